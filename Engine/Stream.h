@@ -30,6 +30,11 @@ public:
   // Bytes between the position and the end; 0 when the position is at or beyond the end.
   // Readers compare length prefixes from outside with this before allocating.
   size_t GetRemaining();
+
+protected:
+  // The position a seek asks for, from the current position and the length. False for an
+  // unknown origin, a negative result or one that does not fit in a long.
+  static bool ResolveSeek(long offset, int origin, size_t position, size_t length, size_t* target);
 };
 
 } // namespace Tarnwell3D

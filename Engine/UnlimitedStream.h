@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "Engine/ByteOrder.h"
 #include "Engine/Stream.h"
 
 namespace Tarnwell3D {
@@ -54,7 +55,7 @@ public:
   void* ClaimData(size_t* length);
 
 private:
-  static void ToLittleEndian(const void* value, unsigned char* bytes, size_t size);
+  // Grows the storage to cover end bytes; false when memory runs out.
   bool Fit(size_t end);
 
   unsigned char m_Inner[INNER_SIZE];

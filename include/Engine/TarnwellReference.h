@@ -35,7 +35,7 @@ public:
   // Returns the new count, or 0 once the count has dropped to zero (the object is then gone).
   virtual int Release();
 
-private:
+protected:
   std::atomic<int> m_RefCount{1};
 };
 
