@@ -1,0 +1,481 @@
+#include "Network/ENetSystem.h"
+
+#include <chrono>
+#include <cstdint>
+#include <pthread.h>
+#include <system_error>
+
+#include "Engine/Context.h"
+#include "Network/IPAddress.h"
+#include "Network/NetEvents.h"
+#include "Network/Packet.h"
+
+using Tarnwell3D::Context;
+
+// The intercept callback gets no user pointer, so each service pass publishes its transport
+// here first. Per thread, because tests and tools may service several hosts at once.
+thread_local CENetSystem* g_pENet = nullptr;
+
+namespace
+{
+std::once_flag g_ENetInit;
+
+constexpr auto kThreadPassInterval = std::chrono::milliseconds(5);
+
+// A datagram from the host's socket, valid while ENet is inside its receive step.
+class CENetSocket : public CNetSocket
+{
+public:
+    explicit CENetSocket(ENetHost* host) : m_pHost(host) {}
+
+    const void* GetData(size_t& length) override
+    {
+        length = m_pHost->receivedDataLength;
+        return m_pHost->receivedData;
+    }
+
+    int Send(Packet* packet) override
+    {
+        if (!packet)
+            return -1;
+        ENetBuffer buffer;
+        buffer.data = packet->GetData();
+        buffer.dataLength = static_cast<size_t>(packet->GetLength());
+        return enet_socket_send(m_pHost->socket, &m_pHost->receivedAddress, &buffer, 1);
+    }
+
+private:
+    ENetHost* m_pHost;
+};
+
+enet_uint32 ToENetFlags(ePacketFlags flags)
+{
+    enet_uint32 result = 0;
+    if (flags & PACKETFLAG_RELIABLE)
+        result |= ENET_PACKET_FLAG_RELIABLE;
+    if (flags & PACKETFLAG_UNSEQUENCED)
+        result |= ENET_PACKET_FLAG_UNSEQUENCED;
+    return result;
+}
+} // namespace
+
+CENetSystem::CENetSystem(CNetEvents* receiver) : m_pReceiver(receiver)
+{
+    std::call_once(g_ENetInit, [] { enet_initialize(); });
+    g_pENet = this;
+}
+
+CENetSystem::~CENetSystem()
+{
+    StopNetworkThread();
+    if (m_pHost)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_HostLock);
+        ProcessPendingPackets();
+        enet_host_flush(m_pHost);
+    }
+    ClearThreadEvents();
+    ClearPendingPackets();
+    if (m_pHost)
+        enet_host_destroy(m_pHost); // resets every peer silently and frees the compressor
+    if (g_pENet == this)
+        g_pENet = nullptr;
+}
+
+bool CENetSystem::Connect(const char* host, uint16_t port)
+{
+    (void)host;
+    (void)port;
+    return false;
+}
+
+bool CENetSystem::InitAsServer(uint16_t port, const char* bindIP, bool multithreaded)
+{
+    if (m_pHost)
+        return false;
+    m_bMultithreaded = multithreaded;
+
+    ENetAddress address;
+    address.host = ENET_HOST_ANY;
+    address.port = port;
+    if (bindIP && *bindIP && enet_address_set_host(&address, bindIP) != 0) // lookup, then dotted quad
+        return false;
+
+    ENetHost* host =
+        enet_host_create(&address, ENET_PROTOCOL_MAXIMUM_PEER_ID, ENET_PROTOCOL_MAXIMUM_CHANNEL_COUNT, 0, 0);
+    if (!host)
+        return false;
+    host->intercept = InterceptCallback;
+    if (enet_host_compress_with_range_coder(host) != 0)
+    {
+        enet_host_destroy(host);
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> lock(m_HostLock);
+    m_pHost = host;
+    m_PeerSlots.assign(host->peerCount, tPeerSlot());
+    return true;
+}
+
+void CENetSystem::SetEventReceiver(CNetEvents* receiver)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_HostLock); // the intercept reads it under this lock
+    m_pReceiver = receiver;
+}
+
+uint16_t CENetSystem::GetPort() const
+{
+    if (!m_pHost)
+        return 0;
+    ENetAddress address;
+    if (enet_socket_get_address(m_pHost->socket, &address) != 0)
+        return 0;
+    return address.port;
+}
+
+int CENetSystem::InterceptCallback(ENetHost* host, ENetEvent* event)
+{
+    (void)event;
+    CENetSystem* self = g_pENet;
+    if (!self || self->m_pHost != host || !self->m_pReceiver)
+        return 0;
+    if (host->receivedDataLength < 2 || host->receivedData[0] != 0xFF || host->receivedData[1] != 0xFF)
+        return 0;
+    CENetSocket socket(host);
+    return self->m_pReceiver->ReceiveDatagram(&socket) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Servicing
+
+void CENetSystem::Update()
+{
+    // Whatever the thread queued before it stopped is older than anything serviced below.
+    bool delivered;
+    do
+        delivered = DeliverThreadEvents();
+    while (delivered && !m_pThread);
+    if (m_pThread)
+        return;
+
+    std::vector<tThreadEvent> events;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_HostLock);
+        if (!m_pHost)
+            return;
+        g_pENet = this;
+        ProcessPendingPackets();
+        DrainEvents(events);
+    }
+    for (tThreadEvent& event : events)
+        ProcessEvent(event);
+}
+
+void CENetSystem::DrainEvents(std::vector<tThreadEvent>& out)
+{
+    ENetEvent event;
+    for (;;)
+    {
+        int result = enet_host_check_events(m_pHost, &event);
+        if (result == 0)
+            result = enet_host_service(m_pHost, &event, 0);
+        if (result <= 0)
+            return; // nothing more, or a service error: the next pass tries again
+        switch (event.type)
+        {
+        case ENET_EVENT_TYPE_CONNECT:
+        case ENET_EVENT_TYPE_DISCONNECT:
+        case ENET_EVENT_TYPE_RECEIVE:
+            out.push_back(
+                {event.type, event.peer, event.data, event.packet, event.peer->connectID, event.peer->channelCount});
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+bool CENetSystem::DeliverThreadEvents()
+{
+    if (!m_bThreadEventsWaiting)
+        return false;
+    std::vector<tThreadEvent> events;
+    {
+        std::lock_guard<std::mutex> lock(m_ThreadEventLock);
+        events.swap(m_ThreadEvents);
+        m_bThreadEventsWaiting = false;
+    }
+    for (tThreadEvent& event : events)
+        ProcessEvent(event);
+    return !events.empty();
+}
+
+void CENetSystem::ProcessEvent(tThreadEvent& event)
+{
+    tPeerSlot* slot = GetSlot(event.peer);
+    switch (event.type)
+    {
+    case ENET_EVENT_TYPE_CONNECT:
+        if (!slot)
+            break;
+        ++m_ConnectedPeers;
+        slot->connected = true; // data stays: the receiver decides what an old record means
+        slot->connectId = event.connectId;
+        slot->channelCount = event.channelCount;
+        if (m_pReceiver)
+            m_pReceiver->ConnectEvent(event.peer);
+        if (m_bMultithreaded && !m_pThread)
+            InitNetworkThread();
+        break;
+    case ENET_EVENT_TYPE_DISCONNECT:
+        if (!slot || !slot->connected)
+            break; // ENet never reported this connection as made
+        slot->connected = false;
+        if (--m_ConnectedPeers == 0 && m_pThread)
+            StopNetworkThread();
+        if (m_pReceiver)
+            m_pReceiver->DisconnectEvent(event.peer, event.data);
+        break;
+    case ENET_EVENT_TYPE_RECEIVE:
+        if (m_pReceiver && slot && slot->connected)
+            m_pReceiver->PacketEvent(event.peer, event.packet->dataLength, event.packet->data);
+        enet_packet_destroy(event.packet);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The network thread
+
+bool CENetSystem::InitNetworkThread()
+{
+    if (m_pThread)
+        return true;
+    m_bStopThread = false;
+    try
+    {
+        m_pThread = new std::thread(&CENetSystem::ThreadMain, this);
+    }
+    catch (const std::system_error& error)
+    {
+        m_pThread = nullptr;
+        Context::LogWarn("Failed to start the network thread (%s); the network stays on the main thread", error.what());
+        return false;
+    }
+    return true;
+}
+
+void CENetSystem::StopNetworkThread()
+{
+    if (!m_pThread)
+        return;
+    m_bStopThread = true;
+    m_pThread->join();
+    delete m_pThread;
+    m_pThread = nullptr;
+    m_bStopThread = false;
+    std::lock_guard<std::recursive_mutex> lock(m_HostLock);
+    ProcessPendingPackets(); // what the thread had no pass left for still goes out
+}
+
+void CENetSystem::ThreadMain()
+{
+    pthread_setname_np(pthread_self(), "NetworkThread");
+    while (!m_bStopThread)
+    {
+        std::vector<tThreadEvent> events;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_HostLock);
+            g_pENet = this;
+            if (m_pHost)
+            {
+                ProcessPendingPackets();
+                DrainEvents(events);
+            }
+        }
+        if (!events.empty())
+        {
+            std::lock_guard<std::mutex> lock(m_ThreadEventLock);
+            m_ThreadEvents.insert(m_ThreadEvents.end(), events.begin(), events.end());
+            m_bThreadEventsWaiting = true;
+        }
+        std::this_thread::sleep_for(kThreadPassInterval);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sending
+
+bool CENetSystem::SendPacket(void* peer, Packet* packet, ePacketPriority priority, ePacketFlags flags, uint8_t channel)
+{
+    if (!m_pHost || !packet)
+        return false;
+    tPendingPacket pending{priority, flags, channel, {}, nullptr, 0};
+    if (flags & PACKETFLAG_BROADCAST)
+    {
+        CollectAdmitted(pending.targets);
+        if (pending.targets.empty())
+            return true;
+    }
+    else
+    {
+        tPeerSlot* slot = GetSlot(peer);
+        if (!slot || !slot->connected || channel >= slot->channelCount)
+            return false;
+        pending.targets.push_back({static_cast<ENetPeer*>(peer), slot->connectId});
+    }
+    pending.packet =
+        enet_packet_create(packet->GetData(), static_cast<size_t>(packet->GetLength()), ToENetFlags(flags));
+    if (!pending.packet)
+        return false;
+    const bool broadcast = (flags & PACKETFLAG_BROADCAST) != 0;
+    const bool sent = Dispatch(std::move(pending));
+    return broadcast || sent;
+}
+
+bool CENetSystem::SendHostPacket(Packet* packet, ePacketPriority priority, ePacketFlags flags, uint8_t channel)
+{
+    return SendPacket(nullptr, packet, priority, flags | PACKETFLAG_BROADCAST, channel);
+}
+
+bool CENetSystem::SendEveryonePacket(Packet* packet, ePacketPriority priority, ePacketFlags flags, uint8_t channel)
+{
+    return SendHostPacket(packet, priority, flags, channel);
+}
+
+void CENetSystem::Disconnect(void* peer, uint32_t reason)
+{
+    tPeerSlot* slot = GetSlot(peer);
+    if (!slot || !slot->connected)
+        return;
+    // Queued like a message, so everything sent before it leaves first.
+    tPendingPacket pending{PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0, {}, nullptr, reason};
+    pending.targets.push_back({static_cast<ENetPeer*>(peer), slot->connectId});
+    Dispatch(std::move(pending));
+}
+
+bool CENetSystem::Dispatch(tPendingPacket&& pending)
+{
+    if (m_pThread)
+    {
+        std::lock_guard<std::mutex> lock(m_PendingLock);
+        m_PendingPackets.push_back(std::move(pending));
+        m_bPendingWaiting = true;
+        return true;
+    }
+    std::lock_guard<std::recursive_mutex> lock(m_HostLock);
+    ProcessPendingPackets(); // keeps send order if the thread left anything behind
+    return SendPending(pending) > 0;
+}
+
+void CENetSystem::ProcessPendingPackets()
+{
+    if (!m_pHost || !m_bPendingWaiting)
+        return;
+    std::vector<tPendingPacket> pending;
+    {
+        std::lock_guard<std::mutex> lock(m_PendingLock);
+        pending.swap(m_PendingPackets);
+        m_bPendingWaiting = false;
+    }
+    for (tPendingPacket& entry : pending)
+        SendPending(entry);
+}
+
+int CENetSystem::SendPending(tPendingPacket& pending)
+{
+    int taken = 0;
+    for (const tTarget& target : pending.targets)
+    {
+        ENetPeer* peer = target.peer;
+        if (peer->state != ENET_PEER_STATE_CONNECTED || peer->connectID != target.connectId)
+            continue; // gone, leaving, or the peer now carries another connection
+        if (!pending.packet)
+        {
+            enet_peer_disconnect_later(peer, pending.reason);
+            ++taken;
+        }
+        else if (enet_peer_send(peer, pending.channel, pending.packet) == 0)
+            ++taken;
+    }
+    if (pending.packet && pending.packet->referenceCount == 0)
+        enet_packet_destroy(pending.packet); // no peer took it
+    pending.packet = nullptr;
+    return taken;
+}
+
+void CENetSystem::ClearThreadEvents()
+{
+    std::lock_guard<std::mutex> lock(m_ThreadEventLock);
+    for (tThreadEvent& event : m_ThreadEvents)
+        if (event.type == ENET_EVENT_TYPE_RECEIVE)
+            enet_packet_destroy(event.packet);
+    m_ThreadEvents.clear();
+    m_bThreadEventsWaiting = false;
+}
+
+void CENetSystem::ClearPendingPackets()
+{
+    std::lock_guard<std::mutex> lock(m_PendingLock);
+    for (tPendingPacket& pending : m_PendingPackets)
+        if (pending.packet)
+            enet_packet_destroy(pending.packet);
+    m_PendingPackets.clear();
+    m_bPendingWaiting = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Peers
+
+CENetSystem::tPeerSlot* CENetSystem::GetSlot(void* peer)
+{
+    if (!m_pHost || !peer)
+        return nullptr;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(m_pHost->peers);
+    const uintptr_t address = reinterpret_cast<uintptr_t>(peer);
+    if (address < first)
+        return nullptr;
+    const size_t index = (address - first) / sizeof(ENetPeer);
+    if (index >= m_PeerSlots.size() || first + index * sizeof(ENetPeer) != address)
+        return nullptr;
+    return &m_PeerSlots[index];
+}
+
+void CENetSystem::CollectAdmitted(std::vector<tTarget>& targets)
+{
+    for (size_t i = 0; i < m_PeerSlots.size(); ++i)
+        if (m_PeerSlots[i].connected && m_PeerSlots[i].data)
+            targets.push_back({&m_pHost->peers[i], m_PeerSlots[i].connectId});
+}
+
+void CENetSystem::SetPeerData(void* peer, void* data)
+{
+    if (tPeerSlot* slot = GetSlot(peer))
+        slot->data = data;
+}
+
+void* CENetSystem::GetPeerData(void* peer)
+{
+    tPeerSlot* slot = GetSlot(peer);
+    return slot ? slot->data : nullptr;
+}
+
+bool CENetSystem::GetIPAddress(void* peer, CIPAddress& out)
+{
+    if (!GetSlot(peer))
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(m_HostLock);
+    const ENetAddress& address = static_cast<ENetPeer*>(peer)->address;
+    out = CIPAddress::FromIPv4(address.host, address.port);
+    return true;
+}
+
+uint32_t CENetSystem::GetLastPing(void* peer)
+{
+    if (!GetSlot(peer))
+        return 0xFFFFFFFF;
+    std::lock_guard<std::recursive_mutex> lock(m_HostLock);
+    return static_cast<ENetPeer*>(peer)->lastRoundTripTime;
+}

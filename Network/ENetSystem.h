@@ -1,0 +1,127 @@
+// CENetSystem: the transport on ENet (one UDP socket, up to 255 channels, range-coder
+// compression). The server owns it through CNetCompatibilityShim. All public calls come from
+// the main thread. In multithreaded mode a thread named "NetworkThread" services the host while
+// at least one peer is connected: it queues events for Update() and sends what SendPacket
+// queued. Every ENet call happens under the host lock; the two queues have locks of their own.
+#pragma once
+
+#include <atomic>
+#include <enet/enet.h>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Network/NetSystem.h"
+
+class CENetSystem : public CNetSystem
+{
+public:
+    // The receiver is borrowed; clear it with SetEventReceiver(nullptr) before it goes away.
+    explicit CENetSystem(CNetEvents* receiver);
+    // Stops the thread, sends what is still queued, then closes the socket without notifying
+    // the peers.
+    ~CENetSystem() override;
+    CENetSystem(const CENetSystem&) = delete;
+    CENetSystem& operator=(const CENetSystem&) = delete;
+
+    // Client mode is not supported by this backend: always false.
+    bool Connect(const char* host, uint16_t port) override;
+    void Disconnect(void* peer, uint32_t reason) override;
+    void Update() override;
+    bool SendPacket(void* peer, Packet* packet, ePacketPriority priority, ePacketFlags flags, uint8_t channel) override;
+    bool SendHostPacket(Packet* packet, ePacketPriority priority, ePacketFlags flags, uint8_t channel) override;
+    bool SendEveryonePacket(Packet* packet, ePacketPriority priority, ePacketFlags flags, uint8_t channel) override;
+    bool GetIPAddress(void* peer, CIPAddress& out) override;
+    uint32_t GetLastPing(void* peer) override;
+    void SetPeerData(void* peer, void* data) override;
+    void* GetPeerData(void* peer) override;
+
+    // Listens on bindIP (any address when null or empty; a host name or a dotted quad) and
+    // port (0 picks a free one). False, with no socket, when either cannot be had. Call once.
+    bool InitAsServer(uint16_t port, const char* bindIP, bool multithreaded) override;
+    void SetEventReceiver(CNetEvents* receiver) override;
+    void StopNetworkThread() override;
+
+    // The port the socket is bound to; 0 without a socket.
+    uint16_t GetPort() const;
+    bool IsThreadRunning() const { return m_pThread != nullptr; }
+    int GetConnectedCount() const { return m_ConnectedPeers; }
+
+private:
+    // One connection as the main thread knows it; indexed like the host's peer array.
+    struct tPeerSlot
+    {
+        void* data = nullptr;
+        uint32_t connectId = 0;
+        size_t channelCount = 0;
+        bool connected = false;
+    };
+    // An ENet peer together with the connection it held when the message was addressed, so a
+    // message never reaches a later connection that reuses the peer.
+    struct tTarget
+    {
+        ENetPeer* peer;
+        uint32_t connectId;
+    };
+    // A message (or, with a null packet, a graceful disconnect) waiting to be handed to ENet.
+    struct tPendingPacket
+    {
+        ePacketPriority priority; // carried, never acted on: order is send order
+        ePacketFlags flags;
+        uint8_t channel;
+        std::vector<tTarget> targets;
+        ENetPacket* packet;
+        uint32_t reason;
+    };
+    // An ENet event with what the main thread needs to know about the connection behind it.
+    struct tThreadEvent
+    {
+        ENetEventType type;
+        ENetPeer* peer;
+        uint32_t data;
+        ENetPacket* packet;
+        uint32_t connectId;
+        size_t channelCount;
+    };
+
+    static int InterceptCallback(ENetHost* host, ENetEvent* event);
+
+    bool InitNetworkThread();
+    void ThreadMain();
+    // REQUIRES: host lock held. Appends every event ENet has ready now; false on a service error.
+    void DrainEvents(std::vector<tThreadEvent>& out);
+    void ProcessEvent(tThreadEvent& event);
+    // Takes out and delivers what the thread queued; returns whether there was anything.
+    bool DeliverThreadEvents();
+    // REQUIRES: host lock held.
+    void ProcessPendingPackets();
+    // REQUIRES: host lock held. Hands the entry to every target that still holds the connection
+    // it was addressed to; frees the packet when no peer took it. Returns the peers that took it.
+    int SendPending(tPendingPacket& pending);
+    // With a thread, queues the entry (true); without, sends at once (true when a peer took it).
+    bool Dispatch(tPendingPacket&& pending);
+    void ClearThreadEvents();
+    void ClearPendingPackets();
+
+    tPeerSlot* GetSlot(void* peer);
+    // The targets of a broadcast: admitted, connected peers.
+    void CollectAdmitted(std::vector<tTarget>& targets);
+
+    CNetEvents* m_pReceiver;
+    ENetHost* m_pHost = nullptr;
+    bool m_bMultithreaded = false;
+    std::thread* m_pThread = nullptr;
+    std::atomic<bool> m_bStopThread{false};
+
+    std::vector<tThreadEvent> m_ThreadEvents;
+    std::mutex m_ThreadEventLock;
+    std::atomic<bool> m_bThreadEventsWaiting{false};
+
+    std::vector<tPendingPacket> m_PendingPackets;
+    std::mutex m_PendingLock;
+    std::atomic<bool> m_bPendingWaiting{false};
+
+    std::recursive_mutex m_HostLock;
+    int m_ConnectedPeers = 0;
+    std::vector<tPeerSlot> m_PeerSlots; // main thread only
+};
