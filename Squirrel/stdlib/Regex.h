@@ -1,0 +1,40 @@
+// A compiled standard-library regular expression and its matcher. Matching is breadth-first over
+// all alternatives at once (leftmost match, earlier alternatives and longer closures preferred), so
+// its cost is bounded by subject length times program size whatever the pattern: no input can make
+// it backtrack exponentially or recurse deeply. One object is used by one thread at a time; the
+// captures of the last successful match stay readable until the next match.
+#pragma once
+
+#include "Squirrel/stdlib/RegexProgram.h"
+
+#include <string>
+
+class CSqRegex
+{
+public:
+    // Compiles the pattern. Returns false with a description in error when it is malformed;
+    // the object then matches nothing.
+    bool Compile(const char* pattern, size_t length, std::string& error);
+
+    // True when the whole of [begin, end) matches.
+    bool Match(const char* begin, const char* end);
+
+    // Finds the first match starting at or after from, where begin <= from <= end; '^' and '$'
+    // still mean begin and end. True when one was found.
+    bool Search(const char* begin, const char* end, const char* from);
+
+    // The number of subexpressions: the whole match plus each capturing group.
+    size_t GetSubexpCount() const { return m_Program.m_GroupCount + 1; }
+
+    // Reads subexpression index of the last successful match as offsets from its begin. Returns
+    // false when index is out of range or the group took no part in the match.
+    bool GetSubexp(size_t index, size_t& start, size_t& stop) const;
+
+private:
+    struct tThreadList;
+    bool Run(const char* begin, const char* end, const char* from, bool whole);
+
+    tRegexProgram m_Program;
+    bool m_Compiled = false;
+    std::vector<size_t> m_Captures; // two slots per subexpression, SIZE_MAX when unset
+};

@@ -1,0 +1,45 @@
+// Turns the text of a standard-library regular expression into a tRegexProgram.
+// The syntax: literals, '\' quoting, '.', '^', '$', '|', '(...)', '(?:...)', '[...]' sets with ranges
+// and negation, the greedy closures '*', '+', '?', '{n}', '{n,}', '{n,m}', the escapes \t \n \r \f,
+// the predefined sets \a \A \w \W \s \S \d \D \x \X \c \C \p \P \l \u and the word boundaries \b \B.
+// One parser compiles one pattern; it is not shared between threads.
+#pragma once
+
+#include "Squirrel/stdlib/RegexProgram.h"
+
+#include <memory>
+#include <string>
+
+class CSqRegexParser
+{
+public:
+    // Compiles pattern [pattern, pattern + length) into program. Returns false with a short
+    // description in error (the program is then unusable) when the pattern is malformed or
+    // exceeds the limits of RegexProgram.h.
+    bool Parse(const char* pattern, size_t length, tRegexProgram& program, std::string& error);
+
+private:
+    struct tNode;
+    using NodePtr = std::unique_ptr<tNode>;
+
+    NodePtr ParseAlternation(size_t depth);
+    NodePtr ParseSequence(size_t depth);
+    NodePtr ParseRepeat(NodePtr atom);
+    NodePtr ParseAtom(size_t depth);
+    NodePtr ParseEscape();
+    NodePtr ParseSet();
+    bool ParseSetMember(tRegexSet& set, int& single);
+    bool ParseNumber(uint32_t& value);
+    bool Fail(const char* message);
+    uint32_t AddSet(const tRegexSet& set);
+
+    size_t MeasureCode(const tNode& node) const;
+    void Emit(const tNode& node);
+    void EmitRepeat(const tNode& node);
+    void EmitOp(eRegexOp op, uint8_t ch = 0, uint32_t arg = 0, uint32_t arg2 = 0);
+
+    const char* m_Cursor = nullptr;
+    const char* m_End = nullptr;
+    const char* m_Error = nullptr;
+    tRegexProgram* m_Program = nullptr;
+};

@@ -1,0 +1,243 @@
+// The standard library's regular-expression engine, without a VM: syntax, search positions,
+// whole-string matches, captures, malformed patterns and hostile inputs.
+#include "Squirrel/stdlib/Regex.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+struct SearchCase
+{
+    const char* name;
+    const char* pattern;
+    std::string subject;
+    int begin; // -1: no match
+    int end;
+};
+
+const SearchCase kSearchCases[] = {
+    {"Literal", "bc", "abcd", 1, 3},
+    {"NoMatch", "xyz", "abcd", -1, 0},
+    {"Dot", "a.c", "xxabcx", 2, 5},
+    {"DotMatchesNewline", "a.c", "a\nc", 0, 3},
+    {"StarGreedy", "ab*", "abbbc", 0, 4},
+    {"StarBacktracks", "a.*c", "abcabcx", 0, 6},
+    {"PlusNeedsOne", "ab+", "ac ab", 3, 5},
+    {"Optional", "colou?r", "color", 0, 5},
+    {"ExactCount", "a{3}", "aa aaaa", 3, 6},
+    {"AtLeast", "a{2,}", "a aaaaa", 2, 7},
+    {"Range", "a{2,3}", "aaaaa", 0, 3},
+    {"ZeroRange", "ba{0,2}c", "bc", 0, 2},
+    {"AlternationFirstWins", "a|ab", "ab", 0, 1},
+    {"AlternationLeftmost", "cat|dog", "hotdog cat", 3, 6},
+    {"Group", "(ab)+", "xababab", 1, 7},
+    {"NonCapturingGroup", "(?:ab)+c", "ababc", 0, 5},
+    {"BeginAnchor", "^ab", "abab", 0, 2},
+    {"BeginAnchorFails", "^b", "ab", -1, 0},
+    {"EndAnchor", "ab$", "abab", 2, 4},
+    {"EmptyPatternMatchesAtStart", "", "abc", 0, 0},
+    {"Set", "[a-c]+", "xxcabz", 2, 5},
+    {"NegatedSet", "[^0-9]+", "12ab3", 2, 4},
+    {"SetWithPredefined", "[\\d_]+", "ab1_2c", 2, 5},
+    {"SetLiteralDash", "[a-]+", "x-a-y", 1, 4},
+    {"SetEscapedBracket", "[\\]]", "a]b", 1, 2},
+    {"Digits", "\\d+", "abc 123 x", 4, 7},
+    {"NonDigits", "\\D+", "12ab3", 2, 4},
+    {"Word", "\\w+", "  foo_1 bar", 2, 7},
+    {"Space", "\\s+", "a \t\nb", 1, 4},
+    {"Letters", "\\a+", "12abC3", 2, 5},
+    {"Hex", "\\x+", "zz0fAgg", 2, 5},
+    {"Punctuation", "\\p", "ab;c", 2, 3},
+    {"Lowercase", "\\l+", "ABcdE", 2, 4},
+    {"Uppercase", "\\u+", "abCDe", 2, 4},
+    {"Control", "\\c", "ab\x01", 2, 3},
+    {"EscapedTab", "a\\tb", "a\tb", 0, 3},
+    {"QuotedMeta", "\\.\\*", "a.*b", 1, 3},
+    {"WordBoundary", "\\bcat\\b", "concat cat", 7, 10},
+    {"NotWordBoundary", "\\Bcat", "cat concat", 7, 10},
+    {"HighBytes", "\xC3\xA9+", "caf\xC3\xA9", 3, 5},
+    {"EmbeddedZero", "a\\d", std::string("x\0a1", 4), 2, 4},
+    {"NestedClosures", "(a*)*b", "aaab", 0, 4},
+};
+
+class RegexSearchTest : public testing::TestWithParam<SearchCase>
+{
+};
+
+TEST_P(RegexSearchTest, FindsFirstMatch)
+{
+    const SearchCase& c = GetParam();
+    CSqRegex regex;
+    std::string error;
+    ASSERT_TRUE(regex.Compile(c.pattern, std::strlen(c.pattern), error)) << error;
+    const char* text = c.subject.data();
+    const bool found = regex.Search(text, text + c.subject.size(), text);
+    ASSERT_EQ(found, c.begin >= 0);
+    if (!found)
+        return;
+    size_t begin = 0, end = 0;
+    ASSERT_TRUE(regex.GetSubexp(0, begin, end));
+    EXPECT_EQ(begin, size_t(c.begin));
+    EXPECT_EQ(end, size_t(c.end));
+}
+
+INSTANTIATE_TEST_SUITE_P(Regex, RegexSearchTest, testing::ValuesIn(kSearchCases),
+                         [](const testing::TestParamInfo<SearchCase>& info) { return info.param.name; });
+
+struct MatchCase
+{
+    const char* name;
+    const char* pattern;
+    const char* subject;
+    bool expected;
+};
+
+const MatchCase kMatchCases[] = {
+    {"Whole", "abc", "abc", true},
+    {"PrefixOnly", "abc", "abcd", false},
+    {"SuffixOnly", "bcd", "abcd", false},
+    {"LaterAlternativeCoversAll", "a|ab", "ab", true},
+    {"ClosureMustReachEnd", "[a-z]+\\d", "abc1", true},
+    {"Empty", "", "", true},
+    {"EmptyPatternNonEmptySubject", "", "x", false},
+    {"Identifier", "[a-zA-Z_]\\w*", "_foo9", true},
+    {"IdentifierBadStart", "[a-zA-Z_]\\w*", "9foo", false},
+};
+
+class RegexMatchTest : public testing::TestWithParam<MatchCase>
+{
+};
+
+TEST_P(RegexMatchTest, MatchesWholeSubject)
+{
+    const MatchCase& c = GetParam();
+    CSqRegex regex;
+    std::string error;
+    ASSERT_TRUE(regex.Compile(c.pattern, std::strlen(c.pattern), error)) << error;
+    EXPECT_EQ(regex.Match(c.subject, c.subject + std::strlen(c.subject)), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Regex, RegexMatchTest, testing::ValuesIn(kMatchCases),
+                         [](const testing::TestParamInfo<MatchCase>& info) { return info.param.name; });
+
+struct BadPattern
+{
+    const char* name;
+    std::string pattern;
+    const char* error;
+};
+
+const BadPattern kBadPatterns[] = {
+    {"UnclosedGroup", "(ab", "expected ')'"},
+    {"StrayClose", "ab)", "unbalanced ')'"},
+    {"LeadingStar", "*a", "nothing to repeat"},
+    {"DoubleClosure", "a**", "nothing to repeat"},
+    {"ClosureAfterAlternation", "a|+", "nothing to repeat"},
+    {"UnclosedSet", "[abc", "expected ']'"},
+    {"EmptySet", "[]", "empty character class"},
+    {"ReversedRange", "[z-a]", "invalid range in character class"},
+    {"RangeToPredefined", "[a-\\d]", "invalid range in character class"},
+    {"TrailingBackslash", "ab\\", "trailing '\\'"},
+    {"BraceWithoutNumber", "a{x}", "expected a number in '{}'"},
+    {"UnclosedBrace", "a{2", "expected '}'"},
+    {"ReversedCount", "a{3,2}", "invalid repeat range"},
+    {"HugeCount", "a{99999}", "repeat count too big"},
+    {"ProgramTooBig", "(a{1000}){1000}", "expression too big"},
+    {"TooDeep", std::string(500, '(') + std::string(500, ')'), "expression nested too deeply"},
+    {"TooManyGroups", [] {
+         std::string s;
+         for (int i = 0; i < 300; ++i)
+             s += "()";
+         return s;
+     }(), "too many groups"},
+};
+
+class RegexBadPatternTest : public testing::TestWithParam<BadPattern>
+{
+};
+
+TEST_P(RegexBadPatternTest, IsRejectedWithReason)
+{
+    const BadPattern& c = GetParam();
+    CSqRegex regex;
+    std::string error;
+    EXPECT_FALSE(regex.Compile(c.pattern.data(), c.pattern.size(), error));
+    EXPECT_EQ(error, c.error);
+    const char text[] = "abc";
+    EXPECT_FALSE(regex.Search(text, text + 3, text)); // a failed compile matches nothing
+}
+
+INSTANTIATE_TEST_SUITE_P(Regex, RegexBadPatternTest, testing::ValuesIn(kBadPatterns),
+                         [](const testing::TestParamInfo<BadPattern>& info) { return info.param.name; });
+
+TEST(RegexCapture, ReportsEachGroup)
+{
+    CSqRegex regex;
+    std::string error;
+    const std::string pattern = "(\\d+) ([a-zA-Z]+)(\\p)";
+    ASSERT_TRUE(regex.Compile(pattern.data(), pattern.size(), error));
+    EXPECT_EQ(regex.GetSubexpCount(), 4u);
+    const std::string subject = "stuff 123 Test;";
+    ASSERT_TRUE(regex.Search(subject.data(), subject.data() + subject.size(), subject.data()));
+    const std::pair<size_t, size_t> expected[] = {{6, 15}, {6, 9}, {10, 14}, {14, 15}};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        size_t begin = 0, end = 0;
+        ASSERT_TRUE(regex.GetSubexp(i, begin, end)) << i;
+        EXPECT_EQ(std::make_pair(begin, end), expected[i]) << i;
+    }
+    size_t begin = 0, end = 0;
+    EXPECT_FALSE(regex.GetSubexp(4, begin, end));
+}
+
+TEST(RegexCapture, LastIterationAndUnusedGroups)
+{
+    CSqRegex regex;
+    std::string error;
+    const std::string pattern = "(?:(a)|(b))+";
+    ASSERT_TRUE(regex.Compile(pattern.data(), pattern.size(), error));
+    const std::string subject = "ab";
+    ASSERT_TRUE(regex.Match(subject.data(), subject.data() + 2));
+    size_t begin = 0, end = 0;
+    ASSERT_TRUE(regex.GetSubexp(2, begin, end));
+    EXPECT_EQ(begin, 1u);
+    ASSERT_TRUE(regex.GetSubexp(1, begin, end)); // kept from the first iteration
+    EXPECT_EQ(begin, 0u);
+
+    const std::string other = "b";
+    ASSERT_TRUE(regex.Match(other.data(), other.data() + 1));
+    EXPECT_FALSE(regex.GetSubexp(1, begin, end)); // took no part in this match
+}
+
+TEST(RegexSearch, StartOffsetKeepsAnchorsOnSubject)
+{
+    CSqRegex regex;
+    std::string error;
+    ASSERT_TRUE(regex.Compile("^a|b", 4, error));
+    const std::string subject = "abab";
+    const char* text = subject.data();
+    ASSERT_TRUE(regex.Search(text, text + 4, text + 2));
+    size_t begin = 0, end = 0;
+    regex.GetSubexp(0, begin, end);
+    EXPECT_EQ(begin, 3u); // '^' does not match at the start offset
+    EXPECT_FALSE(regex.Search(text, text + 4, text + 5));
+}
+
+// Patterns that make a backtracking matcher take exponential time must finish (and be right).
+TEST(RegexHostile, NestedClosuresOnLongInput)
+{
+    const char* patterns[] = {"(a*)*b", "(a|a)*b", "(a+)+b", "(a|aa)*c", "(.*)*x"};
+    const std::string subject(20000, 'a');
+    for (const char* pattern : patterns)
+    {
+        CSqRegex regex;
+        std::string error;
+        ASSERT_TRUE(regex.Compile(pattern, std::strlen(pattern), error)) << pattern;
+        EXPECT_FALSE(regex.Search(subject.data(), subject.data() + subject.size(), subject.data())) << pattern;
+        EXPECT_FALSE(regex.Match(subject.data(), subject.data() + subject.size())) << pattern;
+    }
+}
+} // namespace
