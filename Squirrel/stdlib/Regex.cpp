@@ -42,7 +42,7 @@ struct CSqRegex::tThreadList
     }
 };
 
-bool CSqRegex::Compile(const char* pattern, size_t length, std::string& error)
+bool CSqRegex::Compile(const char* pattern, size_t length, const char*& error)
 {
     CSqRegexParser parser;
     m_Compiled = parser.Parse(pattern, length, m_Program, error);

@@ -7,14 +7,14 @@
 
 #include "Squirrel/stdlib/RegexProgram.h"
 
-#include <string>
+#include <vector>
 
 class CSqRegex
 {
 public:
-    // Compiles the pattern. Returns false with a description in error when it is malformed;
-    // the object then matches nothing.
-    bool Compile(const char* pattern, size_t length, std::string& error);
+    // Compiles the pattern. Returns false with a description in error (a static string) when it
+    // is malformed; the object then matches nothing.
+    bool Compile(const char* pattern, size_t length, const char*& error);
 
     // True when the whole of [begin, end) matches.
     bool Match(const char* begin, const char* end);

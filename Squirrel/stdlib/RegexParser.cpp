@@ -89,7 +89,7 @@ struct CSqRegexParser::tNode
     explicit tNode(eNodeKind kind) : m_Kind(kind) {}
 };
 
-bool CSqRegexParser::Parse(const char* pattern, size_t length, tRegexProgram& program, std::string& error)
+bool CSqRegexParser::Parse(const char* pattern, size_t length, tRegexProgram& program, const char*& error)
 {
     program = tRegexProgram();
     m_Program = &program;

@@ -8,15 +8,14 @@
 #include "Squirrel/stdlib/RegexProgram.h"
 
 #include <memory>
-#include <string>
 
 class CSqRegexParser
 {
 public:
     // Compiles pattern [pattern, pattern + length) into program. Returns false with a short
-    // description in error (the program is then unusable) when the pattern is malformed or
-    // exceeds the limits of RegexProgram.h.
-    bool Parse(const char* pattern, size_t length, tRegexProgram& program, std::string& error);
+    // description in error (a static string; the program is then empty) when the pattern is
+    // malformed or exceeds the limits of RegexProgram.h.
+    bool Parse(const char* pattern, size_t length, tRegexProgram& program, const char*& error);
 
 private:
     struct tNode;

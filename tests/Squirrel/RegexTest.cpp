@@ -71,7 +71,7 @@ TEST_P(RegexSearchTest, FindsFirstMatch)
 {
     const SearchCase& c = GetParam();
     CSqRegex regex;
-    std::string error;
+    const char* error = "";
     ASSERT_TRUE(regex.Compile(c.pattern, std::strlen(c.pattern), error)) << error;
     const char* text = c.subject.data();
     const bool found = regex.Search(text, text + c.subject.size(), text);
@@ -115,7 +115,7 @@ TEST_P(RegexMatchTest, MatchesWholeSubject)
 {
     const MatchCase& c = GetParam();
     CSqRegex regex;
-    std::string error;
+    const char* error = "";
     ASSERT_TRUE(regex.Compile(c.pattern, std::strlen(c.pattern), error)) << error;
     EXPECT_EQ(regex.Match(c.subject, c.subject + std::strlen(c.subject)), c.expected);
 }
@@ -163,9 +163,9 @@ TEST_P(RegexBadPatternTest, IsRejectedWithReason)
 {
     const BadPattern& c = GetParam();
     CSqRegex regex;
-    std::string error;
+    const char* error = "";
     EXPECT_FALSE(regex.Compile(c.pattern.data(), c.pattern.size(), error));
-    EXPECT_EQ(error, c.error);
+    EXPECT_STREQ(error, c.error);
     const char text[] = "abc";
     EXPECT_FALSE(regex.Search(text, text + 3, text)); // a failed compile matches nothing
 }
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Regex, RegexBadPatternTest, testing::ValuesIn(kBadPatte
 TEST(RegexCapture, ReportsEachGroup)
 {
     CSqRegex regex;
-    std::string error;
+    const char* error = "";
     const std::string pattern = "(\\d+) ([a-zA-Z]+)(\\p)";
     ASSERT_TRUE(regex.Compile(pattern.data(), pattern.size(), error));
     EXPECT_EQ(regex.GetSubexpCount(), 4u);
@@ -196,7 +196,7 @@ TEST(RegexCapture, ReportsEachGroup)
 TEST(RegexCapture, LastIterationAndUnusedGroups)
 {
     CSqRegex regex;
-    std::string error;
+    const char* error = "";
     const std::string pattern = "(?:(a)|(b))+";
     ASSERT_TRUE(regex.Compile(pattern.data(), pattern.size(), error));
     const std::string subject = "ab";
@@ -215,7 +215,7 @@ TEST(RegexCapture, LastIterationAndUnusedGroups)
 TEST(RegexSearch, StartOffsetKeepsAnchorsOnSubject)
 {
     CSqRegex regex;
-    std::string error;
+    const char* error = "";
     ASSERT_TRUE(regex.Compile("^a|b", 4, error));
     const std::string subject = "abab";
     const char* text = subject.data();
@@ -234,7 +234,7 @@ TEST(RegexHostile, NestedClosuresOnLongInput)
     for (const char* pattern : patterns)
     {
         CSqRegex regex;
-        std::string error;
+        const char* error = "";
         ASSERT_TRUE(regex.Compile(pattern, std::strlen(pattern), error)) << pattern;
         EXPECT_FALSE(regex.Search(subject.data(), subject.data() + subject.size(), subject.data())) << pattern;
         EXPECT_FALSE(regex.Match(subject.data(), subject.data() + subject.size())) << pattern;
