@@ -1,0 +1,282 @@
+// The blob library: the `blob` class over CSqBlob and the byte-order helpers.
+#include "Squirrel/sqstdblob.h"
+
+#include "Squirrel/stdlib/Blob.h"
+#include "Squirrel/stdlib/LibSupport.h"
+#include "Squirrel/stdlib/StreamLib.h"
+
+#include <cstring>
+
+namespace
+{
+const char* const kBlobRegistryKey = "std_blob";
+
+CSqBlob* GetBlob(HSQUIRRELVM v, SQInteger idx)
+{
+    CSqStream* stream = GetStream(v, idx);
+    return stream ? stream->AsBlob() : nullptr;
+}
+
+// Checks a script-supplied size; on failure raises the error and returns false.
+bool CheckBlobSize(HSQUIRRELVM v, SQInteger size, SQInteger& result)
+{
+    if (size < 0)
+        result = sq_throwerror(v, "negative blob size");
+    else if (size_t(size) > kMaxBlobSize)
+        result = ThrowFormattedError(v, "blob size too large (at most %zu bytes)", kMaxBlobSize);
+    else
+        return true;
+    return false;
+}
+
+SQInteger BlobConstructor(HSQUIRRELVM v)
+{
+    SQInteger size = 0;
+    SQInteger result = 0;
+    if (!GetOptionalInteger(v, 2, 0, size))
+        return sq_throwerror(v, "integer size expected");
+    if (!CheckBlobSize(v, size, result))
+        return result;
+    SQUserPointer existing = nullptr;
+    if (SQ_SUCCEEDED(sq_getinstanceup(v, 1, &existing, nullptr, SQFalse)) && existing)
+        return sq_throwerror(v, "the blob is already constructed");
+    CSqBlob* blob = new CSqBlob();
+    if (!blob->Resize(size_t(size)))
+    {
+        delete blob;
+        return sq_throwerror(v, "out of memory");
+    }
+    if (SQ_FAILED(AttachStream(v, 1, blob)))
+        return sq_throwerror(v, "cannot construct the blob");
+    return 0;
+}
+
+SQInteger BlobResize(HSQUIRRELVM v)
+{
+    CSqBlob* blob = GetBlob(v, 1);
+    if (!blob)
+        return sq_throwerror(v, "invalid blob");
+    SQInteger size = 0;
+    SQInteger result = 0;
+    sq_getinteger(v, 2, &size);
+    if (!CheckBlobSize(v, size, result))
+        return result;
+    if (!blob->Resize(size_t(size)))
+        return sq_throwerror(v, "out of memory");
+    return 0;
+}
+
+SQInteger BlobSwap(HSQUIRRELVM v, size_t width)
+{
+    CSqBlob* blob = GetBlob(v, 1);
+    if (!blob)
+        return sq_throwerror(v, "invalid blob");
+    blob->SwapGroups(width);
+    return 0;
+}
+
+SQInteger BlobSwap2(HSQUIRRELVM v) { return BlobSwap(v, 2); }
+SQInteger BlobSwap4(HSQUIRRELVM v) { return BlobSwap(v, 4); }
+
+// Reads the byte index at idx for [] access; false (error raised into result) when it is out of
+// range. A key that is not an integer is reported as a missing slot, as for any other object.
+bool GetByteIndex(HSQUIRRELVM v, CSqBlob* blob, SQInteger& index, SQInteger& result)
+{
+    if (sq_gettype(v, 2) != OT_INTEGER)
+    {
+        sq_pushnull(v);
+        result = sq_throwobject(v);
+        return false;
+    }
+    sq_getinteger(v, 2, &index);
+    if (index < 0 || size_t(index) >= blob->GetSize())
+    {
+        result = ThrowFormattedError(v, "blob index %lld out of range (size %zu)", static_cast<long long>(index),
+                                     blob->GetSize());
+        return false;
+    }
+    return true;
+}
+
+SQInteger BlobGet(HSQUIRRELVM v)
+{
+    CSqBlob* blob = GetBlob(v, 1);
+    if (!blob)
+        return sq_throwerror(v, "invalid blob");
+    SQInteger index = 0;
+    SQInteger result = 0;
+    if (!GetByteIndex(v, blob, index, result))
+        return result;
+    sq_pushinteger(v, blob->GetData()[index]);
+    return 1;
+}
+
+SQInteger BlobSet(HSQUIRRELVM v)
+{
+    CSqBlob* blob = GetBlob(v, 1);
+    if (!blob)
+        return sq_throwerror(v, "invalid blob");
+    SQInteger index = 0;
+    SQInteger result = 0;
+    if (!GetByteIndex(v, blob, index, result))
+        return result;
+    SQInteger value = 0;
+    sq_getinteger(v, 3, &value);
+    blob->GetData()[index] = static_cast<unsigned char>(value);
+    sq_push(v, 3);
+    return 1;
+}
+
+// foreach over a blob visits each byte index in turn.
+SQInteger BlobNextIndex(HSQUIRRELVM v)
+{
+    CSqBlob* blob = GetBlob(v, 1);
+    if (!blob)
+        return sq_throwerror(v, "invalid blob");
+    SQInteger next = 0;
+    if (sq_gettype(v, 2) != OT_NULL)
+    {
+        sq_getinteger(v, 2, &next);
+        ++next;
+    }
+    if (next < 0 || size_t(next) >= blob->GetSize())
+        sq_pushnull(v);
+    else
+        sq_pushinteger(v, next);
+    return 1;
+}
+
+SQInteger BlobTypeOf(HSQUIRRELVM v)
+{
+    sq_pushstring(v, "blob", -1);
+    return 1;
+}
+
+// A clone gets its own copy of the bytes.
+SQInteger BlobCloned(HSQUIRRELVM v)
+{
+    CSqBlob* original = GetBlob(v, 2);
+    if (!original)
+        return sq_throwerror(v, "invalid blob");
+    CSqBlob* copy = new CSqBlob();
+    if (!copy->CopyFrom(*original))
+    {
+        delete copy;
+        return sq_throwerror(v, "out of memory");
+    }
+    if (SQ_FAILED(AttachStream(v, 1, copy)))
+        return sq_throwerror(v, "cannot clone the blob");
+    return 0;
+}
+
+// The globals reinterpret and reorder the bytes of 16-bit, 32-bit and float values.
+SQInteger CastFloatToInteger(HSQUIRRELVM v)
+{
+    SQFloat value = 0;
+    sq_getfloat(v, 2, &value);
+    int32_t bits = 0;
+    static_assert(sizeof(value) == sizeof(bits), "floats are single precision");
+    std::memcpy(&bits, &value, sizeof(bits));
+    sq_pushinteger(v, bits);
+    return 1;
+}
+
+SQInteger CastIntegerToFloat(HSQUIRRELVM v)
+{
+    SQInteger integer = 0;
+    sq_getinteger(v, 2, &integer);
+    const int32_t bits = static_cast<int32_t>(integer);
+    SQFloat value = 0;
+    std::memcpy(&value, &bits, sizeof(value));
+    sq_pushfloat(v, value);
+    return 1;
+}
+
+SQInteger Swap2(HSQUIRRELVM v)
+{
+    SQInteger integer = 0;
+    sq_getinteger(v, 2, &integer);
+    const uint16_t value = static_cast<uint16_t>(integer);
+    sq_pushinteger(v, static_cast<int16_t>(static_cast<uint16_t>((value >> 8) | (value << 8))));
+    return 1;
+}
+
+SQInteger Swap4(HSQUIRRELVM v)
+{
+    SQInteger integer = 0;
+    sq_getinteger(v, 2, &integer);
+    sq_pushinteger(v, static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(integer))));
+    return 1;
+}
+
+SQInteger SwapFloat(HSQUIRRELVM v)
+{
+    SQFloat value = 0;
+    sq_getfloat(v, 2, &value);
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    bits = __builtin_bswap32(bits);
+    std::memcpy(&value, &bits, sizeof(value));
+    sq_pushfloat(v, value);
+    return 1;
+}
+
+const SQRegFunction kBlobMethods[] = {
+    {"constructor", BlobConstructor, -1, "xn"},
+    {"resize", BlobResize, 2, "xn"},
+    {"swap2", BlobSwap2, 1, "x"},
+    {"swap4", BlobSwap4, 1, "x"},
+    {"_set", BlobSet, 3, "x.n"},
+    {"_get", BlobGet, 2, "x."},
+    {"_typeof", BlobTypeOf, 1, "x"},
+    {"_nexti", BlobNextIndex, 2, "x."},
+    {"_cloned", BlobCloned, 2, "xx"},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+const SQRegFunction kBlobGlobals[] = {
+    {"casti2f", CastIntegerToFloat, 2, ".n"},
+    {"castf2i", CastFloatToInteger, 2, ".n"},
+    {"swap2", Swap2, 2, ".n"},
+    {"swap4", Swap4, 2, ".n"},
+    {"swapfloat", SwapFloat, 2, ".n"},
+    {nullptr, nullptr, 0, nullptr},
+};
+} // namespace
+
+SQUserPointer sqstd_createblob(HSQUIRRELVM v, SQInteger size)
+{
+    if (size < 0 || size_t(size) > kMaxBlobSize)
+        return nullptr;
+    CSqBlob* blob = new CSqBlob();
+    if (!blob->Resize(size_t(size)))
+    {
+        delete blob;
+        return nullptr;
+    }
+    if (SQ_FAILED(PushStreamInstance(v, kBlobRegistryKey, blob)))
+        return nullptr;
+    return blob->GetData();
+}
+
+SQRESULT sqstd_getblob(HSQUIRRELVM v, SQInteger idx, SQUserPointer* ptr)
+{
+    CSqBlob* blob = GetBlob(v, idx);
+    if (!blob)
+        return sq_throwerror(v, "blob expected");
+    *ptr = blob->GetData();
+    return SQ_OK;
+}
+
+SQInteger sqstd_getblobsize(HSQUIRRELVM v, SQInteger idx)
+{
+    CSqBlob* blob = GetBlob(v, idx);
+    return blob ? SQInteger(blob->GetSize()) : -1;
+}
+
+SQRESULT sqstd_register_bloblib(HSQUIRRELVM v)
+{
+    if (SQ_FAILED(RegisterStreamClass(v, "blob", kBlobRegistryKey, kBlobMethods)))
+        return SQ_ERROR;
+    return RegisterFunctions(v, kBlobGlobals);
+}
