@@ -188,6 +188,8 @@ void CTARArchive::BuildTree()
         for (const char* slash; node && (slash = strchr(component, '/')) != nullptr; component = slash + 1)
         {
             size_t componentLength = static_cast<size_t>(slash - component);
+            if (componentLength == 0)
+                continue; // "a//b" and a leading "/" make no nameless folders
             CDirectoryEntry* child = node->Find(component, componentLength);
             if (!child)
                 child = node->Add(std::make_unique<CDirectoryEntry>(std::string(component, componentLength), true, -1,

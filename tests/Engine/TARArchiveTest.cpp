@@ -90,6 +90,7 @@ const LookupCase kLookupCases[] = {
     {"FolderEntryIsNotAFile", TarImage::Build({{"dir/", "", '5'}}), "dir", "<missing>"},
     {"ParentComponentMember", TarImage::Build({{"../escape", "bad"}}), "../escape", "<missing>"},
     {"ParentComponentLookup", TarImage::Build({{"a/b", "in"}, {"c", "top"}}), "a/../c", "<missing>"},
+    {"EmptyComponentsCollapsed", TarImage::Build({{"/abs//x", "x"}}), "abs/x", "x"},
     {"CaseSensitive", TarImage::Build({{"Name", "n"}}), "name", "<missing>"},
     {"DataPastEndDropped", TarImage::Build({{"ok", "fine"}, {"cut", std::string(600, 'c')}}, 0).substr(0, 2048), "cut",
      "<missing>"},
