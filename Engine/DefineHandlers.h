@@ -1,0 +1,43 @@
+// CDefineHandlers: the table of named integer constants that every script environment sees as
+// globals: the engine's and server's own, and the game's, read from its constant header. Filled on
+// the main thread during start-up; environments copy the table when they are created.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Engine/Stream.h"
+
+namespace Tarnwell3D {
+
+class CDefineHandlers
+{
+public:
+    struct tDefine
+    {
+        std::string m_Name;
+        bool m_bUnsigned; // the value reads as unsigned (documentation, bindings)
+        int32_t m_Value;
+    };
+
+    // Appends a constant; names are not checked for duplicates, later ones come later.
+    void Define(const char* name, int value);
+    void Define(const char* name, unsigned value);
+
+    // Parses one header of enumerations and appends every enumerator as it is read. A syntax error
+    // is logged as "<fileName>(<line>): <message>" and ends that file: the enumerators defined before
+    // it stay, the rest of the file is lost. Returns false after such an error.
+    // The stream is read from its current position; fileName only names it in the message.
+    bool Process(Stream* source, const char* fileName);
+
+    // In definition order.
+    const std::vector<tDefine>& GetDefines() const { return m_Defines; }
+    // The first constant of that name (exact case), or null.
+    const tDefine* Find(const char* name) const;
+
+private:
+    std::vector<tDefine> m_Defines;
+};
+
+} // namespace Tarnwell3D
