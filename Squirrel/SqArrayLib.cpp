@@ -1,0 +1,336 @@
+// Default delegates of arrays, classes and instances.
+#include "SqVM.h"
+
+SQInteger PushStackInfos(SQVM* v, SQVM* t, SQInteger level);
+
+namespace {
+#define ARG(n) v->StackAt(n)
+#define NARGS() (v->m_top - v->m_stackBase)
+
+SQInteger Return(SQVM* v, const SQObject& o)
+{
+    v->Push(o);
+    return 1;
+}
+
+std::vector<SQObjectPtr>& Values(SQVM* v)
+{
+    return _array(ARG(1))->m_values;
+}
+
+SQInteger array_len(HSQUIRRELVM v) { return Return(v, SQObjectPtr(SQInteger(Values(v).size()))); }
+
+SQInteger array_append(HSQUIRRELVM v)
+{
+    Values(v).push_back(ARG(2));
+    return Return(v, ARG(1));
+}
+
+SQInteger array_extend(HSQUIRRELVM v)
+{
+    std::vector<SQObjectPtr> other = _array(ARG(2))->m_values;
+    Values(v).insert(Values(v).end(), other.begin(), other.end());
+    return Return(v, ARG(1));
+}
+
+SQInteger array_pop(HSQUIRRELVM v)
+{
+    if (Values(v).empty())
+        v->Raise("pop on a empty array");
+    SQObjectPtr val = std::move(Values(v).back());
+    Values(v).pop_back();
+    return Return(v, val);
+}
+
+SQInteger array_top(HSQUIRRELVM v)
+{
+    if (Values(v).empty())
+        v->Raise("top() on a empty array");
+    return Return(v, Values(v).back());
+}
+
+SQInteger array_insert(HSQUIRRELVM v)
+{
+    SQInteger idx = ToInteger(ARG(2));
+    if (idx < 0 || idx > SQInteger(Values(v).size()))
+        v->Raise("index out of range");
+    Values(v).insert(Values(v).begin() + idx, ARG(3));
+    return Return(v, ARG(1));
+}
+
+SQInteger array_remove(HSQUIRRELVM v)
+{
+    SQInteger idx = ToInteger(ARG(2));
+    if (idx < 0 || idx >= SQInteger(Values(v).size()))
+        v->Raise("index out of range");
+    SQObjectPtr val = Values(v)[size_t(idx)];
+    Values(v).erase(Values(v).begin() + idx);
+    return Return(v, val);
+}
+
+SQInteger array_resize(HSQUIRRELVM v)
+{
+    SQInteger n = ToInteger(ARG(2));
+    if (n < 0)
+        v->Raise("negative size");
+    if (n > (SQInteger(1) << 28))
+        v->Raise("array size too large");
+    SQObjectPtr fill = NARGS() >= 3 ? SQObjectPtr(ARG(3)) : SQObjectPtr();
+    Values(v).resize(size_t(n), fill);
+    return Return(v, ARG(1));
+}
+
+// Merge sort: stays sound whatever the comparison function returns or throws.
+void MergeSort(SQVM* v, std::vector<SQObjectPtr>& a, const SQObjectPtr& cmp)
+{
+    auto less = [&](const SQObjectPtr& x, const SQObjectPtr& y) -> bool {
+        if (cmp._type == OT_NULL)
+            return v->Compare(x, y) < 0;
+        SQObject args[3] = {v->m_root, x, y};
+        SQObjectPtr r;
+        if (!v->CallWith(cmp, args, 3, r, false))
+            throw SQVMError();
+        if (r._type != OT_INTEGER)
+            v->Raise("compare func failed");
+        return _integer(r) < 0;
+    };
+    std::vector<SQObjectPtr> tmp(a.size());
+    for (size_t width = 1; width < a.size(); width *= 2) {
+        for (size_t lo = 0; lo < a.size(); lo += 2 * width) {
+            size_t mid = std::min(lo + width, a.size()), hi = std::min(lo + 2 * width, a.size());
+            size_t i = lo, j = mid, k = lo;
+            while (i < mid && j < hi)
+                tmp[k++] = less(a[j], a[i]) ? a[j++] : a[i++];
+            while (i < mid)
+                tmp[k++] = a[i++];
+            while (j < hi)
+                tmp[k++] = a[j++];
+        }
+        a.swap(tmp);
+    }
+}
+
+SQInteger array_sort(HSQUIRRELVM v)
+{
+    SQObjectPtr self = ARG(1);
+    SQObjectPtr cmp = NARGS() >= 2 ? SQObjectPtr(ARG(2)) : SQObjectPtr();
+    std::vector<SQObjectPtr> copy = _array(self)->m_values; // the comparator may change the array
+    MergeSort(v, copy, cmp);
+    _array(self)->m_values.swap(copy);
+    return Return(v, self);
+}
+
+SQInteger array_reverse(HSQUIRRELVM v)
+{
+    std::vector<SQObjectPtr>& a = Values(v);
+    for (size_t i = 0, j = a.size(); i + 1 < j; ++i, --j)
+        std::swap(a[i], a[j - 1]);
+    return Return(v, ARG(1));
+}
+
+SQInteger array_slice(HSQUIRRELVM v)
+{
+    SQInteger len = SQInteger(Values(v).size());
+    SQInteger start = NARGS() >= 2 ? ToInteger(ARG(2)) : 0;
+    SQInteger end = NARGS() >= 3 && ARG(3)._type != OT_NULL ? ToInteger(ARG(3)) : len;
+    if (start < 0)
+        start += len;
+    if (end < 0)
+        end += len;
+    if (start < 0 || end > len || start > end)
+        v->Raise("slice out of range");
+    SQArray* a = new SQArray(v->m_ss, 0);
+    SQObjectPtr res(OT_ARRAY, a);
+    a->m_values.assign(Values(v).begin() + start, Values(v).begin() + end);
+    return Return(v, res);
+}
+
+SQInteger array_clear(HSQUIRRELVM v)
+{
+    Values(v).clear();
+    return Return(v, ARG(1));
+}
+
+// Calls fn(value, [index], [array]) with as many arguments as it takes.
+bool CallElement(SQVM* v, const SQObjectPtr& fn, const SQObjectPtr& self, SQInteger idx, SQObjectPtr& result)
+{
+    SQInteger nparams = 4;
+    if (fn._type == OT_CLOSURE && !_closure(fn)->m_proto->m_varargs)
+        nparams = std::min<SQInteger>(4, _closure(fn)->m_proto->m_nparams);
+    const std::vector<SQObjectPtr>& a = _array(self)->m_values;
+    if (size_t(idx) >= a.size())
+        v->Raise("the array was modified while iterating");
+    SQObject args[4] = {v->m_root, a[size_t(idx)], SQObjectPtr(idx), self};
+    return v->CallWith(fn, args, nparams < 2 ? 2 : nparams, result, false);
+}
+
+SQInteger array_map_apply(HSQUIRRELVM v, bool inPlace)
+{
+    SQObjectPtr self = ARG(1), fn = ARG(2);
+    SQArray* out = new SQArray(v->m_ss, 0);
+    SQObjectPtr res(OT_ARRAY, out);
+    for (SQInteger i = 0; i < SQInteger(_array(self)->m_values.size()); ++i) {
+        SQObjectPtr r;
+        if (!CallElement(v, fn, self, i, r))
+            return SQ_ERROR;
+        if (inPlace && size_t(i) < _array(self)->m_values.size())
+            _array(self)->m_values[size_t(i)] = r;
+        else
+            out->m_values.push_back(r);
+    }
+    return Return(v, inPlace ? self : res);
+}
+SQInteger array_map(HSQUIRRELVM v) { return array_map_apply(v, false); }
+SQInteger array_apply(HSQUIRRELVM v) { return array_map_apply(v, true); }
+
+SQInteger array_reduce(HSQUIRRELVM v)
+{
+    SQObjectPtr self = ARG(1), fn = ARG(2);
+    std::vector<SQObjectPtr> a = _array(self)->m_values;
+    size_t i = 0;
+    SQObjectPtr acc;
+    if (NARGS() >= 3) {
+        acc = ARG(3);
+    } else {
+        if (a.empty())
+            return 0;
+        acc = a[i++];
+    }
+    for (; i < a.size(); ++i) {
+        SQObject args[3] = {v->m_root, acc, a[i]};
+        SQObjectPtr r;
+        if (!v->CallWith(fn, args, 3, r, false))
+            return SQ_ERROR;
+        acc = r;
+    }
+    return Return(v, acc);
+}
+
+SQInteger array_filter(HSQUIRRELVM v)
+{
+    SQObjectPtr self = ARG(1), fn = ARG(2);
+    std::vector<SQObjectPtr> a = _array(self)->m_values;
+    SQArray* out = new SQArray(v->m_ss, 0);
+    SQObjectPtr res(OT_ARRAY, out);
+    for (size_t i = 0; i < a.size(); ++i) {
+        SQObject args[3] = {v->m_root, SQObjectPtr(SQInteger(i)), a[i]};
+        SQObjectPtr r;
+        if (!v->CallWith(fn, args, 3, r, false))
+            return SQ_ERROR;
+        if (!IsFalse(r))
+            out->m_values.push_back(a[i]);
+    }
+    return Return(v, res);
+}
+
+SQInteger array_find(HSQUIRRELVM v)
+{
+    const std::vector<SQObjectPtr>& a = Values(v);
+    for (size_t i = 0; i < a.size(); ++i)
+        if (v->IsEqual(a[i], ARG(2)))
+            return Return(v, SQObjectPtr(SQInteger(i)));
+    return 0;
+}
+
+SQInteger obj_tostring(HSQUIRRELVM v)
+{
+    SQObjectPtr s;
+    v->ToString(ARG(1), s);
+    return Return(v, s);
+}
+
+SQInteger obj_weakref(HSQUIRRELVM v)
+{
+    sq_weakref(v, 1);
+    return 1;
+}
+
+SQInteger obj_rawget(HSQUIRRELVM v)
+{
+    SQObjectPtr self = ARG(1), res;
+    if (!v->Get(self, ARG(2), res, true, false))
+        v->Raise("the index '%s' does not exist", v->PrintObject(ARG(2))->m_val);
+    return Return(v, res);
+}
+
+SQInteger obj_rawset(HSQUIRRELVM v)
+{
+    SQObjectPtr self = ARG(1);
+    if (self._type == OT_CLASS)
+        v->NewSlot(self, ARG(2), ARG(3), false);
+    else
+        v->Set(self, ARG(2), ARG(3), true);
+    return Return(v, self);
+}
+
+SQInteger obj_rawin(HSQUIRRELVM v)
+{
+    SQObjectPtr ignored, self = ARG(1);
+    return Return(v, SQObjectPtr(v->Get(self, ARG(2), ignored, true, false)));
+}
+
+SQInteger class_instance(HSQUIRRELVM v)
+{
+    return Return(v, SQObjectPtr(OT_INSTANCE, _class(ARG(1))->CreateInstance()));
+}
+
+SQInteger class_getattributes(HSQUIRRELVM v)
+{
+    v->Push(ARG(2));
+    if (SQ_FAILED(sq_getattributes(v, 1)))
+        return SQ_ERROR;
+    return 1;
+}
+
+SQInteger class_setattributes(HSQUIRRELVM v)
+{
+    v->Push(ARG(2));
+    v->Push(ARG(3));
+    if (SQ_FAILED(sq_setattributes(v, 1)))
+        return SQ_ERROR;
+    return 1;
+}
+
+SQInteger class_newmember(HSQUIRRELVM v)
+{
+    SQObjectPtr self = ARG(1);
+    bool isStatic = NARGS() >= 5 && !IsFalse(ARG(5));
+    v->NewSlot(self, ARG(2), ARG(3), isStatic);
+    if (NARGS() >= 4 && ARG(4)._type != OT_NULL)
+        _class(self)->SetAttributes(ARG(2), ARG(4));
+    return 0;
+}
+
+SQInteger instance_getclass(HSQUIRRELVM v)
+{
+    return Return(v, SQObjectPtr(OT_CLASS, _instance(ARG(1))->m_class));
+}
+
+const SQRegEntry kArrayDelegate[] = {
+    {"len", array_len, 1, "a"}, {"append", array_append, 2, "a"}, {"push", array_append, 2, "a"},
+    {"extend", array_extend, 2, "aa"}, {"pop", array_pop, 1, "a"}, {"top", array_top, 1, "a"},
+    {"insert", array_insert, 3, "an"}, {"remove", array_remove, 2, "an"}, {"resize", array_resize, -2, "an"},
+    {"sort", array_sort, -1, "ac"}, {"reverse", array_reverse, 1, "a"}, {"slice", array_slice, -1, "ann|o"},
+    {"weakref", obj_weakref, 1, nullptr}, {"tostring", obj_tostring, 1, "."}, {"clear", array_clear, 1, "a"},
+    {"map", array_map, 2, "ac"}, {"apply", array_apply, 2, "ac"}, {"reduce", array_reduce, -2, "ac"},
+    {"filter", array_filter, 2, "ac"}, {"find", array_find, 2, "a."}, {nullptr, nullptr, 0, nullptr}};
+
+const SQRegEntry kClassDelegate[] = {
+    {"instance", class_instance, 1, "y"}, {"getattributes", class_getattributes, 2, "y."},
+    {"setattributes", class_setattributes, 3, "y.."}, {"rawin", obj_rawin, 2, "y"},
+    {"weakref", obj_weakref, 1, nullptr}, {"tostring", obj_tostring, 1, "."}, {"rawget", obj_rawget, 2, "y"},
+    {"rawset", obj_rawset, 3, "y"}, {"newmember", class_newmember, -3, "y"},
+    {"rawnewmember", class_newmember, -3, "y"}, {nullptr, nullptr, 0, nullptr}};
+
+const SQRegEntry kInstanceDelegate[] = {
+    {"getclass", instance_getclass, 1, "x"}, {"rawin", obj_rawin, 2, "x"}, {"weakref", obj_weakref, 1, nullptr},
+    {"tostring", obj_tostring, 1, "."}, {"rawget", obj_rawget, 2, "x"}, {"rawset", obj_rawset, 3, "x"},
+    {nullptr, nullptr, 0, nullptr}};
+} // namespace
+
+void AddArrayDelegates(SQSharedState* ss)
+{
+    ss->m_arrayDelegate = CreateFunctionTable(ss, kArrayDelegate);
+    ss->m_classDelegate = CreateFunctionTable(ss, kClassDelegate);
+    ss->m_instanceDelegate = CreateFunctionTable(ss, kInstanceDelegate);
+}

@@ -1,0 +1,655 @@
+// Compiler: function state and statements.
+#include "SqCompiler.h"
+
+#include <cstring>
+
+namespace {
+constexpr SQInteger kMaxNesting = 250;
+
+bool IsJump(SQOpcode op)
+{
+    return op == OP_JMP || op == OP_JZ || op == OP_JNZ || op == OP_AND || op == OP_OR || op == OP_TRAP
+        || op == OP_FOREACH;
+}
+} // namespace
+
+SQFuncState::SQFuncState(SQSharedState* ss, SQFuncState* parent) : m_ss(ss), m_parent(parent)
+{
+    m_proto = new SQFunctionProto();
+    m_protoObj = SQObjectPtr(OT_FUNCPROTO, m_proto);
+}
+
+SQInteger SQFuncState::Emit(SQOpcode op, SQInteger b, SQInteger a, SQInteger c)
+{
+    SQInstruction i;
+    i.op = op;
+    i.a = uint8_t(a);
+    i.c = uint16_t(c);
+    i.b = int32_t(b);
+    m_proto->m_code.push_back(i);
+    m_proto->m_lines.push_back(int32_t(m_line));
+    return SQInteger(m_proto->m_code.size()) - 1;
+}
+
+SQInteger SQFuncState::Literal(const SQObject& o)
+{
+    auto key = std::make_pair(int(o._type), o._unVal.raw);
+    auto it = m_literalIndex.find(key);
+    if (it != m_literalIndex.end())
+        return it->second;
+    SQInteger idx = SQInteger(m_proto->m_literals.size());
+    m_proto->m_literals.push_back(SQObjectPtr(o));
+    m_literalIndex[key] = idx;
+    return idx;
+}
+
+SQInteger SQFuncState::StringLiteral(const std::string& s)
+{
+    SQObjectPtr str = MakeString(m_ss->NewString(s.data(), SQInteger(s.size())));
+    return Literal(str);
+}
+
+void SQFuncState::Push(SQInteger n)
+{
+    m_depth += n;
+    if (m_depth > m_proto->m_stackSize)
+        m_proto->m_stackSize = m_depth;
+}
+
+SQInteger SQFuncState::DeclareLocal(const SQObjectPtr& name)
+{
+    m_locals.push_back(Local{name, SQInteger(m_proto->m_code.size())});
+    return SQInteger(m_locals.size()) - 1;
+}
+
+SQInteger SQFuncState::FindLocal(const SQObject& name) const
+{
+    for (SQInteger i = SQInteger(m_locals.size()) - 1; i >= 0; --i)
+        if (RawEqual(m_locals[size_t(i)].m_name, name))
+            return i;
+    return -1;
+}
+
+SQInteger SQFuncState::FindOuter(const SQObject& name)
+{
+    std::vector<SQOuterVarInfo>& outers = m_proto->m_outers;
+    for (size_t i = 0; i < outers.size(); ++i)
+        if (RawEqual(outers[i].m_name, name))
+            return SQInteger(i);
+    if (!m_parent)
+        return -1;
+    SQInteger slot = m_parent->FindLocal(name);
+    if (slot >= 0) {
+        outers.push_back(SQOuterVarInfo{SQObjectPtr(name), true, slot});
+        return SQInteger(outers.size()) - 1;
+    }
+    SQInteger idx = m_parent->FindOuter(name);
+    if (idx < 0)
+        return -1;
+    outers.push_back(SQOuterVarInfo{SQObjectPtr(name), false, idx});
+    return SQInteger(outers.size()) - 1;
+}
+
+void SQFuncState::CloseLocals(SQInteger count, bool emit)
+{
+    SQInteger n = SQInteger(m_locals.size()) - count;
+    if (n <= 0)
+        return;
+    if (emit)
+        Emit(OP_POPN, n);
+    for (SQInteger i = count; i < SQInteger(m_locals.size()); ++i) {
+        const Local& l = m_locals[size_t(i)];
+        m_proto->m_locals.push_back(SQLocalVarInfo{l.m_name, i, l.m_startPc, Pc()});
+    }
+    m_locals.resize(size_t(count));
+    m_depth -= n;
+}
+
+SQCompiler::SQCompiler(SQVM* v, SQLEXREADFUNC read, SQUserPointer up, const char* sourceName)
+    : m_vm(v), m_ss(v->m_ss), m_lex(read, up), m_sourceName(sourceName ? sourceName : "unnamedbuffer")
+{
+}
+
+void SQCompiler::Expect(SQInteger token)
+{
+    if (Token() != token) {
+        if (token == TK_IDENTIFIER)
+            Error("expected 'IDENTIFIER'");
+        Error(std::string("expected '") + SQLexer::TokenText(token) + "'");
+    }
+    Lex();
+}
+
+std::string SQCompiler::ExpectIdentifier()
+{
+    if (Token() != TK_IDENTIFIER)
+        Error("expected 'IDENTIFIER'");
+    std::string s = m_lex.m_string;
+    Lex();
+    return s;
+}
+
+SQObjectPtr SQCompiler::Compile()
+{
+    m_states.emplace_back(new SQFuncState(m_ss, nullptr));
+    m_fs = m_states.back().get();
+    SQFunctionProto* p = m_fs->m_proto;
+    p->m_sourceName = MakeString(m_ss->NewString(m_sourceName.c_str()));
+    p->m_name = MakeString(m_ss->NewString("main"));
+    p->m_varargs = true;
+    m_fs->Push();
+    m_fs->DeclareLocal(MakeString(m_ss->NewString("this")));
+    p->m_paramNames.push_back(m_fs->m_locals[0].m_name);
+    m_fs->Push();
+    m_fs->DeclareLocal(MakeString(m_ss->NewString("vargv")));
+    Lex();
+    while (Token() != TK_EOF)
+        Statement();
+    m_fs->m_line = m_lex.m_line;
+    m_fs->CloseLocals(0, false);
+    m_fs->Emit(OP_RETURNNULL);
+    return m_fs->m_protoObj;
+}
+
+void SQCompiler::Statements()
+{
+    while (Token() != '}' && Token() != TK_EOF && Token() != TK_CASE && Token() != TK_DEFAULT)
+        Statement();
+}
+
+void SQCompiler::Block()
+{
+    Expect('{');
+    SQInteger saved = SQInteger(m_fs->m_locals.size());
+    Statements();
+    Expect('}');
+    m_fs->CloseLocals(saved, true);
+}
+
+void SQCompiler::OptionalSemicolon()
+{
+    if (Token() == ';') {
+        Lex();
+        return;
+    }
+    if (Token() != '}' && Token() != TK_EOF && !m_lex.m_newlineBefore)
+        Error("end of statement expected (; or lf)");
+}
+
+void SQCompiler::Statement()
+{
+    if (++m_nesting > kMaxNesting)
+        Error("statements nested too deeply");
+    m_fs->m_line = m_lex.m_line;
+    SQInteger saved = SQInteger(m_fs->m_locals.size());
+    switch (Token()) {
+    case ';': Lex(); break;
+    case '{': Block(); break;
+    case TK_LOCAL: LocalDeclaration(); OptionalSemicolon(); --m_nesting; return; // locals outlive the statement
+    case TK_IF: IfStatement(); break;
+    case TK_WHILE: WhileStatement(); break;
+    case TK_DO: DoWhileStatement(); break;
+    case TK_FOR: ForStatement(); break;
+    case TK_FOREACH: ForeachStatement(); break;
+    case TK_SWITCH: SwitchStatement(); break;
+    case TK_TRY: TryStatement(); break;
+    case TK_FUNCTION: FunctionStatement(); break;
+    case TK_CLASS: ClassStatement(); break;
+    case TK_CONST: ConstStatement(); break;
+    case TK_ENUM: EnumStatement(); break;
+    case TK_RETURN: ReturnStatement(); break;
+    case TK_BREAK: BreakContinue(true); break;
+    case TK_CONTINUE: BreakContinue(false); break;
+    case TK_YIELD:
+        Lex();
+        m_fs->m_proto->m_generator = true;
+        if (Token() == ';' || Token() == '}' || Token() == TK_EOF || m_lex.m_newlineBefore) {
+            m_fs->Emit(OP_LOADNULL);
+            m_fs->Push();
+        } else {
+            Expression();
+        }
+        m_fs->Emit(OP_YIELD);
+        m_fs->Emit(OP_POP);
+        m_fs->Pop();
+        OptionalSemicolon();
+        break;
+    case TK_THROW:
+        Lex();
+        Expression();
+        m_fs->Emit(OP_THROW);
+        m_fs->Pop();
+        OptionalSemicolon();
+        break;
+    default:
+        Expression();
+        m_fs->Emit(OP_POP);
+        m_fs->Pop();
+        OptionalSemicolon();
+        break;
+    }
+    m_fs->CloseLocals(saved, true);
+    --m_nesting;
+}
+
+void SQCompiler::LocalDeclaration()
+{
+    Lex();
+    if (Token() == TK_FUNCTION) {
+        Lex();
+        std::string name = ExpectIdentifier();
+        m_fs->Emit(OP_LOADNULL);
+        m_fs->Push();
+        SQInteger slot = m_fs->DeclareLocal(MakeString(m_ss->NewString(name.data(), SQInteger(name.size()))));
+        FunctionLiteral(name, false);
+        m_fs->Emit(OP_SETLOCAL, slot);
+        m_fs->Emit(OP_POP);
+        m_fs->Pop();
+        return;
+    }
+    for (;;) {
+        std::string name = ExpectIdentifier();
+        if (Token() == '=') {
+            Lex();
+            Exp e = AssignExp();
+            Resolve(e);
+        } else {
+            m_fs->Emit(OP_LOADNULL);
+            m_fs->Push();
+        }
+        m_fs->DeclareLocal(MakeString(m_ss->NewString(name.data(), SQInteger(name.size()))));
+        if (Token() != ',')
+            break;
+        Lex();
+    }
+}
+
+void SQCompiler::IfStatement()
+{
+    Lex();
+    Expect('(');
+    Expression();
+    Expect(')');
+    SQInteger jz = m_fs->Emit(OP_JZ);
+    m_fs->Pop();
+    Statement();
+    // `else` may follow on a later line after a statement that ended with its own terminator
+    if (Token() == TK_ELSE) {
+        SQInteger jmp = m_fs->Emit(OP_JMP);
+        m_fs->Patch(jz, m_fs->Pc());
+        Lex();
+        Statement();
+        m_fs->Patch(jmp, m_fs->Pc());
+    } else {
+        m_fs->Patch(jz, m_fs->Pc());
+    }
+}
+
+void SQCompiler::BeginLoop(bool isSwitch)
+{
+    m_fs->m_loops.push_back(SQFuncState::Loop{{}, {}, SQInteger(m_fs->m_locals.size()), m_fs->m_traps, isSwitch});
+}
+
+void SQCompiler::EndLoop(SQInteger continueTarget, SQInteger breakTarget)
+{
+    SQFuncState::Loop& loop = m_fs->m_loops.back();
+    for (SQInteger at : loop.m_breaks)
+        m_fs->Patch(at, breakTarget);
+    for (SQInteger at : loop.m_continues)
+        m_fs->Patch(at, continueTarget);
+    m_fs->m_loops.pop_back();
+}
+
+void SQCompiler::BreakContinue(bool isBreak)
+{
+    Lex();
+    SQFuncState::Loop* loop = nullptr;
+    for (SQInteger i = SQInteger(m_fs->m_loops.size()) - 1; i >= 0; --i) {
+        if (isBreak || !m_fs->m_loops[size_t(i)].m_isSwitch) {
+            loop = &m_fs->m_loops[size_t(i)];
+            break;
+        }
+    }
+    if (!loop)
+        Error(isBreak ? "'break' has to be in a loop block" : "'continue' has to be in a loop block");
+    if (m_fs->m_traps > loop->m_traps)
+        m_fs->Emit(OP_POPTRAP, m_fs->m_traps - loop->m_traps);
+    SQInteger extra = SQInteger(m_fs->m_locals.size()) - loop->m_locals;
+    if (extra > 0)
+        m_fs->Emit(OP_POPN, extra);
+    SQInteger jmp = m_fs->Emit(OP_JMP);
+    (isBreak ? loop->m_breaks : loop->m_continues).push_back(jmp);
+    OptionalSemicolon();
+}
+
+void SQCompiler::WhileStatement()
+{
+    Lex();
+    SQInteger start = m_fs->Pc();
+    Expect('(');
+    Expression();
+    Expect(')');
+    SQInteger jz = m_fs->Emit(OP_JZ);
+    m_fs->Pop();
+    BeginLoop(false);
+    Statement();
+    m_fs->Emit(OP_JMP, start);
+    m_fs->Patch(jz, m_fs->Pc());
+    EndLoop(start, m_fs->Pc());
+}
+
+void SQCompiler::DoWhileStatement()
+{
+    Lex();
+    SQInteger start = m_fs->Pc();
+    BeginLoop(false);
+    Statement();
+    SQInteger cond = m_fs->Pc();
+    Expect(TK_WHILE);
+    Expect('(');
+    Expression();
+    Expect(')');
+    m_fs->Emit(OP_JNZ, start);
+    m_fs->Pop();
+    EndLoop(cond, m_fs->Pc());
+    OptionalSemicolon();
+}
+
+void SQCompiler::ForStatement()
+{
+    Lex();
+    SQInteger saved = SQInteger(m_fs->m_locals.size());
+    Expect('(');
+    if (Token() == TK_LOCAL) {
+        LocalDeclaration();
+    } else if (Token() != ';') {
+        Expression();
+        m_fs->Emit(OP_POP);
+        m_fs->Pop();
+    }
+    Expect(';');
+    SQInteger condPc = m_fs->Pc();
+    SQInteger jz = -1;
+    if (Token() != ';') {
+        Expression();
+        jz = m_fs->Emit(OP_JZ);
+        m_fs->Pop();
+    }
+    Expect(';');
+    // The increment is compiled now and moved behind the body.
+    SQInteger incStart = m_fs->Pc();
+    if (Token() != ')') {
+        Expression();
+        m_fs->Emit(OP_POP);
+        m_fs->Pop();
+    }
+    Expect(')');
+    std::vector<SQInstruction> inc(m_fs->m_proto->m_code.begin() + incStart, m_fs->m_proto->m_code.end());
+    std::vector<int32_t> incLines(m_fs->m_proto->m_lines.begin() + incStart, m_fs->m_proto->m_lines.end());
+    m_fs->m_proto->m_code.resize(size_t(incStart));
+    m_fs->m_proto->m_lines.resize(size_t(incStart));
+    BeginLoop(false);
+    Statement();
+    SQInteger continuePc = m_fs->Pc();
+    for (size_t i = 0; i < inc.size(); ++i) {
+        SQInstruction ins = inc[i];
+        if (IsJump(ins.op))
+            ins.b += int32_t(continuePc - incStart);
+        m_fs->m_proto->m_code.push_back(ins);
+        m_fs->m_proto->m_lines.push_back(incLines[i]);
+    }
+    m_fs->Emit(OP_JMP, condPc);
+    if (jz >= 0)
+        m_fs->Patch(jz, m_fs->Pc());
+    EndLoop(continuePc, m_fs->Pc());
+    m_fs->CloseLocals(saved, true);
+}
+
+void SQCompiler::ForeachStatement()
+{
+    Lex();
+    Expect('(');
+    std::string keyName = ExpectIdentifier();
+    std::string valName;
+    if (Token() == ',') {
+        Lex();
+        valName = ExpectIdentifier();
+    } else {
+        valName = keyName;
+        keyName = "@key";
+    }
+    Expect(TK_IN);
+    SQInteger saved = SQInteger(m_fs->m_locals.size());
+    Expression();
+    SQInteger container = m_fs->m_depth - 1;
+    m_fs->DeclareLocal(MakeString(m_ss->NewString("@container")));
+    Expect(')');
+    for (const char* name : {"@iterator", keyName.c_str(), valName.c_str()}) {
+        m_fs->Emit(OP_LOADNULL);
+        m_fs->Push();
+        m_fs->DeclareLocal(MakeString(m_ss->NewString(name)));
+    }
+    SQInteger loopPc = m_fs->Emit(OP_FOREACH, 0, 0, container);
+    BeginLoop(false);
+    Statement();
+    m_fs->Emit(OP_JMP, loopPc);
+    m_fs->Patch(loopPc, m_fs->Pc());
+    EndLoop(loopPc, m_fs->Pc());
+    m_fs->CloseLocals(saved, true);
+}
+
+void SQCompiler::SwitchStatement()
+{
+    Lex();
+    Expect('(');
+    Expression();
+    Expect(')');
+    SQInteger saved = SQInteger(m_fs->m_locals.size());
+    SQInteger slot = m_fs->m_depth - 1;
+    m_fs->DeclareLocal(MakeString(m_ss->NewString("@switch")));
+    Expect('{');
+    BeginLoop(true);
+    SQInteger nextTest = -1, fallThrough = -1;
+    while (Token() == TK_CASE) {
+        Lex();
+        if (nextTest >= 0)
+            m_fs->Patch(nextTest, m_fs->Pc());
+        m_fs->Emit(OP_GETLOCAL, slot);
+        m_fs->Push();
+        Expression();
+        m_fs->Emit(OP_EQ);
+        m_fs->Pop();
+        Expect(':');
+        nextTest = m_fs->Emit(OP_JZ);
+        m_fs->Pop();
+        if (fallThrough >= 0)
+            m_fs->Patch(fallThrough, m_fs->Pc());
+        SQInteger caseLocals = SQInteger(m_fs->m_locals.size());
+        Statements();
+        m_fs->CloseLocals(caseLocals, true);
+        fallThrough = m_fs->Emit(OP_JMP);
+    }
+    if (nextTest >= 0)
+        m_fs->Patch(nextTest, m_fs->Pc());
+    if (fallThrough >= 0)
+        m_fs->Patch(fallThrough, m_fs->Pc());
+    if (Token() == TK_DEFAULT) {
+        Lex();
+        Expect(':');
+        SQInteger caseLocals = SQInteger(m_fs->m_locals.size());
+        Statements();
+        m_fs->CloseLocals(caseLocals, true);
+    }
+    Expect('}');
+    EndLoop(0, m_fs->Pc());
+    m_fs->CloseLocals(saved, true);
+}
+
+void SQCompiler::TryStatement()
+{
+    Lex();
+    SQInteger trap = m_fs->Emit(OP_TRAP);
+    ++m_fs->m_traps;
+    Statement();
+    --m_fs->m_traps;
+    m_fs->Emit(OP_POPTRAP, 1);
+    SQInteger jmp = m_fs->Emit(OP_JMP);
+    m_fs->Patch(trap, m_fs->Pc());
+    Expect(TK_CATCH);
+    Expect('(');
+    std::string name = ExpectIdentifier();
+    Expect(')');
+    SQInteger saved = SQInteger(m_fs->m_locals.size());
+    m_fs->Push(); // the VM pushes the error here
+    m_fs->DeclareLocal(MakeString(m_ss->NewString(name.data(), SQInteger(name.size()))));
+    Statement();
+    m_fs->CloseLocals(saved, true);
+    m_fs->Patch(jmp, m_fs->Pc());
+}
+
+void SQCompiler::FunctionStatement()
+{
+    Lex();
+    std::string name = ExpectIdentifier();
+    m_fs->Emit(OP_GETLOCAL, 0);
+    m_fs->Push();
+    while (Token() == TK_DOUBLE_COLON) {
+        Lex();
+        m_fs->Emit(OP_GETK, m_fs->StringLiteral(name));
+        name = ExpectIdentifier();
+    }
+    m_fs->Emit(OP_LOADK, m_fs->StringLiteral(name));
+    m_fs->Push();
+    FunctionLiteral(name, false);
+    m_fs->Emit(OP_NEWSLOT);
+    m_fs->Emit(OP_POP);
+    m_fs->Pop(3);
+}
+
+void SQCompiler::ClassStatement()
+{
+    Lex();
+    std::string name = ExpectIdentifier();
+    if (Token() == '.') {
+        Exp e = Identifier(name);
+        Resolve(e);
+        while (Token() == '.') {
+            Lex();
+            std::string member = ExpectIdentifier();
+            if (Token() == '.')
+                m_fs->Emit(OP_GETK, m_fs->StringLiteral(member));
+            else
+                name = member;
+        }
+    } else {
+        m_fs->Emit(OP_GETLOCAL, 0);
+        m_fs->Push();
+    }
+    m_fs->Emit(OP_LOADK, m_fs->StringLiteral(name));
+    m_fs->Push();
+    ClassBody();
+    m_fs->Emit(OP_NEWSLOT);
+    m_fs->Emit(OP_POP);
+    m_fs->Pop(3);
+}
+
+SQObjectPtr SQCompiler::ConstantValue()
+{
+    SQObjectPtr v;
+    bool negate = false;
+    if (Token() == '-') {
+        negate = true;
+        Lex();
+    }
+    switch (Token()) {
+    case TK_INTEGER: v = SQObjectPtr(negate ? -m_lex.m_integer : m_lex.m_integer); break;
+    case TK_FLOAT: v = SQObjectPtr(negate ? -m_lex.m_float : m_lex.m_float); break;
+    case TK_STRING_LITERAL:
+        if (negate)
+            Error("scalar expected : integer, float");
+        v = MakeString(m_ss->NewString(m_lex.m_string.data(), SQInteger(m_lex.m_string.size())));
+        break;
+    case TK_TRUE: case TK_FALSE:
+        if (negate)
+            Error("scalar expected : integer, float");
+        v = SQObjectPtr(Token() == TK_TRUE);
+        break;
+    default:
+        Error("scalar expected : integer, float, or string");
+    }
+    Lex();
+    return v;
+}
+
+void SQCompiler::ConstStatement()
+{
+    Lex();
+    std::string name = ExpectIdentifier();
+    Expect('=');
+    SQObjectPtr value = ConstantValue();
+    OptionalSemicolon();
+    SQObjectPtr key = MakeString(m_ss->NewString(name.data(), SQInteger(name.size())));
+    _table(m_ss->m_consts)->NewSlot(key, value);
+}
+
+void SQCompiler::EnumStatement()
+{
+    Lex();
+    std::string name = ExpectIdentifier();
+    Expect('{');
+    SQObjectPtr table(OT_TABLE, SQTable::Create(m_ss, 0));
+    SQInteger next = 0;
+    while (Token() != '}') {
+        std::string member = ExpectIdentifier();
+        SQObjectPtr value;
+        if (Token() == '=') {
+            Lex();
+            value = ConstantValue();
+            if (value._type == OT_INTEGER)
+                next = _integer(value) + 1;
+        } else {
+            value = SQObjectPtr(next++);
+        }
+        _table(table)->NewSlot(MakeString(m_ss->NewString(member.data(), SQInteger(member.size()))), value);
+        if (Token() == ',')
+            Lex();
+    }
+    Lex();
+    SQObjectPtr key = MakeString(m_ss->NewString(name.data(), SQInteger(name.size())));
+    _table(m_ss->m_consts)->NewSlot(key, table);
+}
+
+void SQCompiler::ReturnStatement()
+{
+    Lex();
+    if (Token() == ';' || Token() == '}' || Token() == TK_EOF || m_lex.m_newlineBefore) {
+        m_fs->Emit(OP_RETURNNULL);
+    } else {
+        Expression();
+        m_fs->Emit(OP_RETURN);
+        m_fs->Pop();
+    }
+    OptionalSemicolon();
+}
+
+bool CompileScript(SQVM* v, SQLEXREADFUNC read, SQUserPointer up, const char* sourceName, bool raiseError,
+    SQObjectPtr& out)
+{
+    SQSharedState* ss = v->m_ss;
+    try {
+        SQCompiler compiler(v, read, up, sourceName);
+        SQObjectPtr proto = compiler.Compile();
+        SQClosure* c = new SQClosure(ss, _funcproto(proto));
+        SQObjectPtr closure(OT_CLOSURE, c);
+        if (v->m_root._type == OT_TABLE)
+            c->SetRoot(GetWeakRef(OT_TABLE, _refcounted(v->m_root)));
+        out = closure;
+        return true;
+    } catch (const SQCompileError& e) {
+        if (raiseError && ss->m_compilerErrorHandler)
+            ss->m_compilerErrorHandler(v, e.m_message.c_str(), sourceName ? sourceName : "unnamedbuffer",
+                e.m_line, e.m_column);
+        v->m_lastError = MakeString(ss->NewString(e.m_message.c_str()));
+        return false;
+    }
+}

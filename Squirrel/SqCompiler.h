@@ -1,0 +1,135 @@
+// Single-pass compiler from Squirrel source to stack-machine bytecode. One SQFuncState per
+// function being compiled tracks locals (stack slots), outer variables, literals and loop exits.
+// Constants and enums are looked up and recorded in the VM's constant table while compiling.
+// Used only through CompileScript (SqVM.h); errors are thrown as SQCompileError.
+#pragma once
+
+#include "SqLexer.h"
+#include "SqVM.h"
+
+#include <map>
+#include <memory>
+
+struct SQFuncState {
+    struct Local {
+        SQObjectPtr m_name;
+        SQInteger m_startPc;
+    };
+    struct Loop {
+        std::vector<SQInteger> m_breaks;
+        std::vector<SQInteger> m_continues;
+        SQInteger m_locals;    // locals alive at the loop's start
+        SQInteger m_traps;     // try blocks open at the loop's start
+        bool m_isSwitch;
+    };
+
+    SQFuncState(SQSharedState* ss, SQFuncState* parent);
+    SQInteger Emit(SQOpcode op, SQInteger b = 0, SQInteger a = 0, SQInteger c = 0);
+    SQInteger Literal(const SQObject& o);
+    SQInteger StringLiteral(const std::string& s);
+    void Push(SQInteger n = 1);
+    void Pop(SQInteger n = 1) { m_depth -= n; }
+    SQInteger DeclareLocal(const SQObjectPtr& name); // the slot is the current stack top - 1
+    SQInteger FindLocal(const SQObject& name) const;
+    SQInteger FindOuter(const SQObject& name); // -1 when not an outer variable
+    SQInteger Pc() const { return SQInteger(m_proto->m_code.size()); }
+    void Patch(SQInteger at, SQInteger target) { m_proto->m_code[size_t(at)].b = int32_t(target); }
+    // Ends locals above `count`: emits the pop and forgets their names.
+    void CloseLocals(SQInteger count, bool emit);
+
+    SQSharedState* m_ss;
+    SQFuncState* m_parent;
+    SQObjectPtr m_protoObj;
+    SQFunctionProto* m_proto;
+    std::vector<Local> m_locals;
+    std::map<std::pair<int, SQRawObjectVal>, SQInteger> m_literalIndex;
+    std::vector<Loop> m_loops;
+    SQInteger m_depth = 0;
+    SQInteger m_traps = 0;
+    SQInteger m_line = 0;
+};
+
+class SQCompiler {
+public:
+    SQCompiler(SQVM* v, SQLEXREADFUNC read, SQUserPointer up, const char* sourceName);
+    // Compiles the whole script into the prototype of its main function.
+    SQObjectPtr Compile();
+
+private:
+    enum class EKind { Value, Local, Outer, Global, Field, FieldK };
+    struct Exp {
+        EKind m_kind = EKind::Value;
+        SQInteger m_index = 0;  // slot, outer index or literal index
+        bool m_base = false;    // the object is `base` (calls keep the current `this`)
+    };
+
+    // Statements (SqCompiler.cpp)
+    void Statement();
+    void Statements();
+    void Block();
+    void OptionalSemicolon();
+    void LocalDeclaration();
+    void IfStatement();
+    void WhileStatement();
+    void DoWhileStatement();
+    void ForStatement();
+    void ForeachStatement();
+    void SwitchStatement();
+    void TryStatement();
+    void FunctionStatement();
+    void ClassStatement();
+    void ConstStatement();
+    void EnumStatement();
+    void ReturnStatement();
+    void BreakContinue(bool isBreak);
+    void BeginLoop(bool isSwitch);
+    void EndLoop(SQInteger continueTarget, SQInteger breakTarget);
+    SQObjectPtr ConstantValue(); // a literal for const/enum
+
+    // Expressions (SqCompilerExpr.cpp)
+    void Expression();
+    Exp AssignExp();
+    Exp TernaryExp();
+    Exp LogicalOr();
+    Exp LogicalAnd();
+    Exp BitOr();
+    Exp BitXor();
+    Exp BitAnd();
+    Exp Equality();
+    Exp Comparison();
+    Exp Shift();
+    Exp Additive();
+    Exp Multiplicative();
+    Exp Unary();
+    Exp Prefixed();
+    Exp Prefixed2(Exp e);
+    Exp Primary();
+    Exp Identifier(const std::string& name);
+    void Resolve(Exp& e);
+    void EmitStore(Exp& e);
+    void EmitIncDec(Exp& e, bool decrement, bool postfix);
+    void CompoundAssign(Exp& e, SQOpcode op);
+    SQInteger CallArguments(SQInteger closing);
+    void TableLiteral(SQInteger closing, bool isClass);
+    void ArrayLiteral();
+    void FunctionLiteral(const std::string& name, bool lambda);
+    void ClassBody();
+    void LoadConstant(const SQObject& value);
+    void LoadInteger(SQInteger i);
+    bool LookupConstant(const std::string& name, SQObjectPtr& value);
+
+    // Lexer helpers
+    void Lex() { m_lex.Lex(); }
+    SQInteger Token() const { return m_lex.m_token; }
+    void Expect(SQInteger token);
+    std::string ExpectIdentifier();
+    [[noreturn]] void Error(const std::string& msg) const { m_lex.Error(msg); }
+
+    SQVM* m_vm;
+    SQSharedState* m_ss;
+    SQLexer m_lex;
+    std::string m_sourceName;
+    SQFuncState* m_fs = nullptr;
+    std::vector<std::unique_ptr<SQFuncState>> m_states;
+    SQInteger m_nesting = 0; // expression nesting guard against C stack exhaustion
+};

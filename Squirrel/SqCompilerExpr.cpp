@@ -1,0 +1,675 @@
+// Compiler: expressions, literals, functions and classes.
+#include "SqCompiler.h"
+
+namespace {
+constexpr SQInteger kMaxExpressionNesting = 200;
+}
+
+void SQCompiler::Expression()
+{
+    Exp e = AssignExp();
+    Resolve(e);
+}
+
+void SQCompiler::Resolve(Exp& e)
+{
+    switch (e.m_kind) {
+    case EKind::Value: break;
+    case EKind::Local: m_fs->Emit(OP_GETLOCAL, e.m_index); m_fs->Push(); break;
+    case EKind::Outer: m_fs->Emit(OP_GETOUTER, e.m_index); m_fs->Push(); break;
+    case EKind::Global: m_fs->Emit(OP_GETGLOBAL, e.m_index); m_fs->Push(); break;
+    case EKind::FieldK: m_fs->Emit(OP_GETK, e.m_index); break;
+    case EKind::Field: m_fs->Emit(OP_GET); m_fs->Pop(); break;
+    }
+    e.m_kind = EKind::Value;
+    e.m_base = false;
+}
+
+void SQCompiler::EmitStore(Exp& e)
+{
+    switch (e.m_kind) {
+    case EKind::Local: m_fs->Emit(OP_SETLOCAL, e.m_index); break;
+    case EKind::Outer: m_fs->Emit(OP_SETOUTER, e.m_index); break;
+    case EKind::Global: m_fs->Emit(OP_SETGLOBAL, e.m_index); break;
+    case EKind::FieldK: m_fs->Emit(OP_SETK, e.m_index); m_fs->Pop(); break;
+    case EKind::Field: m_fs->Emit(OP_SET); m_fs->Pop(2); break;
+    case EKind::Value: Error("can't assign expression");
+    }
+    e.m_kind = EKind::Value;
+}
+
+SQCompiler::Exp SQCompiler::AssignExp()
+{
+    if (++m_nesting > kMaxExpressionNesting)
+        Error("expression nested too deeply");
+    Exp e = TernaryExp();
+    switch (Token()) {
+    case '=': {
+        if (e.m_kind == EKind::Value)
+            Error("can't assign expression");
+        Lex();
+        Exp rhs = AssignExp();
+        Resolve(rhs);
+        EmitStore(e);
+        break;
+    }
+    case TK_NEWSLOT: {
+        Lex();
+        if (e.m_kind == EKind::FieldK) {
+            m_fs->Emit(OP_LOADK, e.m_index);
+            m_fs->Push();
+        } else if (e.m_kind == EKind::Global) {
+            m_fs->Emit(OP_GETLOCAL, 0);
+            m_fs->Emit(OP_LOADK, e.m_index);
+            m_fs->Push(2);
+        } else if (e.m_kind != EKind::Field) {
+            Error("can't 'create' a local slot");
+        }
+        Exp rhs = AssignExp();
+        Resolve(rhs);
+        m_fs->Emit(OP_NEWSLOT);
+        m_fs->Pop(2);
+        e.m_kind = EKind::Value;
+        break;
+    }
+    case TK_PLUSEQ: Lex(); CompoundAssign(e, OP_ADD); break;
+    case TK_MINUSEQ: Lex(); CompoundAssign(e, OP_SUB); break;
+    case TK_MULEQ: Lex(); CompoundAssign(e, OP_MUL); break;
+    case TK_DIVEQ: Lex(); CompoundAssign(e, OP_DIV); break;
+    case TK_MODEQ: Lex(); CompoundAssign(e, OP_MOD); break;
+    default: break;
+    }
+    --m_nesting;
+    return e;
+}
+
+void SQCompiler::CompoundAssign(Exp& e, SQOpcode op)
+{
+    switch (e.m_kind) {
+    case EKind::Local: m_fs->Emit(OP_GETLOCAL, e.m_index); m_fs->Push(); break;
+    case EKind::Outer: m_fs->Emit(OP_GETOUTER, e.m_index); m_fs->Push(); break;
+    case EKind::Global: m_fs->Emit(OP_GETGLOBAL, e.m_index); m_fs->Push(); break;
+    case EKind::FieldK: m_fs->Emit(OP_DUP); m_fs->Push(); m_fs->Emit(OP_GETK, e.m_index); break;
+    case EKind::Field: m_fs->Emit(OP_DUP2); m_fs->Push(2); m_fs->Emit(OP_GET); m_fs->Pop(); break;
+    case EKind::Value: Error("can't assign expression");
+    }
+    Exp rhs = AssignExp();
+    Resolve(rhs);
+    m_fs->Emit(op);
+    m_fs->Pop();
+    EmitStore(e);
+}
+
+void SQCompiler::EmitIncDec(Exp& e, bool decrement, bool postfix)
+{
+    SQInteger flags = (decrement ? 1 : 0) | (postfix ? 2 : 0);
+    switch (e.m_kind) {
+    case EKind::Local: m_fs->Emit(OP_INCLOCAL, e.m_index, flags); m_fs->Push(); break;
+    case EKind::Outer: m_fs->Emit(OP_INCOUTER, e.m_index, flags); m_fs->Push(); break;
+    case EKind::FieldK: m_fs->Emit(OP_INCK, e.m_index, flags); break;
+    case EKind::Field: m_fs->Emit(OP_INC, 0, flags); m_fs->Pop(); break;
+    case EKind::Global:
+        m_fs->Emit(OP_GETGLOBAL, e.m_index);
+        m_fs->Push();
+        if (postfix) {
+            m_fs->Emit(OP_DUP);
+            m_fs->Push();
+        }
+        m_fs->Emit(OP_ADDI, decrement ? -1 : 1);
+        m_fs->Emit(OP_SETGLOBAL, e.m_index);
+        if (postfix) {
+            m_fs->Emit(OP_POP);
+            m_fs->Pop();
+        }
+        break;
+    case EKind::Value: Error("can't '++' or '--' an expression");
+    }
+    e.m_kind = EKind::Value;
+}
+
+SQCompiler::Exp SQCompiler::TernaryExp()
+{
+    Exp e = LogicalOr();
+    if (Token() != '?')
+        return e;
+    Resolve(e);
+    Lex();
+    SQInteger jz = m_fs->Emit(OP_JZ);
+    m_fs->Pop();
+    Expression();
+    SQInteger jmp = m_fs->Emit(OP_JMP);
+    m_fs->Pop();
+    m_fs->Patch(jz, m_fs->Pc());
+    Expect(':');
+    Expression();
+    m_fs->Patch(jmp, m_fs->Pc());
+    return Exp();
+}
+
+SQCompiler::Exp SQCompiler::LogicalOr()
+{
+    Exp e = LogicalAnd();
+    while (Token() == TK_OR) {
+        Resolve(e);
+        Lex();
+        SQInteger j = m_fs->Emit(OP_OR);
+        m_fs->Pop();
+        Exp r = LogicalOr();
+        Resolve(r);
+        m_fs->Patch(j, m_fs->Pc());
+    }
+    return e;
+}
+
+SQCompiler::Exp SQCompiler::LogicalAnd()
+{
+    Exp e = BitOr();
+    while (Token() == TK_AND) {
+        Resolve(e);
+        Lex();
+        SQInteger j = m_fs->Emit(OP_AND);
+        m_fs->Pop();
+        Exp r = LogicalAnd();
+        Resolve(r);
+        m_fs->Patch(j, m_fs->Pc());
+    }
+    return e;
+}
+
+// One left-associative binary level: `Next` parses the operands, `ops` maps tokens to opcodes.
+#define SQ_BINARY_LEVEL(Name, Next, ...)                                  \
+    SQCompiler::Exp SQCompiler::Name()                                    \
+    {                                                                     \
+        Exp e = Next();                                                   \
+        for (;;) {                                                        \
+            static const std::pair<SQInteger, SQOpcode> ops[] = {__VA_ARGS__}; \
+            SQOpcode op = OP_COUNT;                                       \
+            for (const auto& o : ops)                                     \
+                if (o.first == Token())                                   \
+                    op = o.second;                                        \
+            if (op == OP_COUNT)                                           \
+                return e;                                                 \
+            Resolve(e);                                                   \
+            Lex();                                                        \
+            Exp r = Next();                                               \
+            Resolve(r);                                                   \
+            m_fs->Emit(op);                                               \
+            m_fs->Pop();                                                  \
+        }                                                                 \
+    }
+
+SQ_BINARY_LEVEL(BitOr, BitXor, {'|', OP_BOR})
+SQ_BINARY_LEVEL(BitXor, BitAnd, {'^', OP_BXOR})
+SQ_BINARY_LEVEL(BitAnd, Equality, {'&', OP_BAND})
+SQ_BINARY_LEVEL(Equality, Comparison, {TK_EQ, OP_EQ}, {TK_NE, OP_NE}, {TK_3WAYSCMP, OP_CMP3})
+SQ_BINARY_LEVEL(Comparison, Shift, {'<', OP_LT}, {'>', OP_GT}, {TK_LE, OP_LE}, {TK_GE, OP_GE},
+    {TK_IN, OP_IN}, {TK_INSTANCEOF, OP_INSTANCEOF})
+SQ_BINARY_LEVEL(Shift, Additive, {TK_SHIFTL, OP_SHL}, {TK_SHIFTR, OP_SHR}, {TK_USHIFTR, OP_USHR})
+SQ_BINARY_LEVEL(Additive, Multiplicative, {'+', OP_ADD}, {'-', OP_SUB})
+SQ_BINARY_LEVEL(Multiplicative, Unary, {'*', OP_MUL}, {'/', OP_DIV}, {'%', OP_MOD})
+
+#undef SQ_BINARY_LEVEL
+
+SQCompiler::Exp SQCompiler::Unary()
+{
+    SQOpcode op = OP_COUNT;
+    switch (Token()) {
+    case '-':
+        Lex();
+        if (Token() == TK_INTEGER) {
+            LoadInteger(SQInteger(0ull - uint64_t(m_lex.m_integer)));
+            Lex();
+            return Prefixed2(Exp());
+        }
+        if (Token() == TK_FLOAT) {
+            LoadConstant(SQObjectPtr(-m_lex.m_float));
+            Lex();
+            return Prefixed2(Exp());
+        }
+        op = OP_NEG;
+        break;
+    case '!': op = OP_NOT; break;
+    case '~': op = OP_BNOT; break;
+    case TK_TYPEOF: op = OP_TYPEOF; break;
+    case TK_CLONE: op = OP_CLONE; break;
+    case TK_RESUME: op = OP_RESUME; break;
+    case TK_PLUSPLUS:
+    case TK_MINUSMINUS: {
+        bool dec = Token() == TK_MINUSMINUS;
+        Lex();
+        Exp e = Prefixed();
+        EmitIncDec(e, dec, false);
+        return e;
+    }
+    case TK_DELETE: {
+        Lex();
+        Exp e = Prefixed();
+        if (e.m_kind == EKind::FieldK) {
+            m_fs->Emit(OP_LOADK, e.m_index);
+            m_fs->Push();
+        } else if (e.m_kind == EKind::Global) {
+            m_fs->Emit(OP_GETLOCAL, 0);
+            m_fs->Emit(OP_LOADK, e.m_index);
+            m_fs->Push(2);
+        } else if (e.m_kind != EKind::Field) {
+            Error("can't delete an expression");
+        }
+        m_fs->Emit(OP_DELETE);
+        m_fs->Pop();
+        return Exp();
+    }
+    default:
+        return Prefixed();
+    }
+    if (op != OP_NEG)
+        Lex();
+    if (++m_nesting > kMaxExpressionNesting)
+        Error("expression nested too deeply");
+    Exp e = Unary();
+    --m_nesting;
+    Resolve(e);
+    m_fs->Emit(op);
+    return Exp();
+}
+
+SQCompiler::Exp SQCompiler::Prefixed()
+{
+    return Prefixed2(Primary());
+}
+
+SQCompiler::Exp SQCompiler::Prefixed2(Exp e)
+{
+    for (;;) {
+        switch (Token()) {
+        case '.': {
+            Lex();
+            bool isBase = e.m_base;
+            Resolve(e);
+            std::string name = Token() == TK_CONSTRUCTOR ? (Lex(), std::string("constructor")) : ExpectIdentifier();
+            e.m_kind = EKind::FieldK;
+            e.m_index = m_fs->StringLiteral(name);
+            e.m_base = isBase;
+            break;
+        }
+        case '[': {
+            if (m_lex.m_newlineBefore)
+                return e;
+            Lex();
+            bool isBase = e.m_base;
+            Resolve(e);
+            Expression();
+            Expect(']');
+            e.m_kind = EKind::Field;
+            e.m_base = isBase;
+            break;
+        }
+        case '(': {
+            Lex();
+            if (e.m_kind == EKind::FieldK) {
+                if (e.m_base) {
+                    m_fs->Emit(OP_GETK, e.m_index);
+                    m_fs->Emit(OP_GETLOCAL, 0);
+                } else {
+                    m_fs->Emit(OP_PREPCALLK, e.m_index);
+                }
+                m_fs->Push();
+            } else if (e.m_kind == EKind::Field) {
+                if (e.m_base) {
+                    m_fs->Emit(OP_GET);
+                    m_fs->Emit(OP_GETLOCAL, 0);
+                } else {
+                    m_fs->Emit(OP_PREPCALL);
+                }
+            } else {
+                Resolve(e);
+                m_fs->Emit(OP_GETLOCAL, 0);
+                m_fs->Push();
+            }
+            SQInteger n = CallArguments(')');
+            m_fs->Emit(OP_CALL, n);
+            m_fs->Pop(n + 1);
+            e = Exp();
+            break;
+        }
+        case TK_PLUSPLUS:
+        case TK_MINUSMINUS:
+            if (m_lex.m_newlineBefore)
+                return e;
+            EmitIncDec(e, Token() == TK_MINUSMINUS, true);
+            Lex();
+            return e;
+        default:
+            return e;
+        }
+    }
+}
+
+SQInteger SQCompiler::CallArguments(SQInteger closing)
+{
+    SQInteger n = 0;
+    while (Token() != closing) {
+        Expression();
+        ++n;
+        if (Token() == ',')
+            Lex();
+        else if (Token() != closing)
+            Error(std::string("expected '") + SQLexer::TokenText(closing) + "'");
+    }
+    Lex();
+    return n;
+}
+
+void SQCompiler::LoadInteger(SQInteger i)
+{
+    if (i >= INT32_MIN && i <= INT32_MAX)
+        m_fs->Emit(OP_LOADINT, i);
+    else
+        m_fs->Emit(OP_LOADK, m_fs->Literal(SQObjectPtr(i)));
+    m_fs->Push();
+}
+
+void SQCompiler::LoadConstant(const SQObject& value)
+{
+    switch (value._type) {
+    case OT_INTEGER: LoadInteger(_integer(value)); return;
+    case OT_NULL: m_fs->Emit(OP_LOADNULL); break;
+    case OT_BOOL: m_fs->Emit(OP_LOADBOOL, 0, _integer(value) ? 1 : 0); break;
+    default: m_fs->Emit(OP_LOADK, m_fs->Literal(value)); break;
+    }
+    m_fs->Push();
+}
+
+bool SQCompiler::LookupConstant(const std::string& name, SQObjectPtr& value)
+{
+    if (m_ss->m_consts._type != OT_TABLE)
+        return false;
+    SQObjectPtr key = MakeString(m_ss->NewString(name.data(), SQInteger(name.size())));
+    return _table(m_ss->m_consts)->Get(key, value);
+}
+
+SQCompiler::Exp SQCompiler::Identifier(const std::string& name)
+{
+    SQObjectPtr key = MakeString(m_ss->NewString(name.data(), SQInteger(name.size())));
+    Exp e;
+    SQInteger idx = m_fs->FindLocal(key);
+    if (idx >= 0) {
+        e.m_kind = EKind::Local;
+        e.m_index = idx;
+        return e;
+    }
+    idx = m_fs->FindOuter(key);
+    if (idx >= 0) {
+        e.m_kind = EKind::Outer;
+        e.m_index = idx;
+        return e;
+    }
+    SQObjectPtr constant;
+    if (LookupConstant(name, constant)) {
+        if (constant._type == OT_TABLE && Token() == '.') { // enum member, folded now
+            Lex();
+            std::string member = ExpectIdentifier();
+            SQObjectPtr value;
+            SQObjectPtr memberKey = MakeString(m_ss->NewString(member.data(), SQInteger(member.size())));
+            if (!_table(constant)->Get(memberKey, value))
+                Error("invalid enum member '" + member + "'");
+            LoadConstant(value);
+        } else {
+            LoadConstant(constant);
+        }
+        return e;
+    }
+    e.m_kind = EKind::Global;
+    e.m_index = m_fs->Literal(key);
+    return e;
+}
+
+SQCompiler::Exp SQCompiler::Primary()
+{
+    Exp e;
+    switch (Token()) {
+    case TK_STRING_LITERAL:
+        m_fs->Emit(OP_LOADK, m_fs->StringLiteral(m_lex.m_string));
+        m_fs->Push();
+        Lex();
+        break;
+    case TK_INTEGER: LoadInteger(m_lex.m_integer); Lex(); break;
+    case TK_FLOAT: LoadConstant(SQObjectPtr(m_lex.m_float)); Lex(); break;
+    case TK_TRUE: case TK_FALSE:
+        m_fs->Emit(OP_LOADBOOL, 0, Token() == TK_TRUE ? 1 : 0);
+        m_fs->Push();
+        Lex();
+        break;
+    case TK_NULL: m_fs->Emit(OP_LOADNULL); m_fs->Push(); Lex(); break;
+    case TK_LINE: LoadInteger(m_lex.m_line); Lex(); break;
+    case TK_FILE: m_fs->Emit(OP_LOADK, m_fs->StringLiteral(m_sourceName)); m_fs->Push(); Lex(); break;
+    case TK_IDENTIFIER: {
+        std::string name = m_lex.m_string;
+        Lex();
+        return Identifier(name);
+    }
+    case TK_THIS: m_fs->Emit(OP_GETLOCAL, 0); m_fs->Push(); Lex(); break;
+    case TK_BASE: m_fs->Emit(OP_GETBASE); m_fs->Push(); Lex(); e.m_base = true; break;
+    case TK_DOUBLE_COLON: {
+        Lex();
+        m_fs->Emit(OP_LOADROOT);
+        m_fs->Push();
+        e.m_kind = EKind::FieldK;
+        e.m_index = m_fs->StringLiteral(ExpectIdentifier());
+        break;
+    }
+    case '(': {
+        Lex();
+        Expression();
+        Expect(')');
+        break;
+    }
+    case '[': ArrayLiteral(); break;
+    case '{': Lex(); TableLiteral('}', false); break;
+    case TK_FUNCTION: Lex(); FunctionLiteral("", false); break;
+    case '@': Lex(); FunctionLiteral("", true); break;
+    case TK_CLASS: Lex(); ClassBody(); break;
+    case TK_RAWCALL: {
+        Lex();
+        Expect('(');
+        SQInteger n = CallArguments(')');
+        if (n < 2)
+            Error("rawcall requires at least 2 parameters (callee and this)");
+        m_fs->Emit(OP_CALL, n - 2);
+        m_fs->Pop(n - 1);
+        break;
+    }
+    default:
+        Error("expression expected");
+    }
+    return e;
+}
+
+void SQCompiler::ArrayLiteral()
+{
+    Lex();
+    m_fs->Emit(OP_NEWARRAY);
+    m_fs->Push();
+    while (Token() != ']') {
+        Expression();
+        m_fs->Emit(OP_APPEND);
+        m_fs->Pop();
+        if (Token() == ',')
+            Lex();
+        else if (Token() != ']')
+            Error("expected ']'");
+    }
+    Lex();
+}
+
+void SQCompiler::TableLiteral(SQInteger closing, bool isClass)
+{
+    (void)isClass;
+    m_fs->Emit(OP_NEWTABLE);
+    m_fs->Push();
+    while (Token() != closing) {
+        if (Token() == TK_FUNCTION) {
+            Lex();
+            std::string name = ExpectIdentifier();
+            m_fs->Emit(OP_LOADK, m_fs->StringLiteral(name));
+            m_fs->Push();
+            FunctionLiteral(name, false);
+        } else if (Token() == '[') {
+            Lex();
+            Expression();
+            Expect(']');
+            Expect('=');
+            Expression();
+        } else if (Token() == TK_STRING_LITERAL) { // JSON-style "key": value
+            m_fs->Emit(OP_LOADK, m_fs->StringLiteral(m_lex.m_string));
+            m_fs->Push();
+            Lex();
+            Expect(':');
+            Expression();
+        } else {
+            std::string name = ExpectIdentifier();
+            m_fs->Emit(OP_LOADK, m_fs->StringLiteral(name));
+            m_fs->Push();
+            Expect('=');
+            Expression();
+        }
+        m_fs->Emit(OP_TABLESLOT);
+        m_fs->Pop(2);
+        if (Token() == ',')
+            Lex();
+    }
+    Lex();
+}
+
+void SQCompiler::ClassBody()
+{
+    SQInteger flags = 0;
+    if (Token() == TK_EXTENDS) {
+        Lex();
+        Expression();
+        flags |= 1;
+    }
+    if (Token() == TK_ATTR_OPEN) {
+        Lex();
+        TableLiteral(TK_ATTR_CLOSE, false);
+        flags |= 2;
+    }
+    m_fs->Emit(OP_NEWCLASS, 0, flags);
+    m_fs->Pop(((flags & 1) ? 1 : 0) + ((flags & 2) ? 1 : 0));
+    m_fs->Push();
+    Expect('{');
+    while (Token() != '}') {
+        SQInteger memberFlags = 0;
+        if (Token() == TK_ATTR_OPEN) {
+            Lex();
+            TableLiteral(TK_ATTR_CLOSE, false);
+            memberFlags |= 2;
+        }
+        if (Token() == TK_STATIC) {
+            Lex();
+            memberFlags |= 1;
+        }
+        if (Token() == TK_FUNCTION || Token() == TK_CONSTRUCTOR) {
+            std::string name = "constructor";
+            if (Token() == TK_FUNCTION) {
+                Lex();
+                name = ExpectIdentifier();
+            } else {
+                Lex();
+            }
+            m_fs->Emit(OP_LOADK, m_fs->StringLiteral(name));
+            m_fs->Push();
+            FunctionLiteral(name, false);
+        } else if (Token() == '[') {
+            Lex();
+            Expression();
+            Expect(']');
+            Expect('=');
+            Expression();
+        } else {
+            std::string name = ExpectIdentifier();
+            m_fs->Emit(OP_LOADK, m_fs->StringLiteral(name));
+            m_fs->Push();
+            Expect('=');
+            Expression();
+        }
+        m_fs->Emit(OP_CLASSMEMBER, 0, memberFlags);
+        m_fs->Pop(2 + ((memberFlags & 2) ? 1 : 0));
+        if (Token() == ';' || Token() == ',')
+            Lex();
+    }
+    Lex();
+}
+
+void SQCompiler::FunctionLiteral(const std::string& name, bool lambda)
+{
+    SQFuncState* parent = m_fs;
+    m_states.emplace_back(new SQFuncState(m_ss, parent));
+    SQFuncState* child = m_states.back().get();
+    SQFunctionProto* p = child->m_proto;
+    p->m_sourceName = MakeString(m_ss->NewString(m_sourceName.c_str()));
+    p->m_name = name.empty() ? SQObjectPtr() : MakeString(m_ss->NewString(name.data(), SQInteger(name.size())));
+    p->m_line = m_lex.m_line;
+    child->m_line = m_lex.m_line;
+    SQInteger hasEnv = 0;
+    if (!lambda && Token() == '[') {
+        Lex();
+        Expression();
+        Expect(']');
+        hasEnv = 1;
+    }
+    Expect('(');
+    child->Push();
+    child->DeclareLocal(MakeString(m_ss->NewString("this")));
+    p->m_paramNames.push_back(child->m_locals[0].m_name);
+    while (Token() != ')') {
+        if (Token() == TK_VARPARAMS) {
+            Lex();
+            p->m_varargs = true;
+            if (Token() != ')')
+                Error("expected ')'");
+            break;
+        }
+        std::string param = ExpectIdentifier();
+        SQObjectPtr paramName = MakeString(m_ss->NewString(param.data(), SQInteger(param.size())));
+        child->Push();
+        child->DeclareLocal(paramName);
+        p->m_paramNames.push_back(paramName);
+        ++p->m_nparams;
+        if (Token() == '=') {
+            Lex();
+            Expression(); // evaluated in the enclosing function when the closure is made
+            ++p->m_ndefaults;
+        } else if (p->m_ndefaults > 0) {
+            Error("expected '='");
+        }
+        if (Token() == ',')
+            Lex();
+        else if (Token() != ')')
+            Error("expected ')'");
+    }
+    Lex();
+    if (p->m_varargs) {
+        child->Push();
+        child->DeclareLocal(MakeString(m_ss->NewString("vargv")));
+    }
+    m_fs = child;
+    if (lambda) {
+        child->m_line = m_lex.m_line;
+        Expression();
+        m_fs->Emit(OP_RETURN);
+        m_fs->Pop();
+    } else {
+        Expect('{');
+        Statements();
+        child->m_line = m_lex.m_line;
+        Expect('}');
+        m_fs->Emit(OP_RETURNNULL);
+    }
+    child->CloseLocals(0, false);
+    p->m_stackSize += 2;
+    m_fs = parent;
+    parent->m_proto->m_functions.push_back(child->m_protoObj);
+    parent->Emit(OP_CLOSURE, SQInteger(parent->m_proto->m_functions.size()) - 1, hasEnv, p->m_ndefaults);
+    parent->Pop(p->m_ndefaults + hasEnv);
+    parent->Push();
+}

@@ -1,0 +1,624 @@
+// The interpreter loop: runs script frames from the top of the call stack until the frame that
+// entered this loop (index `entryCalls`) returns. Script-to-script calls push frames here without
+// recursing; native calls, metamethods and generators re-enter through Call/Execute.
+#include "SqVM.h"
+
+namespace {
+constexpr SQInteger kSuspendFlag = -666;
+
+inline bool BothInt(const SQObject& a, const SQObject& b)
+{
+    return a._type == OT_INTEGER && b._type == OT_INTEGER;
+}
+inline bool BothNumeric(const SQObject& a, const SQObject& b)
+{
+    return (a._type & SQOBJECT_NUMERIC) && (b._type & SQOBJECT_NUMERIC);
+}
+inline SQInteger WrapAdd(SQInteger a, SQInteger b)
+{
+    return SQInteger(uint64_t(a) + uint64_t(b));
+}
+inline SQInteger WrapSub(SQInteger a, SQInteger b)
+{
+    return SQInteger(uint64_t(a) - uint64_t(b));
+}
+inline SQInteger WrapMul(SQInteger a, SQInteger b)
+{
+    return SQInteger(uint64_t(a) * uint64_t(b));
+}
+} // namespace
+
+void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
+{
+    SQCallInfo* ci;
+    SQClosure* cl;
+    SQObjectPtr* stk;
+    SQObjectPtr* sp;
+    const SQInstruction* ip;
+    const SQObjectPtr* K;
+    SQObjectPtr tmp;
+    SQSharedState* ss = m_ss;
+
+#define LOADFRAME()                                  \
+    ci = &m_calls.back();                            \
+    cl = _closure(ci->m_callee);                     \
+    stk = m_stack + ci->m_base;                      \
+    ip = ci->m_ip;                                   \
+    K = cl->m_proto->m_literals.data();              \
+    sp = m_stack + m_top
+#define SAVE() (ci->m_ip = ip, m_top = sp - m_stack)
+#define POP1() (--sp)->Null()
+
+    LOADFRAME();
+    for (;;) {
+        const SQInstruction& i = *ip++;
+        if (ss->m_budgetOn && --ss->m_budget < 0) {
+            SAVE();
+            Raise("instruction budget exceeded");
+        }
+        switch (i.op) {
+        case OP_LOADNULL: (sp++)->Null(); continue;
+        case OP_LOADBOOL: (sp++)->SetBool(i.a != 0); continue;
+        case OP_LOADINT: (sp++)->SetInteger(i.b); continue;
+        case OP_LOADK: *sp++ = K[i.b]; continue;
+        case OP_LOADROOT:
+            if (cl->m_root && cl->m_root->m_obj._type != OT_NULL)
+                *sp++ = cl->m_root->m_obj;
+            else
+                *sp++ = m_root;
+            continue;
+        case OP_GETLOCAL: *sp++ = stk[i.b]; continue;
+        case OP_SETLOCAL: stk[i.b] = sp[-1]; continue;
+        case OP_GETOUTER: *sp++ = cl->m_outers[size_t(i.b)]->Ref(); continue;
+        case OP_SETOUTER: cl->m_outers[size_t(i.b)]->Ref() = sp[-1]; continue;
+        case OP_POP: POP1(); continue;
+        case OP_DUP: *sp = sp[-1]; ++sp; continue;
+        case OP_DUP2: sp[0] = sp[-2]; sp[1] = sp[-1]; sp += 2; continue;
+        case OP_GETGLOBAL: {
+            const SQObjectPtr& key = K[i.b];
+            if (stk[0]._type == OT_TABLE) {
+                const SQTable::Node* n = _table(stk[0])->Find(key);
+                if (n) {
+                    *sp++ = n->val;
+                    continue;
+                }
+            }
+            SAVE();
+            if (stk[0]._type != OT_TABLE && Get(stk[0], key, tmp, false, false)) {
+                *sp++ = std::move(tmp);
+                continue;
+            }
+            if (stk[0]._type == OT_TABLE && _table(stk[0])->m_delegate && Get(stk[0], key, tmp, false, false)) {
+                *sp++ = std::move(tmp);
+                continue;
+            }
+            SQObjectPtr root = cl->m_root && cl->m_root->m_obj._type != OT_NULL ? SQObjectPtr(cl->m_root->m_obj) : m_root;
+            if (root._type == OT_TABLE) {
+                const SQTable::Node* n = _table(root)->Find(key);
+                if (n) {
+                    *sp++ = n->val;
+                    continue;
+                }
+            }
+            if (!Get(root, key, tmp, false, false))
+                Raise("the index '%s' does not exist", _string(key)->m_val);
+            *sp++ = std::move(tmp);
+            continue;
+        }
+        case OP_SETGLOBAL: {
+            const SQObjectPtr& key = K[i.b];
+            if (stk[0]._type == OT_TABLE) {
+                SQTable::Node* n = _table(stk[0])->Find(key);
+                if (n) {
+                    n->val = sp[-1];
+                    continue;
+                }
+            }
+            SAVE();
+            if (In(key, stk[0])) {
+                Set(stk[0], key, sp[-1], false);
+                continue;
+            }
+            SQObjectPtr root = cl->m_root && cl->m_root->m_obj._type != OT_NULL ? SQObjectPtr(cl->m_root->m_obj) : m_root;
+            Set(root, key, sp[-1], false);
+            continue;
+        }
+        case OP_GET:
+            SAVE();
+            Get(sp[-2], sp[-1], tmp, false, true);
+            sp[-2] = std::move(tmp);
+            POP1();
+            continue;
+        case OP_GETK: {
+            SQObjectPtr& o = sp[-1];
+            if (o._type == OT_TABLE) {
+                const SQTable::Node* n = _table(o)->Find(K[i.b]);
+                if (n) {
+                    o = SQObjectPtr(n->val);
+                    continue;
+                }
+            }
+            SAVE();
+            Get(o, K[i.b], tmp, false, true);
+            o = std::move(tmp);
+            continue;
+        }
+        case OP_SET:
+            SAVE();
+            Set(sp[-3], sp[-2], sp[-1], false);
+            sp[-3] = std::move(sp[-1]);
+            POP1();
+            POP1();
+            continue;
+        case OP_SETK:
+            SAVE();
+            Set(sp[-2], K[i.b], sp[-1], false);
+            sp[-2] = std::move(sp[-1]);
+            POP1();
+            continue;
+        case OP_NEWSLOT:
+            SAVE();
+            NewSlot(sp[-3], sp[-2], sp[-1], false);
+            sp[-3] = std::move(sp[-1]);
+            POP1();
+            POP1();
+            continue;
+        case OP_DELETE:
+            SAVE();
+            DeleteSlot(sp[-2], sp[-1], tmp, false);
+            sp[-2] = std::move(tmp);
+            POP1();
+            continue;
+        case OP_PREPCALL:
+            SAVE();
+            Get(sp[-2], sp[-1], tmp, false, true);
+            sp[-1] = sp[-2];
+            sp[-2] = std::move(tmp);
+            continue;
+        case OP_PREPCALLK: {
+            SQObjectPtr& o = sp[-1];
+            const SQTable::Node* n = nullptr;
+            if (o._type == OT_TABLE)
+                n = _table(o)->Find(K[i.b]);
+            if (n) {
+                tmp = n->val;
+            } else if (o._type == OT_INSTANCE && _instance(o)->m_class->m_members->Find(K[i.b])) {
+                SAVE();
+                _instance(o)->Get(K[i.b], tmp);
+            } else {
+                SAVE();
+                Get(o, K[i.b], tmp, false, true);
+            }
+            sp[0] = std::move(sp[-1]);
+            sp[-1] = std::move(tmp);
+            ++sp;
+            continue;
+        }
+        case OP_CALL: {
+            SQInteger nargs = i.b + 1;
+            SQObjectPtr* fn = sp - nargs - 1;
+            SQInteger target = fn - m_stack;
+            SQInteger base = target + 1;
+            SAVE();
+            if (fn->_type == OT_CLOSURE) {
+                if (StartCall(_closure(*fn), base, nargs, target, false)) {
+                    LOADFRAME();
+                } else {
+                    sp = m_stack + m_top;
+                }
+                continue;
+            }
+            if (fn->_type == OT_NATIVECLOSURE) {
+                SQObjectPtr keep = *fn;
+                bool ok = CallNative(_nativeclosure(keep), nargs, base, tmp);
+                if (!ok)
+                    throw SQVMError();
+                while (m_top > target + 1)
+                    m_stack[--m_top].Null();
+                if (m_suspendRequested) {
+                    m_suspendTarget = target;
+                    m_stack[target].Null();
+                    m_top = target + 1;
+                    result = std::move(tmp);
+                    return;
+                }
+                m_stack[target] = std::move(tmp);
+                sp = m_stack + target + 1;
+                continue;
+            }
+            SQObjectPtr keep = *fn;
+            if (!Call(keep, nargs, base, tmp, true))
+                throw SQVMError();
+            m_stack[target] = std::move(tmp);
+            m_top = target + 1;
+            sp = m_stack + m_top;
+            continue;
+        }
+        case OP_ADD:
+            if (BothInt(sp[-2], sp[-1]))
+                _integer(sp[-2]) = WrapAdd(_integer(sp[-2]), _integer(sp[-1]));
+            else if (BothNumeric(sp[-2], sp[-1]))
+                sp[-2].SetFloat(ToFloat(sp[-2]) + ToFloat(sp[-1]));
+            else {
+                SAVE();
+                Arith(OP_ADD, sp[-2], sp[-1], tmp);
+                sp[-2] = std::move(tmp);
+            }
+            POP1();
+            continue;
+        case OP_SUB:
+            if (BothInt(sp[-2], sp[-1]))
+                _integer(sp[-2]) = WrapSub(_integer(sp[-2]), _integer(sp[-1]));
+            else if (BothNumeric(sp[-2], sp[-1]))
+                sp[-2].SetFloat(ToFloat(sp[-2]) - ToFloat(sp[-1]));
+            else {
+                SAVE();
+                Arith(OP_SUB, sp[-2], sp[-1], tmp);
+                sp[-2] = std::move(tmp);
+            }
+            POP1();
+            continue;
+        case OP_MUL:
+            if (BothInt(sp[-2], sp[-1]))
+                _integer(sp[-2]) = WrapMul(_integer(sp[-2]), _integer(sp[-1]));
+            else if (BothNumeric(sp[-2], sp[-1]))
+                sp[-2].SetFloat(ToFloat(sp[-2]) * ToFloat(sp[-1]));
+            else {
+                SAVE();
+                Arith(OP_MUL, sp[-2], sp[-1], tmp);
+                sp[-2] = std::move(tmp);
+            }
+            POP1();
+            continue;
+        case OP_DIV:
+        case OP_MOD:
+            SAVE();
+            Arith(i.op, sp[-2], sp[-1], tmp);
+            sp[-2] = std::move(tmp);
+            POP1();
+            continue;
+        case OP_BAND: case OP_BOR: case OP_BXOR: case OP_SHL: case OP_SHR: case OP_USHR:
+            SAVE();
+            Bitwise(i.op, sp[-2], sp[-1], tmp);
+            sp[-2] = std::move(tmp);
+            POP1();
+            continue;
+        case OP_EQ:
+        case OP_NE: {
+            bool eq = (sp[-2]._type == sp[-1]._type && sp[-2]._type != OT_FLOAT)
+                ? sp[-2]._unVal.raw == sp[-1]._unVal.raw
+                : IsEqual(sp[-2], sp[-1]);
+            sp[-2].SetBool(i.op == OP_EQ ? eq : !eq);
+            POP1();
+            continue;
+        }
+        case OP_LT: case OP_LE: case OP_GT: case OP_GE: {
+            SQInteger c;
+            if (BothInt(sp[-2], sp[-1]))
+                c = _integer(sp[-2]) < _integer(sp[-1]) ? -1 : (_integer(sp[-2]) > _integer(sp[-1]) ? 1 : 0);
+            else {
+                SAVE();
+                c = Compare(sp[-2], sp[-1]);
+            }
+            bool r = i.op == OP_LT ? c < 0 : i.op == OP_LE ? c <= 0 : i.op == OP_GT ? c > 0 : c >= 0;
+            sp[-2].SetBool(r);
+            POP1();
+            continue;
+        }
+        case OP_CMP3:
+            SAVE();
+            sp[-2].SetInteger(Compare(sp[-2], sp[-1]));
+            POP1();
+            continue;
+        case OP_INSTANCEOF: {
+            if (sp[-1]._type != OT_CLASS) {
+                SAVE();
+                Raise("cannot apply instanceof between a '%s' and a '%s'", GetTypeName(sp[-2]._type),
+                    GetTypeName(sp[-1]._type));
+            }
+            bool r = sp[-2]._type == OT_INSTANCE && _instance(sp[-2])->InstanceOf(_class(sp[-1]));
+            sp[-2].SetBool(r);
+            POP1();
+            continue;
+        }
+        case OP_IN: {
+            SAVE();
+            bool r = In(sp[-2], sp[-1]);
+            sp[-2].SetBool(r);
+            POP1();
+            continue;
+        }
+        case OP_NEG:
+            if (sp[-1]._type == OT_INTEGER)
+                _integer(sp[-1]) = WrapSub(0, _integer(sp[-1]));
+            else if (sp[-1]._type == OT_FLOAT)
+                _float(sp[-1]) = -_float(sp[-1]);
+            else {
+                SAVE();
+                SQObjectPtr mm;
+                if (!GetMetaMethod(sp[-1], MT_UNM, mm))
+                    Raise("attempt to negate a %s", GetTypeName(sp[-1]._type));
+                if (!CallMetaMethod(mm, sp[-1], nullptr, 0, tmp))
+                    throw SQVMError();
+                sp[-1] = std::move(tmp);
+            }
+            continue;
+        case OP_NOT: sp[-1].SetBool(IsFalse(sp[-1])); continue;
+        case OP_BNOT:
+            if (sp[-1]._type != OT_INTEGER) {
+                SAVE();
+                Raise("attempt to perform a bitwise op on a %s", GetTypeName(sp[-1]._type));
+            }
+            _integer(sp[-1]) = ~_integer(sp[-1]);
+            continue;
+        case OP_TYPEOF:
+            SAVE();
+            TypeOf(sp[-1], tmp);
+            sp[-1] = std::move(tmp);
+            continue;
+        case OP_CLONE:
+            SAVE();
+            Clone(sp[-1], tmp);
+            sp[-1] = std::move(tmp);
+            continue;
+        case OP_RESUME: {
+            SAVE();
+            if (sp[-1]._type != OT_GENERATOR)
+                Raise("trying to resume a '%s',only generators can be resumed", GetTypeName(sp[-1]._type));
+            SQObjectPtr gen = sp[-1];
+            ResumeGenerator(_generator(gen), tmp);
+            sp[-1] = std::move(tmp);
+            continue;
+        }
+        case OP_INCLOCAL:
+        case OP_INCOUTER: {
+            SQObjectPtr& v = i.op == OP_INCLOCAL ? stk[i.b] : cl->m_outers[size_t(i.b)]->Ref();
+            SQInteger d = (i.a & 1) ? -1 : 1;
+            if (v._type == OT_INTEGER) {
+                SQInteger old = _integer(v);
+                _integer(v) = WrapAdd(old, d);
+                (sp++)->SetInteger((i.a & 2) ? old : _integer(v));
+                continue;
+            }
+            SAVE();
+            SQObjectPtr old = v;
+            Arith(OP_ADD, old, SQObjectPtr(d), tmp);
+            SQObjectPtr& dst = i.op == OP_INCLOCAL ? stk[i.b] : cl->m_outers[size_t(i.b)]->Ref();
+            dst = tmp;
+            *sp++ = (i.a & 2) ? old : tmp;
+            continue;
+        }
+        case OP_INCK:
+        case OP_INC: {
+            SAVE();
+            SQObjectPtr self = i.op == OP_INCK ? sp[-1] : sp[-2];
+            SQObjectPtr key = i.op == OP_INCK ? K[i.b] : sp[-1];
+            SQObjectPtr old;
+            Get(self, key, old, false, true);
+            Arith(OP_ADD, old, SQObjectPtr(SQInteger((i.a & 1) ? -1 : 1)), tmp);
+            Set(self, key, tmp, false);
+            if (i.op == OP_INC)
+                POP1();
+            sp[-1] = (i.a & 2) ? old : tmp;
+            continue;
+        }
+        case OP_ADDI:
+            if (sp[-1]._type == OT_INTEGER) {
+                _integer(sp[-1]) = WrapAdd(_integer(sp[-1]), i.b);
+            } else {
+                SAVE();
+                Arith(OP_ADD, sp[-1], SQObjectPtr(SQInteger(i.b)), tmp);
+                sp[-1] = std::move(tmp);
+            }
+            continue;
+        case OP_JMP: ip = cl->m_proto->m_code.data() + i.b; continue;
+        case OP_JZ: {
+            bool f = IsFalse(sp[-1]);
+            POP1();
+            if (f)
+                ip = cl->m_proto->m_code.data() + i.b;
+            continue;
+        }
+        case OP_JNZ: {
+            bool f = IsFalse(sp[-1]);
+            POP1();
+            if (!f)
+                ip = cl->m_proto->m_code.data() + i.b;
+            continue;
+        }
+        case OP_AND:
+            if (IsFalse(sp[-1]))
+                ip = cl->m_proto->m_code.data() + i.b;
+            else
+                POP1();
+            continue;
+        case OP_OR:
+            if (!IsFalse(sp[-1]))
+                ip = cl->m_proto->m_code.data() + i.b;
+            else
+                POP1();
+            continue;
+        case OP_RETURN:
+        case OP_RETURNNULL: {
+            SQObjectPtr val;
+            if (i.op == OP_RETURN) {
+                val = std::move(sp[-1]);
+                POP1();
+            }
+            m_top = sp - m_stack;
+            for (SQInteger t = 0; t < ci->m_traps; ++t)
+                m_traps.pop_back();
+            CloseOuters(ci->m_base);
+            bool root = ci->m_root;
+            SQInteger target = ci->m_target;
+            SQInteger floor = root ? ci->m_base : target + 1;
+            while (m_top > floor)
+                m_stack[--m_top].Null();
+            if (ci->m_generator)
+                ci->m_generator->Kill();
+            m_calls.pop_back();
+            if (root || SQInteger(m_calls.size()) <= entryCalls) {
+                result = std::move(val);
+                return;
+            }
+            m_stack[target] = std::move(val);
+            LOADFRAME();
+            continue;
+        }
+        case OP_YIELD: {
+            SAVE();
+            if (!ci->m_generator)
+                Raise("yield outside a generator");
+            SQObjectPtr val = std::move(sp[-1]);
+            POP1();
+            SAVE();
+            Yield(*ci);
+            m_calls.pop_back();
+            result = std::move(val);
+            return;
+        }
+        case OP_CLOSURE: {
+            SQFunctionProto* p = _funcproto(cl->m_proto->m_functions[size_t(i.b)]);
+            SQClosure* c = new SQClosure(ss, p);
+            SQObjectPtr closure(OT_CLOSURE, c);
+            for (const SQOuterVarInfo& info : p->m_outers) {
+                SQOuter* o = info.m_fromLocal ? FindOuter(ci->m_base + info.m_index) : cl->m_outers[size_t(info.m_index)];
+                ++o->m_ref;
+                c->m_outers.push_back(o);
+            }
+            SQInteger nd = i.c;
+            for (SQInteger d = nd; d > 0; --d)
+                c->m_defaults.push_back(sp[-d]);
+            if (i.a) {
+                const SQObjectPtr& env = sp[-nd - 1];
+                if (ISREFCOUNTED(env._type))
+                    c->SetEnv(GetWeakRef(env._type, _refcounted(env)));
+            }
+            c->SetRoot(cl->m_root);
+            for (SQInteger d = nd + i.a; d > 0; --d)
+                POP1();
+            *sp++ = std::move(closure);
+            continue;
+        }
+        case OP_NEWTABLE: *sp++ = SQObjectPtr(OT_TABLE, SQTable::Create(ss, i.b)); continue;
+        case OP_TABLESLOT:
+            if (sp[-2]._type == OT_NULL) {
+                SAVE();
+                Raise("null cannot be used as index");
+            }
+            _table(sp[-3])->NewSlot(sp[-2], sp[-1]);
+            POP1();
+            POP1();
+            continue;
+        case OP_NEWARRAY: {
+            SQArray* a = new SQArray(ss, 0);
+            a->m_values.reserve(size_t(i.b));
+            *sp++ = SQObjectPtr(OT_ARRAY, a);
+            continue;
+        }
+        case OP_APPEND:
+            _array(sp[-2])->m_values.push_back(std::move(sp[-1]));
+            POP1();
+            continue;
+        case OP_NEWCLASS: {
+            SAVE();
+            SQInteger nin = (i.a & 1 ? 1 : 0) + (i.a & 2 ? 1 : 0);
+            SQObjectPtr* in = sp - nin;
+            SQClass* baseClass = nullptr;
+            if (i.a & 1) {
+                if (in[0]._type != OT_CLASS)
+                    Raise("trying to inherit from a %s", GetTypeName(in[0]._type));
+                baseClass = _class(in[0]);
+            }
+            SQObjectPtr cls(OT_CLASS, new SQClass(ss, baseClass));
+            if (i.a & 2)
+                _class(cls)->m_attributes = in[nin - 1];
+            if (baseClass && baseClass->m_metamethods[MT_INHERITED]._type != OT_NULL) {
+                SQObjectPtr mm = baseClass->m_metamethods[MT_INHERITED];
+                SQObjectPtr args[2] = {SQObjectPtr(in[0]), cls};
+                if (!CallWith(mm, args, 2, tmp, true))
+                    throw SQVMError();
+            }
+            for (SQInteger n = 0; n < nin; ++n)
+                POP1();
+            *sp++ = std::move(cls);
+            continue;
+        }
+        case OP_CLASSMEMBER: {
+            SAVE();
+            bool hasAttrs = (i.a & 2) != 0;
+            SQObjectPtr& clsObj = sp[hasAttrs ? -4 : -3];
+            SQClass* c = _class(clsObj);
+            if (sp[-1]._type == OT_CLOSURE)
+                _closure(sp[-1])->m_base = c->m_base;
+            if (!c->NewSlot(ss, sp[-2], sp[-1], (i.a & 1) != 0))
+                Raise("trying to modify a class that has already been instantiated");
+            if (hasAttrs)
+                c->SetAttributes(sp[-2], sp[-3]);
+            POP1();
+            POP1();
+            if (hasAttrs)
+                POP1();
+            continue;
+        }
+        case OP_GETBASE:
+            if (cl->m_base)
+                *sp++ = SQObjectPtr(OT_CLASS, cl->m_base);
+            else
+                (sp++)->Null();
+            continue;
+        case OP_FOREACH: {
+            SQObjectPtr* slots = stk + i.c;
+            SAVE();
+            if (slots[0]._type == OT_GENERATOR) {
+                SQObjectPtr gen = slots[0];
+                if (_generator(gen)->m_state == SQGeneratorState::Dead) {
+                    ip = cl->m_proto->m_code.data() + i.b;
+                    continue;
+                }
+                ResumeGenerator(_generator(gen), tmp);
+                if (_generator(gen)->m_state == SQGeneratorState::Dead) {
+                    ip = cl->m_proto->m_code.data() + i.b;
+                    continue;
+                }
+                SQInteger n = slots[1]._type == OT_INTEGER ? _integer(slots[1]) : 0;
+                slots[1].SetInteger(n + 1);
+                slots[2].SetInteger(n);
+                slots[3] = std::move(tmp);
+                continue;
+            }
+            if (!Next(slots[0], slots[1], slots[2], slots[3]))
+                ip = cl->m_proto->m_code.data() + i.b;
+            continue;
+        }
+        case OP_TRAP:
+            m_traps.push_back(SQTrap{sp - m_stack, i.b});
+            ++ci->m_traps;
+            continue;
+        case OP_POPTRAP:
+            for (SQInteger t = 0; t < i.b; ++t)
+                m_traps.pop_back();
+            ci->m_traps -= i.b;
+            continue;
+        case OP_THROW: {
+            SAVE();
+            SQObjectPtr err = sp[-1];
+            RaiseObject(err);
+        }
+        case OP_CLOSE: CloseOuters(ci->m_base + i.b); continue;
+        case OP_POPN:
+            if (m_openOuters)
+                CloseOuters(sp - i.b - m_stack);
+            for (SQInteger n = 0; n < i.b; ++n)
+                POP1();
+            continue;
+        case OP_LOADCALLEE: *sp++ = ci->m_callee; continue;
+        case OP_COUNT: break;
+        }
+        SAVE();
+        Raise("invalid instruction");
+    }
+#undef LOADFRAME
+#undef SAVE
+#undef POP1
+}

@@ -1,0 +1,105 @@
+// Interned string storage.
+#include "SqString.h"
+#include "SqState.h"
+
+#include <cstdlib>
+
+SQRefCounted::~SQRefCounted()
+{
+    if (m_weakref) {
+        m_weakref->m_obj._type = OT_NULL;
+        m_weakref->m_obj._unVal.raw = 0;
+    }
+}
+
+SQHash HashString(const char* s, size_t len)
+{
+    SQHash h = 14695981039346656037ull; // FNV-1a
+    for (size_t i = 0; i < len; ++i) {
+        h ^= static_cast<unsigned char>(s[i]);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+SQString* SQString::Create(SQSharedState* ss, const char* s, SQInteger len)
+{
+    if (len < 0)
+        len = SQInteger(strlen(s));
+    return ss->m_strings.Add(s, len);
+}
+
+void SQString::Destroy()
+{
+    m_table->Remove(this);
+    delete this;
+}
+
+SQString::~SQString()
+{
+    delete[] m_val;
+}
+
+SQStringTable::SQStringTable() : m_buckets(256, nullptr)
+{
+}
+
+SQStringTable::~SQStringTable()
+{
+    // Strings still referenced at close belong to leaked handles; detach them so they never
+    // reach back into this table.
+    for (SQString* s : m_buckets)
+        for (; s; s = s->m_next)
+            s->m_table = nullptr;
+}
+
+SQString* SQStringTable::Add(const char* s, SQInteger len)
+{
+    SQHash h = HashString(s, size_t(len));
+    size_t slot = h & (m_buckets.size() - 1);
+    for (SQString* str = m_buckets[slot]; str; str = str->m_next)
+        if (str->m_hash == h && str->m_len == len && memcmp(str->m_val, s, size_t(len)) == 0)
+            return str;
+    SQString* str = new SQString();
+    str->m_table = this;
+    str->m_len = len;
+    str->m_hash = h;
+    str->m_val = new char[size_t(len) + 1];
+    if (len)
+        memcpy(str->m_val, s, size_t(len));
+    str->m_val[len] = 0;
+    str->m_next = m_buckets[slot];
+    m_buckets[slot] = str;
+    if (++m_count > m_buckets.size())
+        Resize(m_buckets.size() * 2);
+    return str;
+}
+
+void SQStringTable::Remove(SQString* s)
+{
+    if (!s->m_table)
+        return;
+    size_t slot = s->m_hash & (m_buckets.size() - 1);
+    for (SQString** p = &m_buckets[slot]; *p; p = &(*p)->m_next) {
+        if (*p == s) {
+            *p = s->m_next;
+            --m_count;
+            return;
+        }
+    }
+}
+
+void SQStringTable::Resize(size_t newSize)
+{
+    std::vector<SQString*> buckets(newSize, nullptr);
+    for (SQString* s : m_buckets) {
+        while (s) {
+            SQString* next = s->m_next;
+            size_t slot = s->m_hash & (newSize - 1);
+            s->m_next = buckets[slot];
+            buckets[slot] = s;
+            s = next;
+        }
+    }
+    m_buckets.swap(buckets);
+}

@@ -1,0 +1,149 @@
+// Open-addressing table implementation.
+#include "SqTable.h"
+#include "SqState.h"
+
+namespace {
+size_t RoundCapacity(SQInteger capacity)
+{
+    size_t size = 4;
+    while (size < size_t(capacity) * 2)
+        size <<= 1;
+    return size;
+}
+} // namespace
+
+SQTable::SQTable(SQSharedState* ss, SQInteger capacity) : SQCollectable(ss)
+{
+    size_t size = RoundCapacity(capacity);
+    m_nodes = new Node[size];
+    m_mask = size - 1;
+}
+
+SQTable::~SQTable()
+{
+    SetDelegate(nullptr);
+    delete[] m_nodes;
+}
+
+SQTable* SQTable::Create(SQSharedState* ss, SQInteger capacity)
+{
+    return new SQTable(ss, capacity);
+}
+
+void SQTable::NewSlot(const SQObject& key, const SQObject& val)
+{
+    Node* n = Find(key);
+    if (n) {
+        n->val = val;
+        return;
+    }
+    if ((m_used + 1) * 4 > (m_mask + 1) * 3)
+        Rehash(m_count * 2 + 2 > m_mask + 1 ? (m_mask + 1) * 2 : m_mask + 1);
+    SQHash h = HashKey(key);
+    for (size_t i = h & m_mask;; i = (i + 1) & m_mask) {
+        n = &m_nodes[i];
+        if (n->key._type == OT_NULL) {
+            if (n->val._type == OT_NULL)
+                ++m_used; // a fresh slot; reusing a deleted one keeps m_used
+            n->key = key;
+            n->val = val;
+            ++m_count;
+            return;
+        }
+    }
+}
+
+bool SQTable::Remove(const SQObject& key)
+{
+    Node* n = Find(key);
+    if (!n)
+        return false;
+    n->key.Null();
+    n->val.SetBool(true);
+    --m_count;
+    return true;
+}
+
+void SQTable::Clear()
+{
+    for (size_t i = 0; i <= m_mask; ++i) {
+        m_nodes[i].key.Null();
+        m_nodes[i].val.Null();
+    }
+    m_count = m_used = 0;
+}
+
+void SQTable::Rehash(size_t newSize)
+{
+    Node* old = m_nodes;
+    size_t oldSize = m_mask + 1;
+    m_nodes = new Node[newSize];
+    m_mask = newSize - 1;
+    m_count = m_used = 0;
+    for (size_t i = 0; i < oldSize; ++i) {
+        Node& n = old[i];
+        if (n.key._type == OT_NULL)
+            continue;
+        SQHash h = HashKey(n.key);
+        for (size_t j = h & m_mask;; j = (j + 1) & m_mask) {
+            if (m_nodes[j].key._type == OT_NULL) {
+                m_nodes[j].key = std::move(n.key);
+                m_nodes[j].val = std::move(n.val);
+                break;
+            }
+        }
+        ++m_count;
+        ++m_used;
+    }
+    delete[] old;
+}
+
+SQTable* SQTable::Clone() const
+{
+    SQTable* t = new SQTable(m_ss, SQInteger(m_count));
+    for (size_t i = 0; i <= m_mask; ++i)
+        if (m_nodes[i].key._type != OT_NULL)
+            t->NewSlot(m_nodes[i].key, m_nodes[i].val);
+    t->SetDelegate(m_delegate);
+    return t;
+}
+
+SQInteger SQTable::Next(SQInteger it, SQObjectPtr& key, SQObjectPtr& val) const
+{
+    for (size_t i = size_t(it); i <= m_mask; ++i) {
+        if (m_nodes[i].key._type != OT_NULL) {
+            key = m_nodes[i].key;
+            val = m_nodes[i].val;
+            return SQInteger(i) + 1;
+        }
+    }
+    return -1;
+}
+
+void SQTable::SetDelegate(SQTable* d)
+{
+    if (d)
+        ++d->m_ref;
+    SQTable* old = m_delegate;
+    m_delegate = d;
+    if (old && --old->m_ref == 0)
+        old->Destroy();
+}
+
+void SQTable::Mark(std::vector<SQCollectable*>& gray)
+{
+    for (size_t i = 0; i <= m_mask; ++i) {
+        MarkObject(m_nodes[i].key, gray);
+        MarkObject(m_nodes[i].val, gray);
+    }
+    if (m_delegate && !m_delegate->m_marked) {
+        m_delegate->m_marked = true;
+        gray.push_back(m_delegate);
+    }
+}
+
+void SQTable::Finalize()
+{
+    Clear();
+    SetDelegate(nullptr);
+}

@@ -1,0 +1,145 @@
+// A Squirrel VM or thread: its value stack, call frames, exception handlers and open outer
+// variables. The interpreter loop (Execute) runs script frames without recursing on the C stack;
+// native functions and metamethods re-enter it. The stack is reserved once at its maximum size,
+// so pointers to slots stay valid for the life of the VM. Owner thread only.
+#pragma once
+
+#include "SqFunction.h"
+#include "SqState.h"
+
+struct SQCallInfo {
+    SQObject m_callee;             // not counted: the slot below the frame keeps it alive
+    const SQInstruction* m_ip = nullptr;
+    SQInteger m_base = 0;          // absolute index of `this`
+    SQInteger m_target = 0;        // absolute index that receives the result
+    SQInteger m_traps = 0;         // handlers owned by this frame
+    SQGenerator* m_generator = nullptr; // generator being resumed in this frame
+    bool m_root = false;           // returning from this frame leaves Execute
+};
+
+struct SQTrap {
+    SQInteger m_stackDepth; // absolute
+    SQInteger m_target;     // instruction index
+};
+
+// Internal error: the message is the VM's last error. Never leaves the library.
+struct SQVMError {};
+
+struct SQVM : public SQCollectable {
+    static constexpr SQInteger kMaxStack = 262144;
+    static constexpr size_t kMaxCalls = 20000;
+    static constexpr SQInteger kMaxNativeNesting = 200;
+
+    SQVM(SQSharedState* ss);
+    ~SQVM() override;
+
+    // Stack
+    SQObjectPtr* m_stack = nullptr;
+    SQInteger m_top = 0;
+    SQInteger m_stackInit = 0; // slots constructed so far
+    SQInteger m_stackBase = 0; // base of the running native frame, for API indices
+    void EnsureStack(SQInteger newTop); // throws SQVMError "stack overflow"
+    bool TryEnsureStack(SQInteger newTop);
+    void Push(const SQObject& o)
+    {
+        if (m_top >= m_stackInit)
+            EnsureStack(m_top + 1);
+        m_stack[m_top++] = o;
+    }
+    void Pop() { m_stack[--m_top].Null(); }
+    void Pop(SQInteger n)
+    {
+        while (n-- > 0)
+            m_stack[--m_top].Null();
+    }
+    SQObjectPtr& Top() { return m_stack[m_top - 1]; }
+    SQObjectPtr& StackAt(SQInteger idx) // API index
+    {
+        return idx >= 0 ? m_stack[m_stackBase + idx - 1] : m_stack[m_top + idx];
+    }
+
+    std::vector<SQCallInfo> m_calls;
+    std::vector<SQTrap> m_traps;
+    SQOuter* m_openOuters = nullptr;
+    SQObjectPtr m_root;
+    SQObjectPtr m_lastError;
+    SQObjectPtr m_errorHandler;
+    SQObjectPtr m_debugHook;
+    SQUserPointer m_foreignPtr = nullptr;
+    SQRELEASEHOOK m_releaseHook = nullptr;
+    SQInteger m_state = SQ_VMSTATE_IDLE;
+    SQInteger m_nativeCalls = 0;   // native frames active on this thread
+    SQInteger m_nesting = 0;       // C-level re-entries of Execute
+    SQInteger m_suspendTarget = -1; // slot that receives the wake-up value
+    size_t m_suspendCalls = 0;     // frame depth to resume to
+    bool m_suspendRequested = false;
+    bool m_errorHandled = false;   // the handler has seen the current error
+
+    // Calls `callee` with `nargs` arguments (including `this`) at m_stack[base...]. The result
+    // goes to `result`. On error returns false with m_lastError set.
+    bool Call(const SQObject& callee, SQInteger nargs, SQInteger base, SQObjectPtr& result, bool raiseError);
+    // Calls with arguments pushed from C++: pushes them, calls, pops.
+    bool CallWith(const SQObject& callee, const SQObject* args, SQInteger nargs, SQObjectPtr& result,
+        bool raiseError);
+    // Resumes a suspended thread; `value` becomes the result of the suspend call.
+    bool Resume(const SQObject& value, SQObjectPtr& result, bool raiseError, bool throwValue);
+    // Runs a suspended generator until it yields or returns; throws SQVMError on error.
+    void ResumeGenerator(SQGenerator* gen, SQObjectPtr& result);
+
+    // Object protocol (metamethods and delegation included); all throw SQVMError on failure
+    // unless they return bool.
+    bool Get(const SQObject& self, const SQObject& key, SQObjectPtr& dest, bool raw, bool throwMissing);
+    void Set(const SQObject& self, const SQObject& key, const SQObject& val, bool raw);
+    void NewSlot(const SQObject& self, const SQObject& key, const SQObject& val, bool isStatic);
+    void DeleteSlot(const SQObject& self, const SQObject& key, SQObjectPtr& removed, bool raw);
+    void Arith(SQOpcode op, const SQObject& a, const SQObject& b, SQObjectPtr& dest);
+    void Bitwise(SQOpcode op, const SQObject& a, const SQObject& b, SQObjectPtr& dest);
+    SQInteger Compare(const SQObject& a, const SQObject& b); // -1, 0, 1
+    bool IsEqual(const SQObject& a, const SQObject& b);
+    void ToString(const SQObject& o, SQObjectPtr& dest);
+    void TypeOf(const SQObject& o, SQObjectPtr& dest);
+    void Clone(const SQObject& o, SQObjectPtr& dest);
+    bool In(const SQObject& key, const SQObject& container);
+    // foreach step; returns false at the end
+    bool Next(const SQObject& container, SQObjectPtr& iter, SQObjectPtr& key, SQObjectPtr& val);
+    SQTable* GetDelegate(const SQObject& o) const;
+    bool GetMetaMethod(const SQObject& self, SQMetaMethod mm, SQObjectPtr& closure) const;
+    bool CallMetaMethod(const SQObject& closure, const SQObject& self, const SQObject* args,
+        SQInteger nargs, SQObjectPtr& result);
+
+    // Errors
+    [[noreturn]] void Raise(const char* fmt, ...);
+    [[noreturn]] void RaiseObject(const SQObject& err);
+    void CallErrorHandler(const SQObject& err);
+    SQString* PrintObject(const SQObject& o); // short description for messages
+
+    void Mark(std::vector<SQCollectable*>& gray) override;
+    void Finalize() override;
+    SQObjectType GetType() const override { return OT_THREAD; }
+
+    // Outer variables
+    SQOuter* FindOuter(SQInteger slot);
+    void CloseOuters(SQInteger fromSlot);
+
+private:
+    bool Execute(SQInteger entryCalls, SQObjectPtr& result, bool raiseError);
+    void Interpret(SQInteger entryCalls, SQObjectPtr& result);
+    bool CallNative(SQNativeClosure* nc, SQInteger nargs, SQInteger base, SQObjectPtr& result);
+    // Pushes a frame for a script closure; false when it was a generator (result set instead).
+    bool StartCall(SQClosure* c, SQInteger base, SQInteger nargs, SQInteger target, bool root);
+    bool Construct(SQClass* cls, SQInteger nargs, SQInteger base, SQObjectPtr& result);
+    void Yield(SQCallInfo& ci);
+    bool HandleError(SQInteger entryCalls);
+    bool ArithMeta(SQMetaMethod mm, const SQObject& a, const SQObject& b, SQObjectPtr& dest);
+    bool GetClassOrInstance(const SQObject& self, const SQObject& key, SQObjectPtr& dest);
+};
+
+inline SQObjectPtr& SQOuter::Ref()
+{
+    return m_vm ? m_vm->m_stack[m_slot] : m_value;
+}
+
+// Compiles source into a closure (pushed on success). Reports errors through the shared
+// state's compiler error handler when `raiseError`; returns false with the VM's last error set.
+bool CompileScript(SQVM* v, SQLEXREADFUNC read, SQUserPointer up, const char* sourceName, bool raiseError,
+    SQObjectPtr& out);
