@@ -1,15 +1,14 @@
 #include "Network/ENetSystem.h"
 
-#include <chrono>
 #include <cstdint>
-#include <pthread.h>
-#include <system_error>
+#include <mutex>
 
 #include "Engine/Context.h"
 #include "Network/IPAddress.h"
 #include "Network/NetEvents.h"
 #include "Network/Packet.h"
 
+using Tarnwell3D::CLockable;
 using Tarnwell3D::Context;
 
 // The intercept callback gets no user pointer, so each service pass publishes its transport
@@ -20,7 +19,7 @@ namespace
 {
 std::once_flag g_ENetInit;
 
-constexpr auto kThreadPassInterval = std::chrono::milliseconds(5);
+constexpr unsigned kThreadPassMs = 5;
 
 // A datagram from the host's socket, valid while ENet is inside its receive step.
 class CENetSocket : public CNetSocket
@@ -70,7 +69,7 @@ CENetSystem::~CENetSystem()
     StopNetworkThread();
     if (m_pHost)
     {
-        std::lock_guard<std::recursive_mutex> lock(m_HostLock);
+        CLockable::CLock lock(m_HostLock);
         ProcessPendingPackets();
         enet_host_flush(m_pHost);
     }
@@ -111,7 +110,7 @@ bool CENetSystem::InitAsServer(uint16_t port, const char* bindIP, bool multithre
         enet_host_destroy(host);
         return false;
     }
-    std::lock_guard<std::recursive_mutex> lock(m_HostLock);
+    CLockable::CLock lock(m_HostLock);
     m_pHost = host;
     m_PeerSlots.assign(host->peerCount, tPeerSlot());
     return true;
@@ -119,7 +118,7 @@ bool CENetSystem::InitAsServer(uint16_t port, const char* bindIP, bool multithre
 
 void CENetSystem::SetEventReceiver(CNetEvents* receiver)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_HostLock); // the intercept reads it under this lock
+    CLockable::CLock lock(m_HostLock); // the intercept reads it under this lock
     m_pReceiver = receiver;
 }
 
@@ -160,7 +159,7 @@ void CENetSystem::Update()
 
     std::vector<tThreadEvent> events;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_HostLock);
+        CLockable::CLock lock(m_HostLock);
         if (!m_pHost)
             return;
         g_pENet = this;
@@ -197,13 +196,13 @@ void CENetSystem::DrainEvents(std::vector<tThreadEvent>& out)
 
 bool CENetSystem::DeliverThreadEvents()
 {
-    if (!m_bThreadEventsWaiting)
+    if (!m_ThreadEventsWaiting.IsSignalled())
         return false;
     std::vector<tThreadEvent> events;
     {
-        std::lock_guard<std::mutex> lock(m_ThreadEventLock);
+        CLockable::CLock lock(m_ThreadEventLock);
         events.swap(m_ThreadEvents);
-        m_bThreadEventsWaiting = false;
+        m_ThreadEventsWaiting.Reset();
     }
     for (tThreadEvent& event : events)
         ProcessEvent(event);
@@ -253,15 +252,11 @@ bool CENetSystem::InitNetworkThread()
 {
     if (m_pThread)
         return true;
-    m_bStopThread = false;
-    try
+    m_pThread.reset(new Tarnwell3D::CThreadCB("NetworkThread", &CENetSystem::ThreadEntry, this));
+    if (!m_pThread->Start())
     {
-        m_pThread = new std::thread(&CENetSystem::ThreadMain, this);
-    }
-    catch (const std::system_error& error)
-    {
-        m_pThread = nullptr;
-        Context::LogWarn("Failed to start the network thread (%s); the network stays on the main thread", error.what());
+        m_pThread.reset();
+        Context::LogWarn("Failed to start the network thread; the network stays on the main thread");
         return false;
     }
     return true;
@@ -271,23 +266,28 @@ void CENetSystem::StopNetworkThread()
 {
     if (!m_pThread)
         return;
-    m_bStopThread = true;
-    m_pThread->join();
-    delete m_pThread;
-    m_pThread = nullptr;
-    m_bStopThread = false;
-    std::lock_guard<std::recursive_mutex> lock(m_HostLock);
+    m_StopThread.Signal();
+    m_pThread->Join();
+    m_pThread.reset();
+    m_StopThread.Reset();
+    CLockable::CLock lock(m_HostLock);
     ProcessPendingPackets(); // what the thread had no pass left for still goes out
+}
+
+int CENetSystem::ThreadEntry(Tarnwell3D::Thread* thread, void* system)
+{
+    (void)thread;
+    static_cast<CENetSystem*>(system)->ThreadMain();
+    return 0;
 }
 
 void CENetSystem::ThreadMain()
 {
-    pthread_setname_np(pthread_self(), "NetworkThread");
-    while (!m_bStopThread)
+    while (!m_StopThread.IsSignalled())
     {
         std::vector<tThreadEvent> events;
         {
-            std::lock_guard<std::recursive_mutex> lock(m_HostLock);
+            CLockable::CLock lock(m_HostLock);
             g_pENet = this;
             if (m_pHost)
             {
@@ -297,11 +297,11 @@ void CENetSystem::ThreadMain()
         }
         if (!events.empty())
         {
-            std::lock_guard<std::mutex> lock(m_ThreadEventLock);
+            CLockable::CLock lock(m_ThreadEventLock);
             m_ThreadEvents.insert(m_ThreadEvents.end(), events.begin(), events.end());
-            m_bThreadEventsWaiting = true;
+            m_ThreadEventsWaiting.Signal();
         }
-        std::this_thread::sleep_for(kThreadPassInterval);
+        m_StopThread.WaitForSignal(kThreadPassMs); // a pass every 5 ms, or at once when told to stop
     }
 }
 
@@ -360,25 +360,25 @@ bool CENetSystem::Dispatch(tPendingPacket&& pending)
 {
     if (m_pThread)
     {
-        std::lock_guard<std::mutex> lock(m_PendingLock);
+        CLockable::CLock lock(m_PendingLock);
         m_PendingPackets.push_back(std::move(pending));
-        m_bPendingWaiting = true;
+        m_PendingWaiting.Signal();
         return true;
     }
-    std::lock_guard<std::recursive_mutex> lock(m_HostLock);
+    CLockable::CLock lock(m_HostLock);
     ProcessPendingPackets(); // keeps send order if the thread left anything behind
     return SendPending(pending) > 0;
 }
 
 void CENetSystem::ProcessPendingPackets()
 {
-    if (!m_pHost || !m_bPendingWaiting)
+    if (!m_pHost || !m_PendingWaiting.IsSignalled())
         return;
     std::vector<tPendingPacket> pending;
     {
-        std::lock_guard<std::mutex> lock(m_PendingLock);
+        CLockable::CLock lock(m_PendingLock);
         pending.swap(m_PendingPackets);
-        m_bPendingWaiting = false;
+        m_PendingWaiting.Reset();
     }
     for (tPendingPacket& entry : pending)
         SendPending(entry);
@@ -408,22 +408,22 @@ int CENetSystem::SendPending(tPendingPacket& pending)
 
 void CENetSystem::ClearThreadEvents()
 {
-    std::lock_guard<std::mutex> lock(m_ThreadEventLock);
+    CLockable::CLock lock(m_ThreadEventLock);
     for (tThreadEvent& event : m_ThreadEvents)
         if (event.type == ENET_EVENT_TYPE_RECEIVE)
             enet_packet_destroy(event.packet);
     m_ThreadEvents.clear();
-    m_bThreadEventsWaiting = false;
+    m_ThreadEventsWaiting.Reset();
 }
 
 void CENetSystem::ClearPendingPackets()
 {
-    std::lock_guard<std::mutex> lock(m_PendingLock);
+    CLockable::CLock lock(m_PendingLock);
     for (tPendingPacket& pending : m_PendingPackets)
         if (pending.packet)
             enet_packet_destroy(pending.packet);
     m_PendingPackets.clear();
-    m_bPendingWaiting = false;
+    m_PendingWaiting.Reset();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -466,7 +466,7 @@ bool CENetSystem::GetIPAddress(void* peer, CIPAddress& out)
 {
     if (!GetSlot(peer))
         return false;
-    std::lock_guard<std::recursive_mutex> lock(m_HostLock);
+    CLockable::CLock lock(m_HostLock);
     const ENetAddress& address = static_cast<ENetPeer*>(peer)->address;
     out = CIPAddress::FromIPv4(address.host, address.port);
     return true;
@@ -476,6 +476,6 @@ uint32_t CENetSystem::GetLastPing(void* peer)
 {
     if (!GetSlot(peer))
         return 0xFFFFFFFF;
-    std::lock_guard<std::recursive_mutex> lock(m_HostLock);
+    CLockable::CLock lock(m_HostLock);
     return static_cast<ENetPeer*>(peer)->lastRoundTripTime;
 }

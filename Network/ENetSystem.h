@@ -5,12 +5,13 @@
 // queued. Every ENet call happens under the host lock; the two queues have locks of their own.
 #pragma once
 
-#include <atomic>
 #include <enet/enet.h>
-#include <mutex>
-#include <thread>
+#include <memory>
 #include <vector>
 
+#include "Engine/Lockable.h"
+#include "Engine/Signalable.h"
+#include "Engine/Thread.h"
 #include "Network/NetSystem.h"
 
 class CENetSystem : public CNetSystem
@@ -85,6 +86,7 @@ private:
     };
 
     static int InterceptCallback(ENetHost* host, ENetEvent* event);
+    static int ThreadEntry(Tarnwell3D::Thread* thread, void* system);
 
     bool InitNetworkThread();
     void ThreadMain();
@@ -110,18 +112,18 @@ private:
     CNetEvents* m_pReceiver;
     ENetHost* m_pHost = nullptr;
     bool m_bMultithreaded = false;
-    std::thread* m_pThread = nullptr;
-    std::atomic<bool> m_bStopThread{false};
+    std::unique_ptr<Tarnwell3D::Thread> m_pThread;
+    Tarnwell3D::Signalable m_StopThread;
 
     std::vector<tThreadEvent> m_ThreadEvents;
-    std::mutex m_ThreadEventLock;
-    std::atomic<bool> m_bThreadEventsWaiting{false};
+    Tarnwell3D::CLockable m_ThreadEventLock;
+    Tarnwell3D::Signalable m_ThreadEventsWaiting;
 
     std::vector<tPendingPacket> m_PendingPackets;
-    std::mutex m_PendingLock;
-    std::atomic<bool> m_bPendingWaiting{false};
+    Tarnwell3D::CLockable m_PendingLock;
+    Tarnwell3D::Signalable m_PendingWaiting;
 
-    std::recursive_mutex m_HostLock;
+    Tarnwell3D::CLockable m_HostLock;
     int m_ConnectedPeers = 0;
     std::vector<tPeerSlot> m_PeerSlots; // main thread only
 };

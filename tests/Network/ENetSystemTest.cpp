@@ -392,6 +392,63 @@ TEST(ENetSystemThreadTest, ThreadRunsOnlyWhilePeersAreConnected)
     }
 }
 
+// Services only the clients, leaving the server's main thread idle while its network thread works.
+bool PumpClientsUntil(std::initializer_list<CTestClient*> clients, const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        for (CTestClient* client : clients)
+            client->Service();
+        if (condition())
+            return true;
+    }
+    return false;
+}
+
+TEST(ENetSystemThreadTest, QueuedMessagesNeverReachALaterConnectionOnTheSamePeer)
+{
+    CRecorder events;
+    CENetSystem server(&events);
+    ASSERT_TRUE(server.InitAsServer(0, "127.0.0.1", true));
+    CTestClient first(server.GetPort(), 255);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < deadline && events.m_Connects.empty())
+    {
+        server.Update();
+        first.Service();
+    }
+    ASSERT_EQ(events.m_Connects.size(), 1u);
+    void* peer = events.m_Connects[0];
+
+    // The first client leaves and a second takes over the peer; the main thread has not heard yet.
+    first.Leave();
+    ASSERT_TRUE(PumpClientsUntil({&first}, [&] { return first.m_bDisconnected; }));
+    CTestClient second(server.GetPort(), 255);
+    ASSERT_TRUE(PumpClientsUntil({&second}, [&] { return second.m_bConnected; }));
+    second.Send(Framed(6, "here")); // once the server acknowledges it, it holds the new connection
+    ASSERT_TRUE(PumpClientsUntil({&second}, [&] { return enet_list_empty(&second.m_pPeer->sentReliableCommands); }));
+
+    Packet stale(6);
+    stale.Write("old", 3);
+    EXPECT_TRUE(server.SendPacket(peer, &stale, PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0)); // queued
+    server.Disconnect(peer, 13);
+    while (std::chrono::steady_clock::now() < deadline && events.m_Connects.size() < 2)
+    {
+        server.Update();
+        second.Service();
+    }
+    ASSERT_EQ(events.m_Connects.size(), 2u);
+    ASSERT_EQ(events.m_Connects[1], peer) << "the second connection was expected on the same peer";
+
+    Packet fresh(6);
+    fresh.Write("new", 3);
+    ASSERT_TRUE(server.SendPacket(peer, &fresh, PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0));
+    ASSERT_TRUE(PumpClientsUntil({&second}, [&] { return !second.m_Received.empty(); }));
+    EXPECT_EQ(second.m_Received[0], Framed(6, "new"));
+    EXPECT_FALSE(second.m_bDisconnected);
+}
+
 TEST(ENetSystemInitTest, BadBindAddressOrTakenPortFails)
 {
     CRecorder events;
