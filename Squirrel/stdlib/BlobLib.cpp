@@ -37,8 +37,9 @@ SQInteger BlobConstructor(HSQUIRRELVM v)
         return sq_throwerror(v, "integer size expected");
     if (!CheckBlobSize(v, size, result))
         return result;
-    SQUserPointer existing = nullptr;
-    if (SQ_SUCCEEDED(sq_getinstanceup(v, 1, &existing, nullptr, SQFalse)) && existing)
+    if (!IsStreamInstance(v, 1))
+        return sq_throwerror(v, "blob constructor called on a foreign object");
+    if (HoldsStream(v, 1))
         return sq_throwerror(v, "the blob is already constructed");
     CSqBlob* blob = new CSqBlob();
     if (!blob->Resize(size_t(size)))
@@ -152,9 +153,13 @@ SQInteger BlobTypeOf(HSQUIRRELVM v)
     return 1;
 }
 
-// A clone gets its own copy of the bytes.
+// A clone gets its own copy of the bytes. It must never share the original's buffer, even when
+// copying fails, or one of the two would be left pointing at freed memory.
 SQInteger BlobCloned(HSQUIRRELVM v)
 {
+    if (!IsStreamInstance(v, 1))
+        return sq_throwerror(v, "invalid blob");
+    sq_setinstanceup(v, 1, nullptr);
     CSqBlob* original = GetBlob(v, 2);
     if (!original)
         return sq_throwerror(v, "invalid blob");

@@ -23,8 +23,9 @@ SQInteger FileConstructor(HSQUIRRELVM v)
     sq_getstring(v, 3, &mode);
     if (!CSqFile::IsValidMode(mode))
         return ThrowFormattedError(v, "invalid file mode '%s'", mode);
-    SQUserPointer existing = nullptr;
-    if (SQ_SUCCEEDED(sq_getinstanceup(v, 1, &existing, nullptr, SQFalse)) && existing)
+    if (!IsStreamInstance(v, 1))
+        return sq_throwerror(v, "file constructor called on a foreign object");
+    if (HoldsStream(v, 1))
         return sq_throwerror(v, "the file is already constructed");
     FILE* handle = std::fopen(path, mode);
     if (!handle)
@@ -42,6 +43,15 @@ SQInteger FileClose(HSQUIRRELVM v)
     return 0; // closing twice is harmless
 }
 
+// An open file has one owner: a clone is left without a stream, so it can never close or use
+// the original's handle.
+SQInteger FileCloned(HSQUIRRELVM v)
+{
+    if (IsStreamInstance(v, 1))
+        sq_setinstanceup(v, 1, nullptr);
+    return sq_throwerror(v, "a file cannot be cloned");
+}
+
 SQInteger FileTypeOf(HSQUIRRELVM v)
 {
     sq_pushstring(v, "file", -1);
@@ -52,6 +62,7 @@ const SQRegFunction kFileMethods[] = {
     {"constructor", FileConstructor, 3, "xss"},
     {"close", FileClose, 1, "x"},
     {"_typeof", FileTypeOf, 1, "x"},
+    {"_cloned", FileCloned, 2, "xx"},
     {nullptr, nullptr, 0, nullptr},
 };
 

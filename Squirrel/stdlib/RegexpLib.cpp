@@ -29,10 +29,17 @@ SQInteger ReleaseRegexp(SQUserPointer pointer, SQInteger)
     return 1;
 }
 
-SQRex* GetRegexp(HSQUIRRELVM v)
+bool IsRegexpInstance(HSQUIRRELVM v, SQInteger idx)
 {
     SQUserPointer pointer = nullptr;
-    if (SQ_FAILED(sq_getinstanceup(v, 1, &pointer, GetRegexpTag(), SQFalse)))
+    return sq_gettype(v, idx) == OT_INSTANCE && SQ_SUCCEEDED(sq_getinstanceup(v, idx, &pointer, GetRegexpTag(), SQFalse));
+}
+
+// The compiled expression of `this`; null when it is no regexp or was never constructed.
+SQRex* GetRegexp(HSQUIRRELVM v, SQInteger idx = 1)
+{
+    SQUserPointer pointer = nullptr;
+    if (!IsRegexpInstance(v, idx) || SQ_FAILED(sq_getinstanceup(v, idx, &pointer, nullptr, SQFalse)))
         return nullptr;
     return static_cast<SQRex*>(pointer);
 }
@@ -42,6 +49,8 @@ SQInteger RegexpConstructor(HSQUIRRELVM v)
     const char* pattern = nullptr;
     size_t length = 0;
     GetStringArgument(v, 2, pattern, length);
+    if (!IsRegexpInstance(v, 1))
+        return sq_throwerror(v, "regexp constructor called on a foreign object");
     if (GetRegexp(v))
         return sq_throwerror(v, "the regexp is already constructed");
     SQRex* rex = new SQRex();
@@ -148,6 +157,20 @@ SQInteger RegexpSubexpCount(HSQUIRRELVM v)
     return 1;
 }
 
+// A clone gets its own compiled copy; it must never share (and later outlive) the original's.
+SQInteger RegexpCloned(HSQUIRRELVM v)
+{
+    if (!IsRegexpInstance(v, 1))
+        return sq_throwerror(v, "invalid regexp");
+    sq_setinstanceup(v, 1, nullptr);
+    SQRex* original = GetRegexp(v, 2);
+    if (!original)
+        return sq_throwerror(v, "invalid regexp");
+    sq_setinstanceup(v, 1, new SQRex(*original));
+    sq_setreleasehook(v, 1, ReleaseRegexp);
+    return 0;
+}
+
 SQInteger RegexpTypeOf(HSQUIRRELVM v)
 {
     sq_pushstring(v, "regexp", -1);
@@ -161,6 +184,7 @@ const SQRegFunction kRegexpMethods[] = {
     {"capture", RegexpCapture, -2, "xsn"},
     {"subexpcount", RegexpSubexpCount, 1, "x"},
     {"_typeof", RegexpTypeOf, 1, "x"},
+    {"_cloned", RegexpCloned, 2, "xx"},
     {nullptr, nullptr, 0, nullptr},
 };
 } // namespace

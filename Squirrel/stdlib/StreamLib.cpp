@@ -221,6 +221,18 @@ CSqStream* GetStream(HSQUIRRELVM v, SQInteger idx)
     return stream && stream->IsOpen() ? stream : nullptr;
 }
 
+bool IsStreamInstance(HSQUIRRELVM v, SQInteger idx)
+{
+    SQUserPointer pointer = nullptr;
+    return sq_gettype(v, idx) == OT_INSTANCE && SQ_SUCCEEDED(sq_getinstanceup(v, idx, &pointer, GetStreamTag(), SQFalse));
+}
+
+bool HoldsStream(HSQUIRRELVM v, SQInteger idx)
+{
+    SQUserPointer pointer = nullptr;
+    return SQ_SUCCEEDED(sq_getinstanceup(v, idx, &pointer, nullptr, SQFalse)) && pointer;
+}
+
 SQRESULT AttachStream(HSQUIRRELVM v, SQInteger idx, CSqStream* stream)
 {
     if (sq_gettype(v, idx) != OT_INSTANCE || SQ_FAILED(sq_setinstanceup(v, idx, stream)))

@@ -10,6 +10,13 @@
 // never constructed, or (a file) has been closed.
 CSqStream* GetStream(HSQUIRRELVM v, SQInteger idx);
 
+// True when the value at idx is an instance of a stream class (constructed or not). Natives that
+// set an instance's stream check this first: a script can call them on any instance.
+bool IsStreamInstance(HSQUIRRELVM v, SQInteger idx);
+
+// True when the instance at idx already holds a stream (open or closed).
+bool HoldsStream(HSQUIRRELVM v, SQInteger idx);
+
 // Gives stream to the instance at idx, which deletes it when collected. A stream the instance
 // held before is not touched (a clone may share its original's). Returns SQ_ERROR (deleting
 // stream) when idx is no instance.
