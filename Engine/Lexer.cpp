@@ -409,39 +409,14 @@ int CLexer::ReadNumber()
 
 bool CLexer::ReadEscape(std::string& out)
 {
-    Next(); // the backslash
-    int c = m_Current;
-    switch (c)
+    static const struct
     {
-    case 't':
-        c = '\t';
-        break;
-    case 'n':
-        c = '\n';
-        break;
-    case 'r':
-        c = '\r';
-        break;
-    case 'a':
-        c = '\a';
-        break;
-    case 'b':
-        c = '\b';
-        break;
-    case 'f':
-        c = '\f';
-        break;
-    case 'v':
-        c = '\v';
-        break;
-    case '0':
-        c = '\0';
-        break;
-    case '\\':
-    case '"':
-    case '\'':
-        break;
-    case 'x':
+        char m_Letter;
+        char m_Value;
+    } kEscapes[] = {{'t', '\t'}, {'n', '\n'}, {'r', '\r'}, {'a', '\a'}, {'b', '\b'}, {'f', '\f'},
+                    {'v', '\v'}, {'0', '\0'}, {'\\', '\\'}, {'"', '"'}, {'\'', '\''}};
+    Next(); // the backslash
+    if (m_Current == 'x')
     {
         Next();
         int value = 0;
@@ -456,13 +431,17 @@ bool CLexer::ReadEscape(std::string& out)
         out += static_cast<char>(value);
         return true;
     }
-    default:
-        Error("unrecognised escaper char");
-        return false;
+    for (const auto& escape : kEscapes)
+    {
+        if (m_Current == escape.m_Letter)
+        {
+            out += escape.m_Value;
+            Next();
+            return true;
+        }
     }
-    out += static_cast<char>(c);
-    Next();
-    return true;
+    Error("unrecognised escaper char");
+    return false;
 }
 
 int CLexer::ReadCharacterConstant()

@@ -114,7 +114,8 @@ public:
     // A printable form of a token for messages: the character, the keyword or operator, the last
     // identifier's text for TK_IDENTIFIER, "end of file" for 0.
     std::string Describe(int token) const;
-    // The printable form of a token code alone, without the lexer's state ("identifier", "integer").
+    // The name of a token code alone, without the lexer's state ("identifier", "integer", "=="), or
+    // null for a single character.
     static const char* GetTokenName(int token);
 
 private:

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Lexer, LexerTest, testing::ValuesIn(kLexCases), CaseNam
 
 TEST(LexerValuesTest, NumbersTextAndLines)
 {
-    const std::string text = "0x6F0783F5\n017 '\\n'\n@\"a\nb\" name";
+    const std::string text = "0x6F0783F5\n017 '\\n'\n@\"a\nb\" name \"\\t\\x41\\\\\\\"\"";
     Strong<Stream> source = TextStream(text);
     CLexer lexer(source);
     ASSERT_EQ(lexer.Lex(), TK_INTEGER);
@@ -100,6 +100,8 @@ TEST(LexerValuesTest, NumbersTextAndLines)
     ASSERT_EQ(lexer.Lex(), TK_IDENTIFIER);
     EXPECT_EQ(lexer.GetText(), "name");
     EXPECT_EQ(lexer.GetLine(), 4);
+    ASSERT_EQ(lexer.Lex(), TK_STRING_LITERAL);
+    EXPECT_EQ(lexer.GetText(), "\tA\\\"");
     EXPECT_EQ(lexer.Lex(), 0);
     EXPECT_FALSE(lexer.HasError());
 }
