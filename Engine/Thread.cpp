@@ -37,9 +37,6 @@ bool Thread::Start()
         m_Running.Reset();
         return false;
     }
-    char shown[16] = {}; // the system refuses names longer than 15 characters
-    strncpy(shown, m_szName != nullptr ? m_szName : "", sizeof(shown) - 1);
-    pthread_setname_np(m_Thread, shown);
     m_bThread = true;
     return true;
 }
@@ -60,6 +57,9 @@ bool Thread::IsRunning()
 void* Thread::ThreadMain(void* thread)
 {
     Thread* self = static_cast<Thread*>(thread);
+    char shown[16] = {}; // the system refuses names longer than 15 characters
+    strncpy(shown, self->m_szName != nullptr ? self->m_szName : "", sizeof(shown) - 1);
+    pthread_setname_np(pthread_self(), shown); // named here, so Main() already runs under its name
     int result = self->Main();
     self->m_Running.Reset();
     return reinterpret_cast<void*>(static_cast<intptr_t>(result));
