@@ -172,7 +172,7 @@ void SQCompiler::OptionalSemicolon()
         Lex();
         return;
     }
-    if (Token() != '}' && Token() != TK_EOF && !m_lex.m_newlineBefore)
+    if (Token() != '}' && Token() != TK_EOF && !m_lex.m_newlineBefore && m_lex.m_prevToken != '}')
         Error("end of statement expected (; or lf)");
 }
 

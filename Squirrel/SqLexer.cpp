@@ -68,6 +68,7 @@ SQInteger SQLexer::Keyword(const std::string& id) const
 SQInteger SQLexer::Lex()
 {
     m_prevLine = m_line;
+    m_prevToken = m_token;
     m_newlineBefore = false;
     for (;;) {
         m_line = m_curLine;

@@ -36,6 +36,7 @@ public:
     static const char* TokenText(SQInteger token);
 
     SQInteger m_token = 0;
+    SQInteger m_prevToken = 0; // the token before the current one
     std::string m_string;   // identifier or string literal
     SQInteger m_integer = 0;
     SQFloat m_float = 0;
