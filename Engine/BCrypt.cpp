@@ -57,8 +57,8 @@ bool bcrypt_gensalt(uint8_t logRounds, const uint8_t random[16], char* salt)
 {
     unsigned cost = logRounds < kMinCost ? kMinCost : (logRounds > kMaxCost ? kMaxCost : logRounds);
     char output[CRYPT_GENSALT_OUTPUT_SIZE];
-    const char* written = crypt_gensalt_rn("$2a$", cost, reinterpret_cast<const char*>(random), 16, output,
-                                           sizeof(output));
+    const char* written =
+        crypt_gensalt_rn("$2a$", cost, reinterpret_cast<const char*>(random), 16, output, sizeof(output));
     if (written == nullptr || strlen(written) + 1 != kSaltSize)
     {
         salt[0] = '\0';

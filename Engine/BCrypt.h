@@ -11,17 +11,17 @@ namespace Tarnwell3D
 namespace BCrypt
 {
 
-constexpr size_t kSaltSize = 30;   // "$2a$10$", 22 salt characters and the terminating zero
-constexpr size_t kResultSize = 61; // a whole bcrypt text and the terminating zero
+constexpr size_t kSaltSize = 30;     // "$2a$10$", 22 salt characters and the terminating zero
+constexpr size_t kResultSize = 61;   // a whole bcrypt text and the terminating zero
 constexpr size_t kMaxKeyLength = 72; // Blowfish's key schedule reads no further into a password
 
 // The parts of a salt text or a whole bcrypt text.
 struct tSetting
 {
-    char m_cVersion;        // the version digit, '2' or below
-    char m_cMinor;          // 'a', or 0 for version "2" without a minor letter
-    unsigned m_uiCost;      // log2 of the rounds, 4 to 31
-    const char* m_szSalt;   // the first of at least 22 salt characters, inside the parsed text
+    char m_cVersion;      // the version digit, '2' or below
+    char m_cMinor;        // 'a', or 0 for version "2" without a minor letter
+    unsigned m_uiCost;    // log2 of the rounds, 4 to 31
+    const char* m_szSalt; // the first of at least 22 salt characters, inside the parsed text
 };
 
 // Reads "$" version [minor] "$" two-digit cost "$" and at least 22 salt characters. Returns false for

@@ -5,9 +5,7 @@
 namespace Tarnwell3D
 {
 
-CMD5Hash::CMD5Hash() : COpenSSLDigest(EVP_md5())
-{
-}
+CMD5Hash::CMD5Hash() : COpenSSLDigest(EVP_md5()) {}
 
 bool CMD5Hash::Final(uint8_t digest[16])
 {

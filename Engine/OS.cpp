@@ -177,7 +177,7 @@ bool InstallInterruptHandler(QuitFunction quit)
 
 void sigint_handler(int)
 {
-    int savedErrno = errno; // the interrupted code may be about to read it
+    int savedErrno = errno;                               // the interrupted code may be about to read it
     OS::QuitFunction quit = g_QuitProc.exchange(nullptr); // the first interrupt takes it, later ones find null
     if (quit != nullptr)
         quit();

@@ -8,7 +8,7 @@
 namespace Tarnwell3D
 {
 
-constexpr size_t kPasswordRecordSize = 62; // 'b', a 60-character bcrypt text and the terminating zero
+constexpr size_t kPasswordRecordSize = 62;     // 'b', a 60-character bcrypt text and the terminating zero
 constexpr char kFailedPasswordRecord[] = "b*"; // stored when no salt could be drawn; verifies nothing
 
 // Writes the record of `password` (null counts as empty) into `out`: 'b' and its bcrypt text under a

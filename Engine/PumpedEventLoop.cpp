@@ -3,9 +3,7 @@
 namespace Tarnwell3D
 {
 
-CPumpedEventLoop::CPumpedEventLoop(ReleaseFunction release) : m_pRelease(release)
-{
-}
+CPumpedEventLoop::CPumpedEventLoop(ReleaseFunction release) : m_pRelease(release) {}
 
 CPumpedEventLoop::~CPumpedEventLoop()
 {

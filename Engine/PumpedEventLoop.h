@@ -44,7 +44,7 @@ public:
 private:
     void Release(const std::vector<void*>& items) const;
 
-    CLockable m_Lock; // guards m_Incoming
+    CLockable m_Lock;     // guards m_Incoming
     Signalable m_Pending; // raised while m_Incoming may hold items
     std::vector<void*> m_Incoming;
     std::vector<void*> m_Outgoing; // main thread only

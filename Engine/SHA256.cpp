@@ -5,9 +5,7 @@
 namespace Tarnwell3D
 {
 
-CSHA256::CSHA256() : COpenSSLDigest(EVP_sha256())
-{
-}
+CSHA256::CSHA256() : COpenSSLDigest(EVP_sha256()) {}
 
 bool CSHA256::Final(Value& value)
 {

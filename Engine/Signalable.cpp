@@ -6,9 +6,7 @@
 namespace Tarnwell3D
 {
 
-Signalable::Signalable() : Signalable(false)
-{
-}
+Signalable::Signalable() : Signalable(false) {}
 
 Signalable::Signalable(bool autoReset) : m_bSignalled(false), m_bAutoReset(autoReset), m_uiWaiters(0)
 {

@@ -8,9 +8,7 @@
 namespace Tarnwell3D
 {
 
-Thread::Thread(const char* name) : m_szName(name), m_bThread(false), m_Thread()
-{
-}
+Thread::Thread(const char* name) : m_szName(name), m_bThread(false), m_Thread() {}
 
 Thread::~Thread()
 {

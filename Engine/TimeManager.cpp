@@ -8,9 +8,7 @@
 namespace Tarnwell3D
 {
 
-TimeManager::TimeManager() : TimeManager(OS::GetPerformanceFrequency(), &OS::GetPerformanceCounter)
-{
-}
+TimeManager::TimeManager() : TimeManager(OS::GetPerformanceFrequency(), &OS::GetPerformanceCounter) {}
 
 TimeManager::TimeManager(uint64_t frequency, CounterFunction counter)
     : m_fAccumulator(0.0), m_Clock{frequency, 0, std::move(counter)}, m_FrameTimeInfo{0, 1.0 / 60.0, 0.0},

@@ -29,10 +29,14 @@ TEST(LockableTest, RecursiveAndExclusive)
 {
     constexpr int kTimes = 50000;
     tShared shared;
-    CThreadCB other("Adder", [](Thread*, void* user) {
-        AddUnderNestedLocks(*static_cast<tShared*>(user), kTimes);
-        return 0;
-    }, &shared);
+    CThreadCB other(
+        "Adder",
+        [](Thread*, void* user)
+        {
+            AddUnderNestedLocks(*static_cast<tShared*>(user), kTimes);
+            return 0;
+        },
+        &shared);
     ASSERT_TRUE(other.Start());
     AddUnderNestedLocks(shared, kTimes);
     other.Join();

@@ -92,11 +92,15 @@ TEST_F(PumpedEventLoopTest, NothingLostUnderAConcurrentProducer)
 {
     constexpr int kItems = 20000;
     CPumpedEventLoop loop(&ReleaseItem);
-    CThreadCB producer("Producer", [](Thread*, void* user) {
-        for (int i = 0; i < kItems; ++i)
-            static_cast<CPumpedEventLoop*>(user)->Push(new int(i));
-        return 0;
-    }, &loop);
+    CThreadCB producer(
+        "Producer",
+        [](Thread*, void* user)
+        {
+            for (int i = 0; i < kItems; ++i)
+                static_cast<CPumpedEventLoop*>(user)->Push(new int(i));
+            return 0;
+        },
+        &loop);
     ASSERT_TRUE(producer.Start());
     std::vector<int> handled;
     while (handled.size() < size_t(kItems))

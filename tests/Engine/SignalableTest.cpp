@@ -79,10 +79,14 @@ TEST(SignalableTest, SignalWakesEveryWaiterOfAManualFlag)
 TEST(SignalableTest, AutoFlagSignalledFromAnotherThreadIsSeenOnce)
 {
     Signalable flag(true);
-    CThreadCB signaller("Signaller", [](Thread*, void* user) {
-        static_cast<Signalable*>(user)->Signal();
-        return 0;
-    }, &flag);
+    CThreadCB signaller(
+        "Signaller",
+        [](Thread*, void* user)
+        {
+            static_cast<Signalable*>(user)->Signal();
+            return 0;
+        },
+        &flag);
     ASSERT_TRUE(signaller.Start());
     EXPECT_TRUE(flag.WaitForSignal(kLongWaitMs));
     signaller.Join();

@@ -79,7 +79,8 @@ TEST(ThreadTest, LongNameIsShownCut)
 
 TEST(ThreadTest, JoinWithoutStartDoesNothing)
 {
-    CThreadCB thread("Idle", [](Thread*, void*) { return 0; }, nullptr);
+    CThreadCB thread(
+        "Idle", [](Thread*, void*) { return 0; }, nullptr);
     thread.Join();
     EXPECT_FALSE(thread.IsRunning());
 }

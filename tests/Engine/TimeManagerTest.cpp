@@ -14,14 +14,14 @@ constexpr uint64_t kFrequency = 1000000000; // a nanosecond counter
 struct Case
 {
     const char* name;
-    std::vector<uint64_t> passes;  // nanoseconds each pass took
-    std::vector<uint32_t> steps;   // whole steps after each pass
-    double lastFrameTime;          // seconds
+    std::vector<uint64_t> passes; // nanoseconds each pass took
+    std::vector<uint32_t> steps;  // whole steps after each pass
+    double lastFrameTime;         // seconds
 };
 
 const Case kCases[] = {
     {"LongPassClamped", {500000000}, {3}, 0.0625},
-    {"RemainderCarried", {500000000, 4200000}, {3, 1}, 0.0042}, // 0.0125 + 0.0042 > 1/60
+    {"RemainderCarried", {500000000, 4200000}, {3, 1}, 0.0042},    // 0.0125 + 0.0042 > 1/60
     {"RemainderNotYetAStep", {500000000, 4000000}, {3, 0}, 0.004}, // 0.0125 + 0.004 < 1/60
     {"TwoShortPasses", {10000000, 10000000}, {0, 1}, 0.01},
     {"NoTimePassed", {0}, {0}, 0.0},
