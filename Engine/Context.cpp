@@ -4,6 +4,13 @@
 #include <sys/utsname.h>
 
 #include <cstring>
+#include <memory>
+
+#include "Engine/BuiltinArchive.h"
+#include "Engine/MemoryStream.h"
+#include "Engine/MountedPath.h"
+#include "Engine/OS.h"
+#include "Engine/TARArchive.h"
 
 namespace Tarnwell3D {
 
@@ -32,6 +39,15 @@ Context::Context() : m_FileLog(this), m_pConsole(stdout) {
     snprintf(part, sizeof(part), " (%s %s)", names.sysname, names.machine);
     AddUserAgent(part);
   }
+  // The executable's folder first, so its files take precedence over the built-in copies. When
+  // /proc cannot tell the folder, the working directory stands in (never the host's root).
+  std::string folder = OS::GetExecutableFolder();
+  m_FileSystem.Mount(new CMountedPath(folder.empty() ? "." : folder.c_str()));
+  std::unique_ptr<CTARArchive> builtin(new CTARArchive());
+  Strong<Stream> archive =
+    Strong<Stream>::Adopt(new CMemoryStream(g_BuiltinArchive, g_BuiltinArchiveSize));
+  if (builtin->Read(archive))
+    m_FileSystem.Mount(builtin.release());
   m_bInitialised = true;
 }
 

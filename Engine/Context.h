@@ -1,6 +1,7 @@
 // Context: the one engine context of the process. The entry builds it first and destroys it
-// last; it owns the log file (CFileLog) and the user-agent text. Its constructor publishes it
-// as the process-wide context that every log call uses, and its destructor withdraws it.
+// last; it owns the virtual file system, the log file (CFileLog) and the user-agent text. Its
+// constructor publishes it as the process-wide context that every log call uses, and its
+// destructor withdraws it.
 // Log calls print to the console even while no Context exists. Log from the main thread.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "Engine/FileLog.h"
+#include "Engine/FileSystem.h"
 #include "Engine/LogType.h"
 
 namespace Tarnwell3D {
@@ -35,6 +37,7 @@ public:
     __attribute__((format(printf, 2, 3)));
   static void LogMessageV(eLogType type, const char* format, va_list args);
 
+  CFileSystem& GetFileSystem() { return m_FileSystem; }
   CFileLog& GetFileLog() { return m_FileLog; }
 
   // Appends the part, preceded by one blank when the text is not empty.
@@ -49,6 +52,7 @@ private:
 
   bool m_bInitialised = false;
   std::string m_UserAgent;
+  CFileSystem m_FileSystem;
   CFileLog m_FileLog;
   FILE* m_pConsole;
 };
