@@ -1,0 +1,122 @@
+// CBaseServer: construction, loading the configuration, start-up and shutdown.
+#include "Server/BaseServer.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "Engine/ElementChunk.h"
+#include "Engine/StandardStream.h"
+#include "Server/CommandLineOptions.h"
+#include "Server/ServerConfiguration.h"
+
+using namespace Tarnwell3D;
+
+CBaseServer::CBaseServer(Context* pContext) : m_pContext(pContext) {}
+
+CBaseServer::CBaseServer(Context* pContext, CNetSystem* pTransport)
+    : CNetCompatibilityShim(pTransport), m_pContext(pContext)
+{
+}
+
+CBaseServer::~CBaseServer()
+{
+    StopNetwork(); // no transport event may reach a half-destroyed server
+}
+
+bool CBaseServer::LoadConfig(const char* pszPath)
+{
+    // The messages name server.xml whatever path was given: operators know the file by that name.
+    Strong<Stream> pFile = Strong<Stream>::Adopt(CStandardStream::Open(pszPath, "rb"));
+    if (pFile.Get() == nullptr)
+    {
+        Context::LogError("I can't start because server.xml doesn't exist...");
+        return false;
+    }
+    std::unique_ptr<CElementChunk> pRoot(CElementChunk::Load(pFile.Get()));
+    if (pRoot == nullptr)
+    {
+        Context::LogError("I can't start because server.xml failed to parse...");
+        return false;
+    }
+    return ParseConfig(CServerConfiguration(pRoot.get()));
+}
+
+void CBaseServer::ApplyCommandLine(const CCommandLineOptions& Options)
+{
+    if (Options.m_Port.m_bPresent)
+        m_Port = Options.m_Port.m_Value;
+    if (Options.m_HttpPort.m_bPresent)
+        m_HttpPort = Options.m_HttpPort.m_Value;
+    if (Options.m_RConPort.m_bPresent)
+        m_RConPort = Options.m_RConPort.m_Value;
+    if (Options.m_MaxPlayers.m_bPresent)
+        m_MaxPlayers = Options.m_MaxPlayers.m_Value; // deliberately without the configuration's range check
+    if (Options.m_BindIP.m_bPresent)
+        m_BindIP = Options.m_BindIP.m_Value;
+    if (Options.m_Multithreaded.m_bPresent)
+        m_bMultithreaded = Options.m_Multithreaded.m_Value;
+}
+
+bool CBaseServer::StartServer()
+{
+    Context::Log("Server is starting...");
+    Context::Log(m_bMultithreaded ? "Multithreading: enabled" : "Multithreading: disabled");
+    m_TimeManager.Initialise();
+
+    if (!InitAsServer(m_Port, m_BindIP.c_str(), m_bMultithreaded))
+    {
+        Context::LogError("Failed to start the server!");
+        return false;
+    }
+    Context::Log("Server is now listening on port %hu max players %d...", m_Port, static_cast<int>(m_MaxPlayers));
+
+    if (m_bRCon)
+    {
+        // The remote console is not part of this server yet, so it can never listen.
+        Context::LogError("Failed to start the RCon server!");
+        return false;
+    }
+    StartInitialResources();
+    return true;
+}
+
+void CBaseServer::StartInitialResources()
+{
+    Context::Log("Starting resources...");
+    const int Listed = static_cast<int>(m_ResourcesToStart.size());
+    int Failed = 0;
+    for (const std::string& Name : m_ResourcesToStart)
+    {
+        // No resource can be found until the resource manager scans the resources folder.
+        Context::LogError("Error loading resource %s: resource not found!", Name.c_str());
+        ++Failed;
+    }
+    Context::LogMessage(Failed == 0 ? LOGTYPE_INFO : LOGTYPE_WARN, "%i/%i Resources loaded, %i failed", Listed - Failed,
+                        Listed, Failed);
+    m_ResourcesToStart.clear();
+}
+
+void CBaseServer::ShutDown()
+{
+    Context::Log("Server shutting down...");
+    StopNetwork();
+}
+
+void CBaseServer::RequestStop()
+{
+    m_bQuit = true;
+    m_StopSignal.Signal();
+}
+
+void CBaseServer::SetRule(const char* pszName, const char* pszValue)
+{
+    for (tRule& Rule : m_Rules)
+    {
+        if (Rule.m_Name == pszName)
+        {
+            Rule.m_Value = pszValue;
+            return;
+        }
+    }
+    m_Rules.push_back(tRule{pszName, pszValue});
+}

@@ -1,0 +1,177 @@
+// CBaseServer: the game-independent server application: configuration, start-up, the main loop and
+// shutdown. One instance per process (a CGTAServer), built and driven by the entry on the main thread.
+// Lifecycle: constructed -> LoadConfig -> ApplyCommandLine -> StartServer -> StartInitialResources ->
+// MainLoop -> ShutDown -> destroyed. Only RequestStop and GetStopSignal may be used from other threads
+// (the stop signal also from the interrupt handler); everything else belongs to the main thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Engine/Context.h"
+#include "Engine/Lockable.h"
+#include "Engine/SecurePassword.h"
+#include "Engine/Signalable.h"
+#include "Engine/TimeManager.h"
+#include "Network/NetCompatibilityShim.h"
+#include "Server/CVarSystem.h"
+#include "Server/NetGamesList.h"
+
+class CCommandLineOptions;
+class CServerConfiguration;
+
+enum eSyncMethod : uint8_t
+{
+    SYNC_METHOD_NONE = 0,
+    SYNC_METHOD_INTERVAL = 1,
+    SYNC_METHOD_REPLAY = 2,
+};
+
+class CBaseServer : public CNetCompatibilityShim
+{
+public:
+    struct tRule
+    {
+        std::string m_Name;
+        std::string m_Value;
+    };
+
+    static constexpr const char* kVersion = "1.6.1";
+    // Milliseconds the main loop sleeps after a pass, with and without connected clients.
+    static constexpr unsigned kBusySleepMs = 5;
+    static constexpr unsigned kIdleSleepMs = 50;
+
+    // The context is borrowed and must outlive the server. The first form builds the ENet transport;
+    // the second takes ownership of the given one (tests pass a fake).
+    explicit CBaseServer(Tarnwell3D::Context* pContext);
+    CBaseServer(Tarnwell3D::Context* pContext, CNetSystem* pTransport);
+    ~CBaseServer() override;
+
+    // Reads the configuration file (a path relative to the working directory). False, after logging
+    // why, when it is missing, holds no document or is refused by ParseConfig.
+    bool LoadConfig(const char* pszPath);
+    // Reads every general setting; false (after logging the reason) stops start-up. What was read
+    // before the failing key stays in place.
+    virtual bool ParseConfig(const CServerConfiguration& Config);
+    // Applies the command-line overrides that were given.
+    void ApplyCommandLine(const CCommandLineOptions& Options);
+    // Opens the game port and the configured services, then starts the configured resources.
+    // False, after logging the reason, when the server cannot run.
+    bool StartServer();
+    void StartInitialResources();
+    // Runs passes until a stop is requested.
+    void MainLoop();
+    // One pass of the server's work, under the server lock; false when the loop must end.
+    bool OnFrame();
+    void ShutDown();
+
+    // The stop request: safe from any thread. The interrupt handler only signals GetStopSignal().
+    void RequestStop();
+    Tarnwell3D::Signalable& GetStopSignal() { return m_StopSignal; }
+
+    // Replaces the value of the rule named exactly so, or appends the rule.
+    void SetRule(const char* pszName, const char* pszValue);
+    const std::vector<tRule>& GetRules() const { return m_Rules; }
+    CVarSystem& GetCVars() { return m_CVars; }
+    CNetGamesList& GetGames() { return m_Games; }
+
+    // Settings, readable by the other parts of the server.
+    const std::string& GetServerName() const { return m_ServerName; }
+    const std::string& GetGameMode() const { return m_GameMode; }
+    const std::string& GetBindIP() const { return m_BindIP; }
+    const std::string& GetServerListingURL() const { return m_ServerListingURL; }
+    const std::string& GetHttpURL() const { return m_HttpURL; }
+    const std::string& GetGameName() const { return m_GameName; }
+    int32_t GetGameId() const { return m_GameId; }
+    const std::vector<int32_t>& GetAllowedGames() const { return m_AllowedGames; }
+    const std::vector<std::string>& GetResourcesToStart() const { return m_ResourcesToStart; }
+    int64_t GetMaxPlayers() const { return m_MaxPlayers; }
+    uint16_t GetPort() const { return m_Port; }
+    uint16_t GetHttpPort() const { return m_HttpPort; }
+    uint16_t GetRConPort() const { return m_RConPort; }
+    bool IsServerBrowser() const { return m_bServerBrowser; }
+    bool IsHttpServer() const { return m_bHttpServer; }
+    bool IsRCon() const { return m_bRCon; }
+    bool IsMultithreaded() const { return m_bMultithreaded; }
+    bool AllowsDuplicateNames() const { return m_bDuplicateNames; }
+    eSyncMethod GetSyncMethod() const { return m_SyncMethod; }
+    uint16_t GetSyncInterval() const { return m_SyncInterval; }
+    ePacketPriority GetSyncPriority() const { return m_SyncPriority; }
+    ePacketFlags GetSyncFlags() const { return m_SyncFlags; }
+    uint16_t GetStreamInterval() const { return m_StreamInterval; }
+    float GetStreamInDistance() const { return m_StreamInDistance; }
+    float GetStreamOutDistance() const { return m_StreamOutDistance; }
+    const int* GetMinClientVersion() const { return m_MinClientVersion; }
+    const Tarnwell3D::CSecurePassword& GetPassword() const { return m_Password; }
+    const Tarnwell3D::CSecurePassword& GetRConPassword() const { return m_RConPassword; }
+    uint64_t GetConnectedClients() const { return m_ConnectedClients; }
+
+protected:
+    // Per-frame work of the game: the base triggers nothing yet beyond what derived servers add.
+    virtual void OnProcess(const Tarnwell3D::FrameTimeInfo* pFrameTime);
+    // The streaming pass: creates and deletes elements for each joined client, then picks syncers.
+    void UpdateStreaming();
+    // Interval sync: at most once per sync interval.
+    void SendAllSync();
+
+    Tarnwell3D::Context* m_pContext;
+    Tarnwell3D::CLockable m_Lock;
+    Tarnwell3D::TimeManager m_TimeManager;
+
+    // The number of connected clients, the console not counted.
+    uint64_t m_ConnectedClients = 0;
+
+private:
+    void ReadLogSettings(const CServerConfiguration& Config);
+    bool ReadNetworkSettings(const CServerConfiguration& Config);
+    bool ReadSyncSettings(const CServerConfiguration& Config);
+    void ReadNamedPairs(const CServerConfiguration& Config);
+    void ReadGame(const CServerConfiguration& Config);
+    bool ReadStreaming(const CServerConfiguration& Config);
+    void ReadModules(const CServerConfiguration& Config);
+    void ReadResources(const CServerConfiguration& Config);
+    // Loads the native module at pszSource (without ".so"); false after logging why it failed.
+    bool LoadModule(const char* pszSource);
+
+    std::atomic<bool> m_bQuit{false};
+    Tarnwell3D::Signalable m_StopSignal;
+
+    std::string m_BindIP;
+    std::string m_ServerName;
+    std::string m_GameMode;
+    std::string m_ServerListingURL;
+    std::string m_HttpURL;
+    bool m_bServerBrowser = false;
+    int64_t m_MaxPlayers = 32;
+    uint16_t m_Port = 22000;
+    uint16_t m_HttpPort = 22000;
+    uint16_t m_RConPort = 23000;
+    bool m_bHttpServer = true;
+    bool m_bRCon = false;
+    Tarnwell3D::CSecurePassword m_RConPassword;
+    uint16_t m_SyncInterval = 30;
+    eSyncMethod m_SyncMethod = SYNC_METHOD_INTERVAL;
+    ePacketPriority m_SyncPriority = PACKETPRIORITY_LOW;
+    ePacketFlags m_SyncFlags = PACKETFLAG_NONE;
+    bool m_bDuplicateNames = false;
+    bool m_bMultithreaded = false;
+    int m_MinClientVersion[4] = {1, 0, 0, 0};
+    Tarnwell3D::CSecurePassword m_Password;
+    std::vector<std::string> m_ResourcesToStart;
+    CVarSystem m_CVars;
+    std::vector<tRule> m_Rules;
+    CNetGamesList m_Games;
+    std::string m_GameName = "gta:iii";
+    int32_t m_GameId = -1;
+    std::vector<int32_t> m_AllowedGames;
+    float m_StreamInDistance = 100.0f;
+    float m_StreamOutDistance = 200.0f;
+    uint16_t m_StreamInterval = 1000;
+
+    // Deadlines in 64-bit milliseconds since start-up, so they never wrap.
+    uint64_t m_NextSyncTime = 0;
+    uint64_t m_NextStreamingTime = 0;
+};

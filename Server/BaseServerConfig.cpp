@@ -1,0 +1,288 @@
+// CBaseServer: reading the general settings of server.xml.
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "Engine/FileSystem.h"
+#include "Engine/OS.h"
+#include "Engine/Stream.h"
+#include "Server/BaseServer.h"
+#include "Server/ServerConfiguration.h"
+
+using namespace Tarnwell3D;
+
+namespace
+{
+constexpr const char* kDefaultServerListingURL = "wss://listing.brindle-server.net/announce";
+constexpr const char* kDefaultTimestampFormat = "%d/%m/%Y - %X";
+constexpr int32_t kMaxPlayersLimit = 127;
+constexpr long kMinStreamInterval = 500;
+constexpr long kMaxStreamInterval = 5000;
+
+// The index of the text among the names, compared without regard to case, or -1.
+int FindName(const char* pszText, const char* const* ppszNames, int Count)
+{
+    for (int i = 0; i < Count; ++i)
+    {
+        if (strcasecmp(pszText, ppszNames[i]) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// Reads a 16-bit setting; a value that is no number from 0 to 65535 fails start-up by name
+// instead of being cut to its low 16 bits.
+bool ReadUInt16Setting(const CServerConfiguration& Config, const char* pszName, uint16_t Default, uint16_t* pValue)
+{
+    if (Config.GetUInt16Value(pszName, Default, pValue))
+        return true;
+    Context::LogError("The %s must be a number from 0 to 65535, not \"%s\"!", pszName, Config.GetText(pszName));
+    return false;
+}
+
+// The entries of a container: its first child named pszFirst, then every later child element.
+template <typename TVisit> void ForEachEntry(const CElementChunk* pContainer, const char* pszFirst, TVisit Visit)
+{
+    if (pContainer == nullptr)
+        return;
+    for (const CElementChunk* pEntry = pContainer->FirstChildElement(pszFirst); pEntry != nullptr;
+         pEntry = pEntry->NextSiblingElement())
+        Visit(pEntry);
+}
+} // namespace
+
+bool CBaseServer::ParseConfig(const CServerConfiguration& Config)
+{
+    ReadLogSettings(Config);
+    if (!ReadNetworkSettings(Config) || !ReadSyncSettings(Config))
+        return false;
+
+    m_bDuplicateNames = Config.GetBoolValue("duplicatenames", false);
+    m_bMultithreaded = Config.GetBoolValue("multithreaded", false);
+    if (const char* pszVersion = Config.GetText("minclientversion"))
+        sscanf(pszVersion, "%d.%d.%d.%d", &m_MinClientVersion[0], &m_MinClientVersion[1], &m_MinClientVersion[2],
+               &m_MinClientVersion[3]);
+
+    if (const char* pszPassword = Config.GetText("password"))
+        m_Password.SetPassword(pszPassword);
+    else
+        m_Password.Reset();
+
+    ReadModules(Config);
+    ReadResources(Config);
+    ReadNamedPairs(Config);
+    ReadGame(Config);
+    return ReadStreaming(Config);
+}
+
+void CBaseServer::ReadLogSettings(const CServerConfiguration& Config)
+{
+    const std::string Folder = Config.GetStringValue("logpath", "");
+    CFileLog& Log = m_pContext->GetFileLog();
+    Log.SetTimestampFormat(Config.GetStringValue("logtimestamp", kDefaultTimestampFormat).c_str());
+    if (Folder.empty())
+        return;
+
+    // The whole path is kept: cutting it would write the log somewhere nobody asked for.
+    const std::string Path = Folder + "/ServerLog.log";
+    CFileSystem& Files = m_pContext->GetFileSystem();
+    Strong<Stream> pFile = Strong<Stream>::Adopt(Files.Open(Path.c_str(), true));
+    if (pFile.Get() == nullptr)
+        pFile = Strong<Stream>::Adopt(Files.Create(Path.c_str()));
+    if (pFile.Get() == nullptr || !pFile->Seek(0, SEEK_END))
+    {
+        Context::LogWarn("Unable to open or create the log file \"%s\", logging to the console only!", Path.c_str());
+        return;
+    }
+    Log.StartLogging(pFile.Get());
+}
+
+bool CBaseServer::ReadNetworkSettings(const CServerConfiguration& Config)
+{
+    m_BindIP = Config.GetStringValue("bindip", "");
+    m_ServerName = Config.GetStringValue("servername", "");
+    m_GameMode = Config.GetStringValue("gamemode", "");
+    m_ServerListingURL = Config.GetStringValue("serverlistingurl", kDefaultServerListingURL);
+    m_bServerBrowser = Config.GetBoolValue("serverbrowser", false);
+
+    const int32_t MaxPlayers = Config.GetInt32Value("maxplayers", 32);
+    if (MaxPlayers == 0)
+    {
+        Context::LogError("The max players should at least be 1!");
+        return false;
+    }
+    if (MaxPlayers > kMaxPlayersLimit || MaxPlayers < 0)
+    {
+        Context::LogError("The max players should not be set to anything more than 127!");
+        return false;
+    }
+    m_MaxPlayers = MaxPlayers;
+
+    if (!ReadUInt16Setting(Config, "port", 22000, &m_Port) ||
+        !ReadUInt16Setting(Config, "httpport", 22000, &m_HttpPort))
+        return false;
+    m_HttpURL = Config.GetStringValue("httpurl", "");
+    if (!ReadUInt16Setting(Config, "rconport", 23000, &m_RConPort))
+        return false;
+    m_bHttpServer = Config.GetBoolValue("httpserver", true);
+    m_bRCon = Config.GetBoolValue("rcon", false);
+
+    if (!m_bRCon)
+        return true;
+    if (m_RConPort == m_HttpPort)
+    {
+        Context::LogError("The rconport and httpport cannot match!");
+        return false;
+    }
+    if (const CElementChunk* pPassword = Config.GetElement("rconpassword"))
+        m_RConPassword.SetPassword(pPassword->GetText()); // an empty text clears it
+    return true;
+}
+
+bool CBaseServer::ReadSyncSettings(const CServerConfiguration& Config)
+{
+    if (!ReadUInt16Setting(Config, "syncinterval", 30, &m_SyncInterval))
+        return false;
+
+    static const char* const kMethods[] = {"none", "interval", "replay"};
+    const std::string Method = Config.GetStringValue("syncmethod", "interval");
+    const int MethodIndex = FindName(Method.c_str(), kMethods, 3);
+    if (MethodIndex < 0)
+        Context::LogError("Invalid syncmethod specified, using interval!");
+    m_SyncMethod = MethodIndex < 0 ? SYNC_METHOD_INTERVAL : static_cast<eSyncMethod>(MethodIndex);
+
+    static const char* const kPriorities[] = {"immediate", "high", "medium", "low"};
+    const std::string Priority = Config.GetStringValue("syncpacketpriority", "low");
+    const int PriorityIndex = FindName(Priority.c_str(), kPriorities, 4);
+    if (PriorityIndex < 0)
+        Context::LogError("Invalid syncpriority specified, using low!");
+    m_SyncPriority = PriorityIndex < 0 ? PACKETPRIORITY_LOW : static_cast<ePacketPriority>(PriorityIndex);
+
+    m_SyncFlags = PACKETFLAG_NONE;
+    if (Config.GetBoolValue("syncpacketreliable", false))
+        m_SyncFlags = m_SyncFlags | PACKETFLAG_RELIABLE;
+    if (Config.GetBoolValue("syncpacketunsequenced", false))
+        m_SyncFlags = m_SyncFlags | PACKETFLAG_UNSEQUENCED;
+    return true;
+}
+
+void CBaseServer::ReadModules(const CServerConfiguration& Config)
+{
+    const CElementChunk* pModules = Config.GetElement("modules");
+    if (pModules == nullptr)
+        return;
+    Context::Log("Loading modules...");
+    int Seen = 0;
+    int Loaded = 0;
+    ForEachEntry(pModules, "module",
+                 [&](const CElementChunk* pModule)
+                 {
+                     ++Seen;
+                     const char* pszSource = pModule->Attribute("src");
+                     if (pszSource == nullptr)
+                         Context::LogError("Error loading module: attribute src not defined!");
+                     else if (LoadModule(pszSource))
+                     {
+                         ++Loaded;
+                         Context::Log("Loaded module %s", pszSource);
+                     }
+                     else
+                         Context::LogError("Error loading module %s!", pszSource);
+                 });
+    const int Failed = Seen - Loaded;
+    Context::LogMessage(Failed == 0 ? LOGTYPE_INFO : LOGTYPE_WARN, "%i/%i Modules loaded, %i failed", Loaded, Seen,
+                        Failed);
+}
+
+void CBaseServer::ReadResources(const CServerConfiguration& Config)
+{
+    ForEachEntry(Config.GetElement("resources"), "resource",
+                 [this](const CElementChunk* pResource)
+                 {
+                     if (const char* pszSource = pResource->Attribute("src"))
+                         m_ResourcesToStart.push_back(pszSource);
+                 });
+}
+
+void CBaseServer::ReadNamedPairs(const CServerConfiguration& Config)
+{
+    const CElementChunk* pRoot = Config.GetRoot();
+    for (const CElementChunk* pCVar = pRoot->FirstChildElement("cvar"); pCVar != nullptr;
+         pCVar = pCVar->NextSiblingElement("cvar"))
+    {
+        const char* pszName = pCVar->Attribute("name");
+        const char* pszValue = pCVar->Attribute("value");
+        if (pszName == nullptr)
+            Context::LogError("CVar in config without name attribute!");
+        else if (pszValue == nullptr)
+            Context::LogError("CVar %s in config without value attribute!", pszName);
+        else
+            m_CVars.Set(pszName, pszValue);
+    }
+    for (const CElementChunk* pRule = pRoot->FirstChildElement("rule"); pRule != nullptr;
+         pRule = pRule->NextSiblingElement("rule"))
+    {
+        const char* pszName = pRule->Attribute("name");
+        const char* pszValue = pRule->Attribute("value");
+        if (pszName == nullptr)
+            Context::LogError("Rule in config without name attribute!");
+        else if (pszValue == nullptr)
+            Context::LogError("Rule %s in config without value attribute!", pszName);
+        else
+            SetRule(pszName, pszValue);
+    }
+}
+
+void CBaseServer::ReadGame(const CServerConfiguration& Config)
+{
+    m_GameName = Config.GetStringValue("game", "gta:iii");
+    m_GameId = m_Games.GetGameId(m_GameName.c_str());
+    m_AllowedGames.assign(1, m_GameId);
+}
+
+bool CBaseServer::ReadStreaming(const CServerConfiguration& Config)
+{
+    m_StreamInDistance = Config.GetFloatValue("streamindistance", 100.0f);
+    m_StreamOutDistance = Config.GetFloatValue("streamoutdistance", 200.0f);
+    const char* pszInterval = Config.GetText("streaminterval");
+    if (pszInterval == nullptr)
+    {
+        m_StreamInterval = 1000;
+        return true;
+    }
+    // The whole number is checked, so 66036 is refused rather than read as 500.
+    const long Interval = strtol(pszInterval, nullptr, 10);
+    if (Interval < kMinStreamInterval || Interval > kMaxStreamInterval)
+    {
+        Context::LogError("The streaminterval must be greater than or equal to 500 and less than or equal to 5000!");
+        return false;
+    }
+    m_StreamInterval = static_cast<uint16_t>(Interval);
+    return true;
+}
+
+bool CBaseServer::LoadModule(const char* pszSource)
+{
+    const char* pszSeparator = strrchr(pszSource, '/');
+    const char* pszBackslash = strrchr(pszSource, '\\');
+    if (pszBackslash != nullptr && (pszSeparator == nullptr || pszBackslash > pszSeparator))
+        pszSeparator = pszBackslash;
+    const char* pszName = pszSeparator != nullptr ? pszSeparator + 1 : pszSource;
+
+    void* pObject = OS::LoadObject((std::string(pszSource) + ".so").c_str());
+    if (pObject == nullptr)
+    {
+        Context::LogWarn("Module %s failed to load!", pszName);
+        return false;
+    }
+    if (OS::LoadFunction(pObject, "RegisterModule") == nullptr)
+    {
+        Context::LogWarn("'RegisterModule' undefined in module %s!", pszName);
+        OS::UnloadObject(pObject);
+        return false;
+    }
+    // Registering needs the scripting facade's module interface, which this server does not build yet.
+    Context::LogWarn("Module %s failed to register: %s", pszName, "the module interface is not available");
+    OS::UnloadObject(pObject);
+    return false;
+}

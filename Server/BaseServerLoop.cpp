@@ -1,0 +1,53 @@
+// CBaseServer: the main loop, the server's only scheduler.
+#include "Engine/OS.h"
+#include "Server/BaseServer.h"
+#include "Server/Deadline.h"
+
+using namespace Tarnwell3D;
+
+void CBaseServer::MainLoop()
+{
+    // Never blocks anywhere else: the sleep keeps an idle server at about 20 passes a second.
+    while (OnFrame())
+        OS::Delay(m_ConnectedClients > 0 ? kBusySleepMs : kIdleSleepMs);
+}
+
+bool CBaseServer::OnFrame()
+{
+    CLockable::CLock Guard(m_Lock);
+    m_TimeManager.Process();
+    const uint64_t Now = OS::GetTicks();
+
+    // The pass that sees a stop request has run the script timers but touches the network no more.
+    if (m_bQuit || m_StopSignal.IsSignalled())
+        return false;
+
+    UpdateNetwork();
+    if (m_ConnectedClients > 0)
+    {
+        if (TakeDeadline(m_NextStreamingTime, Now, m_StreamInterval))
+            UpdateStreaming();
+        if (m_SyncMethod == SYNC_METHOD_INTERVAL)
+            SendAllSync();
+    }
+    OnProcess(&m_TimeManager.GetFrameTimeInfo());
+    return true;
+}
+
+void CBaseServer::UpdateStreaming()
+{
+    // Hook: the element manager creates and deletes elements per joined client here, then picks syncers.
+}
+
+void CBaseServer::SendAllSync()
+{
+    if (TakeDeadline(m_NextSyncTime, OS::GetTicks(), m_SyncInterval))
+    {
+        // Hook: the element manager sends each joined client the sync of its elements here.
+    }
+}
+
+void CBaseServer::OnProcess(const FrameTimeInfo*)
+{
+    // Hook: the scripts' OnProcess event is triggered here, with the frame length in seconds.
+}

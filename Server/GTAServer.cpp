@@ -1,0 +1,112 @@
+#include "Server/GTAServer.h"
+
+#include "Engine/FileSystem.h"
+#include "Engine/Stream.h"
+#include "Server/ServerConfiguration.h"
+
+using namespace Tarnwell3D;
+
+CGTAServer::CGTAServer(Context* pContext) : CBaseServer(pContext)
+{
+    Initialise();
+}
+
+CGTAServer::CGTAServer(Context* pContext, CNetSystem* pTransport) : CBaseServer(pContext, pTransport)
+{
+    Initialise();
+}
+
+void CGTAServer::Initialise()
+{
+    CNetGamesList& Games = GetGames();
+    Games.AddGame("gta:iii", GAME_GTA_III);
+    Games.AddGame("gta:vc", GAME_GTA_VC);
+    Games.AddGame("gta:sa", GAME_GTA_SA);
+    Games.AddGame("gta:iv", GAME_GTA_IV);
+    Games.AddGame("bully", GAME_BULLY);
+
+    m_Defines.Define("SERVER_VERSION_MAJOR", 1);
+    m_Defines.Define("SERVER_VERSION_MINOR", 6);
+    m_Defines.Define("SERVER_VERSION_PATCH", 1);
+    static const struct
+    {
+        const char* m_pszName;
+        eGameId m_Id;
+    } kGameConstants[] = {
+        {"GAME_UNKNOWN", GAME_UNKNOWN},         {"GAME_GTA_III", GAME_GTA_III},
+        {"GAME_GTA_VC", GAME_GTA_VC},           {"GAME_GTA_SA", GAME_GTA_SA},
+        {"GAME_GTA_IV", GAME_GTA_IV},           {"GAME_BULLY", GAME_BULLY},
+        {"GAME_MAFIA_ONE", GAME_MAFIA_ONE},     {"GAME_MAFIA_TWO", GAME_MAFIA_TWO},
+        {"GAME_MAFIA_THREE", GAME_MAFIA_THREE}, {"GAME_MAFIA_ONE_DE", GAME_MAFIA_ONE_DE},
+    };
+    for (const auto& Constant : kGameConstants)
+        m_Defines.Define(Constant.m_pszName, static_cast<int>(Constant.m_Id));
+
+    SetRule("Version", kVersion);
+}
+
+bool CGTAServer::ParseConfig(const CServerConfiguration& Config)
+{
+    if (!CBaseServer::ParseConfig(Config))
+        return false;
+
+    m_bSyncLocalEntities = Config.GetBoolValue("synclocalentities", false);
+    ReadAnticheatFiles(Config);
+    ReadConstantHeader();
+
+    const bool bIV = GetGameId() == GAME_GTA_IV;
+    m_PickupStreamInDistance = Config.GetFloatValue("pickupstreamindistance", 50.0f);
+    m_PickupStreamOutDistance = Config.GetFloatValue("pickupstreamoutdistance", 100.0f);
+    m_bTimeSync = Config.GetBoolValue("timesync", true);
+    m_bWeatherSync = Config.GetBoolValue("weathersync", true);
+    m_bIVNativeMultiplayer = bIV && Config.GetBoolValue("iv_nativemultiplayer", true);
+    m_IVGameMode = Config.GetInt32Value("iv_gamemode", 8);
+    m_IVEpisode = Config.GetInt32Value("iv_episode", -1);
+
+    if (!m_VehicleColours.Load(&m_pContext->GetFileSystem(), GetGameId()))
+        return false; // logged by the colour tables
+
+    m_MinuteDuration = Config.GetFloatValue("minuteduration", bIV ? 2.0f : 1.0f);
+    return true;
+}
+
+void CGTAServer::ReadAnticheatFiles(const CServerConfiguration& Config)
+{
+    const CElementChunk* pAnticheat = Config.GetElement("anticheat");
+    if (pAnticheat == nullptr)
+        return;
+    for (const CElementChunk* pFile = pAnticheat->FirstChildElement("file"); pFile != nullptr;
+         pFile = pFile->NextSiblingElement())
+    {
+        const char* pszPath = pFile->Attribute("path");
+        const char* pszSource = pFile->Attribute("src");
+        if (pszPath == nullptr)
+            Context::LogError("Anticheat file in config without path attribute!");
+        else if (pszSource == nullptr)
+            Context::LogError("Anticheat file %s in config without src attribute!", pszPath);
+        else
+            m_AnticheatFiles.push_back(tAnticheatFile{pszPath, pszSource});
+    }
+}
+
+void CGTAServer::ReadConstantHeader()
+{
+    static const struct
+    {
+        eGameId m_Game;
+        const char* m_pszPath;
+    } kHeaders[] = {
+        {GAME_GTA_III, "/GTAInterface/GTAIIIEnums.h"},
+        {GAME_GTA_VC, "/GTAInterface/GTAVCEnums.h"},
+        {GAME_GTA_SA, "/GTAInterface/GTASAEnums.h"},
+        {GAME_GTA_IV, "/GTAInterface/GTAIVEnums.h"},
+    };
+    for (const auto& Header : kHeaders)
+    {
+        if (Header.m_Game != GetGameId())
+            continue;
+        Strong<Stream> pFile = Strong<Stream>::Adopt(m_pContext->GetFileSystem().Open(Header.m_pszPath, false));
+        if (pFile.Get() != nullptr)
+            m_Defines.Process(pFile.Get(), Header.m_pszPath + sizeof("/GTAInterface/") - 1);
+    }
+}

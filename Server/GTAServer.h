@@ -1,0 +1,72 @@
+// CGTAServer: the server for the GTA games: CBaseServer plus the game registry, the script constants,
+// the anticheat file list and the game-specific settings of server.xml (world sync, pickups, the
+// GTA IV session, vehicle colours). One per process, owned by the entry; main thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Engine/DefineHandlers.h"
+#include "Server/BaseServer.h"
+#include "Server/VehicleColours.h"
+
+enum eGameId : int32_t
+{
+    GAME_UNKNOWN = 0,
+    GAME_GTA_III = 1,
+    GAME_GTA_VC = 2,
+    GAME_GTA_SA = 3,
+    GAME_GTA_IV = 5,
+    GAME_BULLY = 7,
+    GAME_MAFIA_ONE = 10,
+    GAME_MAFIA_TWO = 11,
+    GAME_MAFIA_THREE = 12,
+    GAME_MAFIA_ONE_DE = 13,
+};
+
+class CGTAServer : public CBaseServer
+{
+public:
+    struct tAnticheatFile
+    {
+        std::string m_Path;   // as the client names it
+        std::string m_Source; // the server's copy
+    };
+
+    explicit CGTAServer(Tarnwell3D::Context* pContext);
+    CGTAServer(Tarnwell3D::Context* pContext, CNetSystem* pTransport);
+
+    // The general settings first; then the game's. False stops start-up (the reason is logged).
+    bool ParseConfig(const CServerConfiguration& Config) override;
+
+    const Tarnwell3D::CDefineHandlers& GetDefines() const { return m_Defines; }
+    CVehicleColours& GetVehicleColours() { return m_VehicleColours; }
+    const std::vector<tAnticheatFile>& GetAnticheatFiles() const { return m_AnticheatFiles; }
+    bool SyncsLocalEntities() const { return m_bSyncLocalEntities; }
+    float GetPickupStreamInDistance() const { return m_PickupStreamInDistance; }
+    float GetPickupStreamOutDistance() const { return m_PickupStreamOutDistance; }
+    bool IsTimeSync() const { return m_bTimeSync; }
+    bool IsWeatherSync() const { return m_bWeatherSync; }
+    bool IsIVNativeMultiplayer() const { return m_bIVNativeMultiplayer; }
+    int32_t GetIVGameMode() const { return m_IVGameMode; }
+    int32_t GetIVEpisode() const { return m_IVEpisode; }
+    float GetMinuteDuration() const { return m_MinuteDuration; }
+
+private:
+    void Initialise();
+    void ReadAnticheatFiles(const CServerConfiguration& Config);
+    void ReadConstantHeader();
+
+    Tarnwell3D::CDefineHandlers m_Defines;
+    CVehicleColours m_VehicleColours;
+    std::vector<tAnticheatFile> m_AnticheatFiles;
+    bool m_bSyncLocalEntities = false;
+    float m_PickupStreamInDistance = 50.0f;
+    float m_PickupStreamOutDistance = 100.0f;
+    bool m_bTimeSync = true;
+    bool m_bWeatherSync = true;
+    bool m_bIVNativeMultiplayer = false;
+    int32_t m_IVGameMode = 8;
+    int32_t m_IVEpisode = -1;
+    float m_MinuteDuration = 1.0f;
+};

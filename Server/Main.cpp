@@ -1,0 +1,100 @@
+// The process entry of the dedicated server: builds the engine context and the server, reads the
+// command line and server.xml, starts the server, runs the main loop and tears everything down.
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <memory>
+
+#include "Engine/Context.h"
+#include "Engine/Diagnostics.h"
+#include "Engine/OS.h"
+#include "Server/CommandLineOptions.h"
+#include "Server/GTAServer.h"
+#include "Server/KeyPress.h"
+
+using namespace Tarnwell3D;
+
+namespace
+{
+// The server the interrupt handler stops; set while the server exists.
+CBaseServer* g_pServer = nullptr;
+
+// Runs inside the SIGINT handler: Signal() only touches lock-free atomics and sem_post.
+void StopServer()
+{
+    g_pServer->GetStopSignal().Signal();
+}
+
+// Points the interrupt handler at the server for as long as the guard lives, so that an interrupt
+// never reaches a destroyed server, however the entry is left.
+class CInterruptGuard
+{
+public:
+    explicit CInterruptGuard(CBaseServer* pServer)
+    {
+        g_pServer = pServer;
+        OS::InstallInterruptHandler(StopServer);
+    }
+    ~CInterruptGuard()
+    {
+        OS::InstallInterruptHandler(nullptr);
+        g_pServer = nullptr;
+    }
+    CInterruptGuard(const CInterruptGuard&) = delete;
+    CInterruptGuard& operator=(const CInterruptGuard&) = delete;
+};
+
+// Everything from building the context to the end of shutdown. Returns the exit status.
+int RunServer(int argc, char** argv)
+{
+    Context TheContext;
+    srand(static_cast<unsigned>(time(nullptr)));
+    TheContext.AddUserAgent("Brindle/1.6.1");
+
+    std::unique_ptr<CGTAServer> pServer(new CGTAServer(&TheContext));
+    CInterruptGuard Interrupts(pServer.get());
+
+    CCommandLineOptions Options;
+    bool bStarted = Options.Parse(argc, argv);
+    if (!bStarted)
+        Context::LogError("%s", Options.GetError().c_str());
+    bStarted = bStarted && pServer->LoadConfig(Options.m_ConfigPath.c_str());
+    if (bStarted)
+    {
+        pServer->ApplyCommandLine(Options);
+        bStarted = pServer->StartServer();
+    }
+    if (!bStarted)
+    {
+        WaitForKeyPress();
+        return 1;
+    }
+
+    pServer->MainLoop();
+    pServer->ShutDown();
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    g_bAsserts = false;
+    // Console lines reach a pipe or a file as they are logged, not when a buffer fills.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    OS::Initialise();
+    try
+    {
+        return RunServer(argc, argv);
+    }
+    catch (const std::exception& Exception)
+    {
+        // An escaped exception is a failure, never a clean exit.
+        Context::LogError("Unhandled exception: %s", Exception.what());
+    }
+    catch (...)
+    {
+        Context::LogError("Unhandled exception of an unknown type");
+    }
+    return 1;
+}

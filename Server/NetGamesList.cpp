@@ -1,0 +1,28 @@
+#include "Server/NetGamesList.h"
+
+#include <strings.h>
+
+#include "Engine/StringManager.h"
+
+bool CNetGamesList::AddGame(const char* pszName, int32_t Id)
+{
+    for (tGame& Game : m_Games)
+    {
+        if (Game.m_szName[0] != '\0')
+            continue;
+        Tarnwell3D::_strlcpy(Game.m_szName, pszName, sizeof(Game.m_szName));
+        Game.m_Id = Id;
+        return true;
+    }
+    return false;
+}
+
+int32_t CNetGamesList::GetGameId(const char* pszName) const
+{
+    for (const tGame& Game : m_Games)
+    {
+        if (Game.m_szName[0] != '\0' && strcasecmp(Game.m_szName, pszName) == 0)
+            return Game.m_Id;
+    }
+    return -1;
+}

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "Server/Deadline.h"
+#include "tests/Server/ServerTestSupport.h"
+
+namespace
+{
+struct DeadlineCase
+{
+    const char* m_Name;
+    uint64_t m_Next;
+    uint64_t m_Now;
+    uint32_t m_Interval;
+    bool m_bDue;
+    uint64_t m_NextAfter;
+};
+
+constexpr uint64_t k2To32 = uint64_t(1) << 32;
+
+const DeadlineCase kDeadlineCases[] = {
+    {"FirstPass", 0, 1, 1000, true, 1001},
+    {"NotYet", 2000, 1500, 1000, false, 2000},
+    {"ExactlyNowIsNotBefore", 2000, 2000, 1000, false, 2000},
+    {"IntervalZeroEveryMillisecond", 2000, 2001, 0, true, 2001},
+    // A 32-bit tick count wraps after about 49 days; these deadlines are on either side of it.
+    {"AcrossThe32BitWrap", k2To32 - 10, k2To32 + 5, 1000, true, k2To32 + 1005},
+    {"AfterTheWrapNotYetDue", k2To32 + 1005, k2To32 + 6, 1000, false, k2To32 + 1005},
+    {"JustBeforeTheWrapNotYetDue", k2To32 + 500, k2To32 - 100, 1000, false, k2To32 + 500},
+};
+
+class DeadlineTest : public testing::TestWithParam<DeadlineCase>
+{
+};
+
+TEST_P(DeadlineTest, IsTakenOnlyOnceItLiesBeforeNow)
+{
+    const DeadlineCase& Case = GetParam();
+    uint64_t Next = Case.m_Next;
+    EXPECT_EQ(TakeDeadline(Next, Case.m_Now, Case.m_Interval), Case.m_bDue);
+    EXPECT_EQ(Next, Case.m_NextAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, DeadlineTest, testing::ValuesIn(kDeadlineCases),
+                         [](const testing::TestParamInfo<DeadlineCase>& Info)
+                         { return std::string(Info.param.m_Name); });
+
+TEST(MainLoop, StopRequestOrSignalEndsThePass)
+{
+    {
+        CServerFixture Fixture;
+        EXPECT_TRUE(Fixture.Server().OnFrame());
+        Fixture.Server().GetStopSignal().Signal(); // what the interrupt handler does
+        EXPECT_FALSE(Fixture.Server().OnFrame());
+    }
+    {
+        CServerFixture Fixture;
+        Fixture.Server().RequestStop(); // what "quit" does
+        Fixture.Server().MainLoop();    // returns at its first check
+        SUCCEED();
+    }
+}
+} // namespace

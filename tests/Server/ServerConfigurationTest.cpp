@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <functional>
+#include <string>
+
+#include "Engine/OS.h"
+#include "tests/Server/ServerTestSupport.h"
+
+namespace
+{
+typedef std::function<std::string(CGTAServer&)> Getter;
+
+template <typename T> std::string Text(T Value)
+{
+    return std::to_string(Value);
+}
+
+std::string Text(float Value)
+{
+    char szBuffer[32];
+    snprintf(szBuffer, sizeof(szBuffer), "%g", Value);
+    return szBuffer;
+}
+
+std::string Version(const CGTAServer& Server)
+{
+    const int* pVersion = Server.GetMinClientVersion();
+    return Text(pVersion[0]) + "." + Text(pVersion[1]) + "." + Text(pVersion[2]) + "." + Text(pVersion[3]);
+}
+
+std::string Rules(const CGTAServer& Server)
+{
+    std::string Out;
+    for (const CBaseServer::tRule& Rule : Server.GetRules())
+        Out += Rule.m_Name + "=" + Rule.m_Value + ";";
+    return Out;
+}
+
+std::string Resources(const CGTAServer& Server)
+{
+    std::string Out;
+    for (const std::string& Name : Server.GetResourcesToStart())
+        Out += Name + ";";
+    return Out;
+}
+
+// Settings that are accepted: the key text in, the value read out, and the message logged (if any).
+struct AcceptedCase
+{
+    const char* m_Name;
+    std::string m_Body;
+    Getter m_Get;
+    std::string m_Expected;
+    std::string m_Message;
+};
+
+const AcceptedCase kAcceptedCases[] = {
+    {"MaxPlayersDefault", "", [](CGTAServer& s) { return Text(s.GetMaxPlayers()); }, "32", ""},
+    {"MaxPlayersWithoutText", "<maxplayers></maxplayers>", [](CGTAServer& s) { return Text(s.GetMaxPlayers()); }, "32",
+     ""},
+    {"MaxPlayersUpperBound", "<maxplayers>127</maxplayers>", [](CGTAServer& s) { return Text(s.GetMaxPlayers()); },
+     "127", ""},
+    {"PortsDefault", "",
+     [](CGTAServer& s) { return Text(s.GetPort()) + "," + Text(s.GetHttpPort()) + "," + Text(s.GetRConPort()); },
+     "22000,22000,23000", ""},
+    {"PortBounds", "<port>0</port><httpport> 65535 </httpport><rconport>1</rconport>",
+     [](CGTAServer& s) { return Text(s.GetPort()) + "," + Text(s.GetHttpPort()) + "," + Text(s.GetRConPort()); },
+     "0,65535,1", ""},
+    {"FirstOccurrenceOfAKeyCounts", "<PORT>1</PORT><port>2</port>", [](CGTAServer& s) { return Text(s.GetPort()); },
+     "1", ""},
+    {"MatchingPortsWithoutRCon", "<rcon>false</rcon><rconport>22000</rconport><httpport>22000</httpport>",
+     [](CGTAServer& s) { return Text(s.GetRConPort()); }, "22000", ""},
+    {"SyncMethodIgnoresCase", "<syncmethod>Replay</syncmethod>",
+     [](CGTAServer& s) { return Text(int64_t(s.GetSyncMethod())); }, "2", ""},
+    {"SyncMethodUnknown", "<syncmethod>fast</syncmethod>",
+     [](CGTAServer& s) { return Text(int64_t(s.GetSyncMethod())); }, "1",
+     "Invalid syncmethod specified, using interval!"},
+    {"SyncPriorityHigh", "<syncpacketpriority>HIGH</syncpacketpriority>",
+     [](CGTAServer& s) { return Text(int64_t(s.GetSyncPriority())); }, "1", ""},
+    {"SyncPriorityUnknown", "<syncpacketpriority>urgent</syncpacketpriority>",
+     [](CGTAServer& s) { return Text(int64_t(s.GetSyncPriority())); }, "3",
+     "Invalid syncpriority specified, using low!"},
+    {"SyncFlags", "<syncpacketreliable>1</syncpacketreliable><syncpacketunsequenced>true</syncpacketunsequenced>",
+     [](CGTAServer& s) { return Text(int64_t(s.GetSyncFlags())); }, "3", ""},
+    {"SyncIntervalZero", "<syncinterval>0</syncinterval>", [](CGTAServer& s) { return Text(s.GetSyncInterval()); }, "0",
+     ""},
+    {"ServerBrowserYesKeepsDefault", "<serverbrowser>yes</serverbrowser>",
+     [](CGTAServer& s) { return Text(int64_t(s.IsServerBrowser())); }, "0", ""},
+    {"ServerBrowserOne", "<serverbrowser>1</serverbrowser>",
+     [](CGTAServer& s) { return Text(int64_t(s.IsServerBrowser())); }, "1", ""},
+    {"EmptyListingUrlGivesDefault", "<serverlistingurl></serverlistingurl>",
+     [](CGTAServer& s) { return std::to_string(!s.GetServerListingURL().empty()); }, "1", ""},
+    {"StreamIntervalLowerBound", "<streaminterval>500</streaminterval>",
+     [](CGTAServer& s) { return Text(s.GetStreamInterval()); }, "500", ""},
+    {"StreamIntervalUpperBound", "<streaminterval>5000</streaminterval>",
+     [](CGTAServer& s) { return Text(s.GetStreamInterval()); }, "5000", ""},
+    {"StreamIntervalDefault", "", [](CGTAServer& s) { return Text(s.GetStreamInterval()); }, "1000", ""},
+    {"StreamDistances", "<streamindistance>50.5</streamindistance>",
+     [](CGTAServer& s) { return Text(s.GetStreamInDistance()) + "," + Text(s.GetStreamOutDistance()); }, "50.5,200",
+     ""},
+    {"MinClientVersionPartial", "<minclientversion>1.5</minclientversion>", Version, "1.5.0.0", ""},
+    {"MinClientVersionDefault", "", Version, "1.0.0.0", ""},
+    {"GameIgnoresCase", "<game>GTA:VC</game>", [](CGTAServer& s) { return Text(s.GetGameId()); }, "2", ""},
+    {"GameDefault", "", [](CGTAServer& s) { return s.GetGameName() + "," + Text(s.GetAllowedGames().at(0)); },
+     "gta:iii,1", ""},
+    {"IVMinuteDuration", "<game>gta:iv</game>", [](CGTAServer& s) { return Text(s.GetMinuteDuration()); }, "2", ""},
+    {"IVMinuteDurationGiven", "<game>gta:iv</game><minuteduration>3</minuteduration>",
+     [](CGTAServer& s) { return Text(s.GetMinuteDuration()); }, "3", ""},
+    {"OtherGameMinuteDuration", "<game>gta:sa</game>", [](CGTAServer& s) { return Text(s.GetMinuteDuration()); }, "1",
+     ""},
+    {"IVNativeMultiplayerOnlyForIV", "<iv_nativemultiplayer>true</iv_nativemultiplayer>",
+     [](CGTAServer& s) { return Text(int64_t(s.IsIVNativeMultiplayer())); }, "0", ""},
+    {"IVNativeMultiplayerDefaultForIV", "<game>gta:iv</game>",
+     [](CGTAServer& s) { return Text(int64_t(s.IsIVNativeMultiplayer())); }, "1", ""},
+    {"CVarNamesIgnoreCase", "<cvar name=\"Foo\" value=\"1\"/><cvar name=\"foo\" value=\"2\"/>",
+     [](CGTAServer& s) { return Text(int64_t(s.GetCVars().GetCount())) + "," + s.GetCVars().Get("FOO"); }, "1,2", ""},
+    {"CVarWithoutName", "<cvar value=\"1\"/>", [](CGTAServer& s) { return Text(int64_t(s.GetCVars().GetCount())); },
+     "0", "CVar in config without name attribute!"},
+    {"CVarWithoutValue", "<cvar name=\"x\"/>", [](CGTAServer& s) { return Text(int64_t(s.GetCVars().GetCount())); },
+     "0", "CVar x in config without value attribute!"},
+    {"RuleNamesAreExact", "<rule name=\"Foo\" value=\"1\"/><rule name=\"foo\" value=\"2\"/>", Rules,
+     "Version=1.6.1;Foo=1;foo=2;", ""},
+    {"RuleReplacesValue", "<rule name=\"Version\" value=\"x\"/>", Rules, "Version=x;", ""},
+    {"RuleWithoutName", "<rule value=\"1\"/>", Rules, "Version=1.6.1;", "Rule in config without name attribute!"},
+    {"RuleWithoutValue", "<rule name=\"r\"/>", Rules, "Version=1.6.1;", "Rule r in config without value attribute!"},
+    {"ResourcesOfAnyElementName", "<resources><resource src=\"a\"/><other src=\"b\"/><resource/></resources>",
+     Resources, "a;b;", ""},
+    {"ResourcesStartAtTheFirstResourceElement", "<resources><other src=\"x\"/><resource src=\"a\"/></resources>",
+     Resources, "a;", ""},
+    {"AnticheatWithoutPath", "<anticheat><file src=\"x\"/></anticheat>",
+     [](CGTAServer& s) { return Text(int64_t(s.GetAnticheatFiles().size())); }, "0",
+     "Anticheat file in config without path attribute!"},
+    {"AnticheatWithoutSource", "<anticheat><file path=\"p\"/><file path=\"q\" src=\"r\"/></anticheat>",
+     [](CGTAServer& s) { return Text(int64_t(s.GetAnticheatFiles().size())); }, "1",
+     "Anticheat file p in config without src attribute!"},
+    {"PasswordSet", "<password>secret</password>",
+     [](CGTAServer& s) { return Text(int64_t(s.GetPassword().Verify("secret"))); }, "1", ""},
+    {"PasswordEmpty", "<password></password>",
+     [](CGTAServer& s) { return Text(int64_t(s.GetPassword().HasPassword())); }, "0", ""},
+    {"RConPasswordReadWithRCon", "<rcon>true</rcon><rconport>23001</rconport><rconpassword>pw</rconpassword>",
+     [](CGTAServer& s) { return Text(int64_t(s.GetRConPassword().Verify("pw"))); }, "1", ""},
+    {"ModulesSummary", "<modules><module/><module src=\"/nonexistent/mod\"/></modules>",
+     [](CGTAServer&) { return std::string(); }, "", "0/2 Modules loaded, 2 failed"},
+    // The test program itself is a file, so no folder of that name can be made.
+    {"LogFolderThatCannotBeMade", "<logpath>ServerTests</logpath>", [](CGTAServer&) { return std::string(); }, "",
+     "Unable to open or create the log file \"ServerTests/ServerLog.log\", logging to the console only!"},
+};
+
+class AcceptedSettingTest : public testing::TestWithParam<AcceptedCase>
+{
+};
+
+TEST_P(AcceptedSettingTest, IsReadAndStartUpGoesOn)
+{
+    const AcceptedCase& Case = GetParam();
+    CServerFixture Fixture;
+    ASSERT_TRUE(Fixture.Parse(Case.m_Body)) << Fixture.Console();
+    EXPECT_EQ(Case.m_Get(Fixture.Server()), Case.m_Expected);
+    if (!Case.m_Message.empty())
+    {
+        EXPECT_NE(Fixture.Console().find(Case.m_Message), std::string::npos) << Fixture.Console();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, AcceptedSettingTest, testing::ValuesIn(kAcceptedCases),
+                         [](const testing::TestParamInfo<AcceptedCase>& Info)
+                         { return std::string(Info.param.m_Name); });
+
+// Settings that stop start-up, with the exact message.
+struct RefusedCase
+{
+    const char* m_Name;
+    std::string m_Body;
+    std::string m_Message;
+};
+
+const char* const kTooMany = "The max players should not be set to anything more than 127!";
+const char* const kTooFew = "The max players should at least be 1!";
+const char* const kStreamInterval =
+    "The streaminterval must be greater than or equal to 500 and less than or equal to 5000!";
+
+const RefusedCase kRefusedCases[] = {
+    {"MaxPlayers128", "<maxplayers>128</maxplayers>", kTooMany},
+    {"MaxPlayersNegative", "<maxplayers>-1</maxplayers>", kTooMany},
+    {"MaxPlayersBeyond32Bits", "<maxplayers>4294967297</maxplayers>", kTooMany},
+    {"MaxPlayersZero", "<maxplayers>0</maxplayers>", kTooFew},
+    {"MaxPlayersNoNumber", "<maxplayers>abc</maxplayers>", kTooFew},
+    {"RConPortMatchesHttpPort", "<rcon>true</rcon><rconport>22000</rconport><httpport>22000</httpport>",
+     "The rconport and httpport cannot match!"},
+    {"StreamInterval499", "<streaminterval>499</streaminterval>", kStreamInterval},
+    {"StreamInterval5001", "<streaminterval>5001</streaminterval>", kStreamInterval},
+    {"StreamIntervalWrappingTo500", "<streaminterval>66036</streaminterval>", kStreamInterval},
+    {"PortAbove16Bits", "<port>65536</port>", "The port must be a number from 0 to 65535, not \"65536\"!"},
+    {"PortWrappingToDefault", "<port>87536</port>", "The port must be a number from 0 to 65535, not \"87536\"!"},
+    {"PortNegative", "<port>-1</port>", "The port must be a number from 0 to 65535, not \"-1\"!"},
+    {"PortNoNumber", "<port>abc</port>", "The port must be a number from 0 to 65535, not \"abc\"!"},
+    {"PortTrailingText", "<port>22000x</port>", "The port must be a number from 0 to 65535, not \"22000x\"!"},
+    {"HttpPortAbove16Bits", "<httpport>70000</httpport>",
+     "The httpport must be a number from 0 to 65535, not \"70000\"!"},
+    {"RConPortAbove16Bits", "<rconport>100000</rconport>",
+     "The rconport must be a number from 0 to 65535, not \"100000\"!"},
+    {"SyncIntervalAbove16Bits", "<syncinterval>65566</syncinterval>",
+     "The syncinterval must be a number from 0 to 65535, not \"65566\"!"},
+    {"GameWithoutColourTable", "<game>bully</game>", "Failed to load vehicle colours!"},
+    {"UnknownGame", "<game>pong</game>", "Failed to load vehicle colours!"},
+};
+
+class RefusedSettingTest : public testing::TestWithParam<RefusedCase>
+{
+};
+
+TEST_P(RefusedSettingTest, StopsStartUpWithTheMessage)
+{
+    const RefusedCase& Case = GetParam();
+    CServerFixture Fixture;
+    EXPECT_FALSE(Fixture.Parse(Case.m_Body));
+    EXPECT_NE(Fixture.Console().find(Case.m_Message), std::string::npos) << Fixture.Console();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, RefusedSettingTest, testing::ValuesIn(kRefusedCases),
+                         [](const testing::TestParamInfo<RefusedCase>& Info)
+                         { return std::string(Info.param.m_Name); });
+
+TEST(ServerConfiguration, GameConstantsAndHeaderAreDefined)
+{
+    CServerFixture Fixture;
+    ASSERT_TRUE(Fixture.Parse("<game>gta:sa</game>"));
+    const Tarnwell3D::CDefineHandlers& Defines = Fixture.Server().GetDefines();
+    ASSERT_NE(Defines.Find("GAME_GTA_IV"), nullptr);
+    EXPECT_EQ(Defines.Find("GAME_GTA_IV")->m_Value, 5);
+    EXPECT_EQ(Defines.Find("SERVER_VERSION_MINOR")->m_Value, 6);
+    // The San Andreas header adds the game's own constants after the server's.
+    EXPECT_GT(Defines.GetDefines().size(), 13u);
+}
+
+TEST(ServerConfiguration, LogPathIsKeptWhole)
+{
+    CServerFixture Fixture;
+    // Log folders resolve in the program's folder; this one is far longer than 63 characters.
+    const std::string Top = "brindle-log-" + std::to_string(getpid());
+    const std::string LogFolder = Top + "/" + std::string(80, 'x');
+    ASSERT_TRUE(Fixture.Parse("<logpath>" + LogFolder + "</logpath>"));
+    Tarnwell3D::Context::Log("after start");
+    Tarnwell3D::Context::Get()->GetFileLog().StopLogging();
+
+    const std::string Folder = Tarnwell3D::OS::GetExecutableFolder();
+    FILE* pFile = fopen((Folder + LogFolder + "/ServerLog.log").c_str(), "rb");
+    ASSERT_NE(pFile, nullptr) << Folder + LogFolder;
+    char szBuffer[4096] = {};
+    EXPECT_GT(fread(szBuffer, 1, sizeof(szBuffer) - 1, pFile), 0u);
+    fclose(pFile);
+    std::system(("rm -rf '" + Folder + Top + "'").c_str());
+    EXPECT_NE(std::string(szBuffer).find("after start"), std::string::npos) << szBuffer;
+    EXPECT_EQ(Fixture.Console().find("Unable to open"), std::string::npos);
+}
+
+TEST(ServerConfiguration, LoadConfigNamesServerXmlForAMissingFile)
+{
+    CServerFixture Fixture;
+    EXPECT_FALSE(Fixture.Server().LoadConfig("/nonexistent/other.xml"));
+    EXPECT_NE(Fixture.Console().find("I can't start because server.xml doesn't exist..."), std::string::npos);
+}
+
+TEST(ServerConfiguration, LoadConfigRefusesAFileWithoutADocument)
+{
+    CServerFixture Fixture;
+    char szPath[] = "/tmp/brindle-configXXXXXX";
+    const int File = mkstemp(szPath);
+    ASSERT_GE(File, 0);
+    ASSERT_EQ(write(File, "no xml here", 11), 11);
+    close(File);
+    EXPECT_FALSE(Fixture.Server().LoadConfig(szPath));
+    unlink(szPath);
+    EXPECT_NE(Fixture.Console().find("I can't start because server.xml failed to parse..."), std::string::npos);
+}
+} // namespace
