@@ -52,6 +52,7 @@ HSQUIRRELVM sq_newthread(HSQUIRRELVM friendvm, SQInteger initialstacksize)
     SQVM* v = new SQVM(friendvm->m_ss);
     v->m_root = friendvm->m_root;
     v->m_errorHandler = friendvm->m_errorHandler;
+    v->m_foreignPtr = friendvm->m_foreignPtr; // hosts find their own state from any thread
     friendvm->Push(SQObjectPtr(OT_THREAD, v));
     return v;
 }
