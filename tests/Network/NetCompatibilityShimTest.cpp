@@ -1,4 +1,5 @@
 // Routing of transport events through the shim, over a fake transport.
+#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -6,7 +7,9 @@
 #include "Engine/Stream.h"
 #include "Network/NetCompatibilityShim.h"
 #include "Network/Packet.h"
+#include "Network/ENetSystem.h"
 #include "tests/Network/FakeNetSystem.h"
+#include "tests/Network/TestClient.h"
 
 namespace
 {
@@ -112,6 +115,47 @@ TEST_F(NetCompatibilityShimTest, StopNetworkDetachesTheReceiver)
     EXPECT_EQ(m_pTransport->m_pReceiver, &m_Shim);
     m_Shim.StopNetwork();
     EXPECT_EQ(m_pTransport->m_pReceiver, nullptr);
+}
+
+// A server on the real transport in multithreaded mode, as the server application runs it.
+class CCountingShim : public CNetCompatibilityShim
+{
+public:
+    bool OnPlayerConnect(void* peer) override
+    {
+        m_pPeer = peer;
+        return true;
+    }
+    void ProcessPacket(const tPeerInfo&, uint32_t, Tarnwell3D::Stream*) override { ++m_Packets; }
+
+    void* m_pPeer = nullptr;
+    int m_Packets = 0;
+};
+
+TEST(NetCompatibilityShimNetworkTest, StopNetworkEndsTheThreadAndAllDelivery)
+{
+    CCountingShim shim;
+    ASSERT_TRUE(shim.InitAsServer(0, "127.0.0.1", true));
+    CENetSystem* transport = static_cast<CENetSystem*>(shim.GetNetSystem());
+    CTestClient client(transport->GetPort(), 255);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < deadline && !shim.m_pPeer)
+    {
+        shim.UpdateNetwork();
+        client.Service();
+    }
+    ASSERT_NE(shim.m_pPeer, nullptr);
+    EXPECT_TRUE(transport->IsThreadRunning());
+
+    shim.StopNetwork();
+    EXPECT_FALSE(transport->IsThreadRunning());
+    client.Send({0x02, 0x34, 0x52, 0x54, 0x06, 0, 0, 0});
+    for (int pass = 0; pass < 20; ++pass)
+    {
+        client.Service();
+        shim.UpdateNetwork();
+    }
+    EXPECT_EQ(shim.m_Packets, 0);
 }
 
 TEST(PacketTest, HeaderIsMagicThenIdLittleEndian)
