@@ -1,13 +1,18 @@
 // The protocol client driven as end-to-end tests drive it, against a scripted server made of
 // plain ENet on a thread of its own.
+#include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "tools/ProtocolClient/ProtocolClient.h"
+#include "tools/ProtocolClient/Query.h"
 
 namespace
 {
@@ -182,5 +187,76 @@ TEST(ProtocolClientTest, WaitForTimesOutAndKeepsOtherMessagesQueued)
     EXPECT_FALSE(client.WaitFor(MSG_JOIN_COMPLETE, nullptr, 50));
     ASSERT_EQ(client.GetQueue().size(), 1u);
     EXPECT_EQ(client.GetQueue().front().id, static_cast<uint32_t>(MSG_ANTICHEAT));
+}
+} // namespace
+
+namespace
+{
+// Answers each datagram with its bytes reversed, from a socket on loopback.
+class CEchoSocket
+{
+public:
+    CEchoSocket() : m_Socket(socket(AF_INET, SOCK_DGRAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_Socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        socklen_t length = sizeof(address);
+        getsockname(m_Socket, reinterpret_cast<sockaddr*>(&address), &length);
+        m_Port = ntohs(address.sin_port);
+        m_Thread = std::thread(
+            [this]
+            {
+                uint8_t buffer[512];
+                sockaddr_in from{};
+                socklen_t fromLength = sizeof(from);
+                const ssize_t length =
+                    recvfrom(m_Socket, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+                if (length <= 0)
+                    return;
+                ProtoClient::Bytes reply(buffer, buffer + length);
+                std::reverse(reply.begin(), reply.end());
+                sendto(m_Socket, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLength);
+            });
+    }
+    ~CEchoSocket()
+    {
+        shutdown(m_Socket, SHUT_RDWR);
+        m_Thread.join();
+        close(m_Socket);
+    }
+    uint16_t m_Port = 0;
+
+private:
+    int m_Socket;
+    std::thread m_Thread;
+};
+
+TEST(QueryTest, SendsOneDatagramAndReturnsTheAnswer)
+{
+    CEchoSocket echo;
+    ProtoClient::Bytes answer;
+    ASSERT_TRUE(ProtoClient::Query("127.0.0.1", echo.m_Port, {0xFF, 0xFF, 'S', 'G', 'P'}, answer));
+    EXPECT_EQ(answer, (ProtoClient::Bytes{'P', 'G', 'S', 0xFF, 0xFF}));
+}
+
+TEST(QueryTest, NoAnswerIsAFailure)
+{
+    CEchoSocket echo; // answers the first datagram only
+    ProtoClient::Bytes answer;
+    ASSERT_TRUE(ProtoClient::Query("127.0.0.1", echo.m_Port, {1}, answer));
+    EXPECT_FALSE(ProtoClient::Query("127.0.0.1", echo.m_Port, {2}, answer, 50));
+    EXPECT_TRUE(answer.empty());
+}
+
+TEST(ProtocolClientDisconnectTest, WaitForDisconnectSeesTheServerEndIt)
+{
+    CScriptedServer server;
+    server.m_bRefuse = true;
+    ProtoClient::CProtocolClient client;
+    ASSERT_TRUE(client.Connect(Options(server.GetPort())));
+    EXPECT_TRUE(client.WaitForDisconnect());
+    EXPECT_EQ(client.GetDisconnectReason(), 9u);
 }
 } // namespace

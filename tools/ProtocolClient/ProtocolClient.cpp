@@ -145,6 +145,14 @@ bool CProtocolClient::WaitFor(uint32_t id, tMessage* out, int timeoutMs)
     }
 }
 
+bool CProtocolClient::WaitForDisconnect(int timeoutMs)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_bConnected && Clock::now() < deadline)
+        Pump(MillisecondsLeft(deadline) < 5 ? MillisecondsLeft(deadline) : 5);
+    return !m_bConnected;
+}
+
 bool CProtocolClient::Admit(const std::vector<std::vector<uint32_t>>& digests, int timeoutMs)
 {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -66,6 +66,9 @@ public:
     // waits up to timeoutMs for the server to confirm.
     void Disconnect(uint32_t reason = 6, int timeoutMs = 1000);
 
+    // Pumps until the connection ends; false when it is still up after timeoutMs.
+    bool WaitForDisconnect(int timeoutMs = 2000);
+
     bool IsConnected() const { return m_bConnected; }
     // True once the connection ended, from either side; the reason the other side gave.
     bool WasDisconnected() const { return m_bDisconnected; }
