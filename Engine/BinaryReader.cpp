@@ -35,6 +35,14 @@ bool CBinaryReader::ReadInt64(int64_t* values, size_t count) { return ReadLittle
 bool CBinaryReader::ReadSingle(float* values, size_t count) { return ReadLittleEndian(values, count); }
 bool CBinaryReader::ReadDouble(double* values, size_t count) { return ReadLittleEndian(values, count); }
 
+bool CBinaryReader::ReadVector3D(CVector3D* values, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (!ReadSingle(&values[i].x) || !ReadSingle(&values[i].y) || !ReadSingle(&values[i].z))
+      return false;
+  }
+  return true;
+}
+
 bool CBinaryReader::ReadBoolean(bool& value) {
   uint8_t byte;
   if (!ReadUInt8(&byte))

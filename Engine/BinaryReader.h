@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "Engine/Mathematics/Vector3D.h"
 #include "Engine/Stream.h"
 
 namespace Tarnwell3D {
@@ -25,6 +26,7 @@ public:
   bool ReadInt64(int64_t* values, size_t count = 1);
   bool ReadSingle(float* values, size_t count = 1);
   bool ReadDouble(double* values, size_t count = 1);
+  bool ReadVector3D(CVector3D* values, size_t count = 1);
   // One byte; true when it is not zero.
   bool ReadBoolean(bool& value);
   bool Read(void* data, size_t size);

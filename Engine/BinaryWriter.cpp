@@ -35,6 +35,10 @@ bool CBinaryWriter::WriteBoolean(bool value) {
   return WriteUInt8(value ? 1 : 0);
 }
 
+bool CBinaryWriter::WriteVector3D(const CVector3D& value) {
+  return WriteSingle(value.x) && WriteSingle(value.y) && WriteSingle(value.z);
+}
+
 bool CBinaryWriter::WriteUInt8(const uint8_t* values, size_t count) {
   return Write(values, count);
 }
@@ -64,6 +68,14 @@ bool CBinaryWriter::WriteInt32(const int32_t* values, size_t count) {
 
 bool CBinaryWriter::WriteSingle(const float* values, size_t count) {
   return WriteEach<float>(*this, &CBinaryWriter::WriteSingle, values, count);
+}
+
+bool CBinaryWriter::WriteVector3D(const CVector3D* values, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (!WriteVector3D(values[i]))
+      return false;
+  }
+  return true;
 }
 
 bool CBinaryWriter::Write7BitEncodedInt(int value) {

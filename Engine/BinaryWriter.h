@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "Engine/Mathematics/Vector3D.h"
 #include "Engine/Stream.h"
 
 namespace Tarnwell3D {
@@ -25,12 +26,15 @@ public:
   bool WriteSingle(float value);
   bool WriteDouble(double value);
   bool WriteBoolean(bool value);
+  // x, y, z as singles.
+  bool WriteVector3D(const CVector3D& value);
 
   bool WriteUInt8(const uint8_t* values, size_t count);
   bool WriteUInt16(const uint16_t* values, size_t count);
   bool WriteUInt32(const uint32_t* values, size_t count);
   bool WriteInt32(const int32_t* values, size_t count);
   bool WriteSingle(const float* values, size_t count);
+  bool WriteVector3D(const CVector3D* values, size_t count);
 
   // 1 to 5 bytes of the value taken as unsigned 32 bits, 7 bits per byte, low bits first.
   bool Write7BitEncodedInt(int value);

@@ -1,9 +1,10 @@
-// The log levels. Scripts see the same names and values as constants.
+// The log levels. Scripts see the same names and values as constants; a level they pass may be
+// any int, so the type is int-sized and values outside the list are valid (they get no tag).
 #pragma once
 
 namespace Tarnwell3D {
 
-enum eLogType {
+enum eLogType : int {
   LOGTYPE_NONE = 0,
   LOGTYPE_VERBOSE = 1,
   LOGTYPE_DEBUG = 2,

@@ -167,6 +167,25 @@ TEST(BinaryReaderTest, EveryNumericTypeRoundTrips) {
   EXPECT_FALSE(reader.ReadBoolean(b1));
 }
 
+TEST(BinaryReaderTest, VectorsAreThreeSinglesInOrder) {
+  Strong<CUnlimitedStream> stream = Strong<CUnlimitedStream>::Adopt(new CUnlimitedStream());
+  CBinaryWriter writer(stream);
+  const CVector3D vectors[] = {{1.0f, -2.5f, 3.0f}, {0.0f, 0.0f, 1e30f}};
+  ASSERT_TRUE(writer.WriteVector3D(vectors, 2));
+  ASSERT_EQ(stream->GetLength(), 24);
+  stream->Seek(4, SEEK_SET);
+  CBinaryReader reader(stream);
+  float y;
+  ASSERT_TRUE(reader.ReadSingle(&y));
+  EXPECT_EQ(y, -2.5f);
+  stream->Rewind();
+  CVector3D read[2];
+  ASSERT_TRUE(reader.ReadVector3D(read, 2));
+  EXPECT_EQ(read[0], vectors[0]);
+  EXPECT_EQ(read[1], vectors[1]);
+  EXPECT_FALSE(reader.ReadVector3D(read, 1));
+}
+
 TEST(BinaryReaderTest, CountedReadsTakeConsecutiveValuesAndFailShort) {
   const Bytes input = {0x01, 0x00, 0x02, 0x00, 0x03};
   Strong<CMemoryStream> stream = StreamOver(input);
