@@ -1,6 +1,6 @@
 // Script constants for Grand Theft Auto III, read when the server runs this game.
 // Every enumerator becomes a global integer constant in every script environment.
-// Only plain enumerations with literal values are understood here.
+// Only enumerations are understood here; a value is a literal or an earlier enumerator.
 #pragma once
 
 // Weapon types (the weapon slot ids the game uses).

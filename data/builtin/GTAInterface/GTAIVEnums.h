@@ -1,7 +1,7 @@
 // Script constants for Grand Theft Auto IV, read when the server runs this game.
 // Every enumerator becomes a global integer constant in every script environment.
 // Vehicle models are list indexes; ped models are the game's model name hashes.
-// Only plain enumerations with literal values are understood here.
+// Only enumerations are understood here; a value is a literal or an earlier enumerator.
 #pragma once
 
 // Weapon types.

@@ -1,6 +1,6 @@
 // Script constants for Grand Theft Auto: Vice City, read when the server runs this game.
 // Every enumerator becomes a global integer constant in every script environment.
-// Only plain enumerations with literal values are understood here.
+// Only enumerations are understood here; a value is a literal or an earlier enumerator.
 #pragma once
 
 // Weapon types.
