@@ -8,7 +8,17 @@
 namespace Tarnwell3D
 {
 
-Thread::Thread(const char* name) : m_szName(name), m_bThread(false), m_Thread() {}
+struct Thread::tStart
+{
+    Thread* m_pThread;
+    std::shared_ptr<Signalable> m_pRunning;
+    char m_szShownName[16]; // the system refuses names longer than 15 characters
+};
+
+Thread::Thread(const char* name)
+    : m_szName(name), m_bThread(false), m_Thread(), m_pRunning(std::make_shared<Signalable>())
+{
+}
 
 Thread::~Thread()
 {
@@ -20,21 +30,21 @@ bool Thread::Start()
 {
     if (!GASSERT(!m_bThread))
         return false;
-    m_Running.Signal(); // raised before the thread exists, so IsRunning() is true as soon as Start() returns
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0)
-    {
-        m_Running.Reset();
         return false;
-    }
+    std::unique_ptr<tStart> start(new tStart{this, m_pRunning, {}});
+    strncpy(start->m_szShownName, m_szName != nullptr ? m_szName : "", sizeof(start->m_szShownName) - 1);
+    m_pRunning->Signal(); // raised before the thread exists, so IsRunning() is true as soon as Start() returns
     bool created = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_JOINABLE) == 0 &&
-                   pthread_create(&m_Thread, &attributes, &Thread::ThreadMain, this) == 0;
+                   pthread_create(&m_Thread, &attributes, &Thread::ThreadMain, start.get()) == 0;
     pthread_attr_destroy(&attributes);
     if (!created)
     {
-        m_Running.Reset();
+        m_pRunning->Reset();
         return false;
     }
+    start.release(); // the new thread owns it now
     m_bThread = true;
     return true;
 }
@@ -49,17 +59,15 @@ void Thread::Join()
 
 bool Thread::IsRunning()
 {
-    return m_Running.IsSignalled();
+    return m_pRunning->IsSignalled();
 }
 
-void* Thread::ThreadMain(void* thread)
+void* Thread::ThreadMain(void* start)
 {
-    Thread* self = static_cast<Thread*>(thread);
-    char shown[16] = {}; // the system refuses names longer than 15 characters
-    strncpy(shown, self->m_szName != nullptr ? self->m_szName : "", sizeof(shown) - 1);
-    pthread_setname_np(pthread_self(), shown); // named here, so Main() already runs under its name
-    int result = self->Main();
-    self->m_Running.Reset();
+    std::unique_ptr<tStart> owned(static_cast<tStart*>(start));
+    pthread_setname_np(pthread_self(), owned->m_szShownName); // named here, so Main() runs under its name
+    int result = owned->m_pThread->Main();
+    owned->m_pRunning->Reset(); // the object itself may be gone by now if it was detached
     return reinterpret_cast<void*>(static_cast<intptr_t>(result));
 }
 

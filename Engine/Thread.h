@@ -8,6 +8,8 @@
 
 #include <pthread.h>
 
+#include <memory>
+
 namespace Tarnwell3D
 {
 
@@ -17,7 +19,8 @@ public:
     // `name` is not copied and must outlive the object; the system shows its first 15 characters.
     explicit Thread(const char* name);
     // A thread never joined is detached: it may go on running after its object is gone, so Main() must then
-    // touch nothing the object owns (the console reader is left to end with the process this way).
+    // touch nothing the object owns (the console reader is left to end with the process this way). The
+    // thread's own bookkeeping after Main() returns touches nothing of the object.
     virtual ~Thread();
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
@@ -38,12 +41,14 @@ protected:
     virtual int Main() = 0;
 
 private:
-    static void* ThreadMain(void* thread);
+    struct tStart; // what Start() hands to the new thread
+
+    static void* ThreadMain(void* start);
 
     const char* m_szName;
     bool m_bThread; // a system thread exists and has not been joined
     pthread_t m_Thread;
-    Signalable m_Running;
+    std::shared_ptr<Signalable> m_pRunning; // shared with the system thread, which may outlive a detached object
 };
 
 class CThreadCB : public Thread

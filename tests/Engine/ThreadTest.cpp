@@ -77,6 +77,18 @@ TEST(ThreadTest, LongNameIsShownCut)
     EXPECT_EQ(worker.m_ShownName.size(), 15u);
 }
 
+// Outlives every thread of the test program, detached ones included.
+tWorker g_DetachedWorker;
+
+TEST(ThreadTest, DetachedThreadMayOutliveItsObject)
+{
+    auto* thread = new CThreadCB("Detached", &RunWorker, &g_DetachedWorker);
+    ASSERT_TRUE(thread->Start());
+    ASSERT_TRUE(g_DetachedWorker.m_Started.WaitForSignal(30000));
+    delete thread;                    // never joined: detached while Main() still runs
+    g_DetachedWorker.m_Stop.Signal(); // the thread now finishes without touching the deleted object
+}
+
 TEST(ThreadTest, JoinWithoutStartDoesNothing)
 {
     CThreadCB thread(
