@@ -2,7 +2,6 @@
 
 #include "Engine/BCrypt.h"
 #include "Engine/Context.h"
-#include "Engine/RandomBytes.h"
 
 #include <cstdint>
 #include <cstring>
@@ -47,9 +46,9 @@ bool EqualInConstantTime(const char* left, const char* right)
 
 } // namespace
 
-bool HashPassword(const char* password, char* out, size_t outSize, size_t* outLength)
+bool HashPassword(const char* password, char* out, size_t outSize, size_t* outLength, RandomSource random)
 {
-    uint8_t random[16];
+    uint8_t randomBytes[16];
     char salt[BCrypt::kSaltSize];
     if (out == nullptr || outSize < kPasswordRecordSize || outLength == nullptr)
     {
@@ -57,10 +56,11 @@ bool HashPassword(const char* password, char* out, size_t outSize, size_t* outLe
         WriteFailedRecord(out, out == nullptr ? 0 : outSize, outLength);
         return false;
     }
-    if (!MathUtil::GenerateRandomBytes(random, sizeof(random)) || !BCrypt::bcrypt_gensalt(kCost, random, salt) ||
+    if (!random(randomBytes, sizeof(randomBytes)) || !BCrypt::bcrypt_gensalt(kCost, randomBytes, salt) ||
         !BCrypt::bcrypt(password != nullptr ? password : "", salt, out + 1))
     {
-        Context::LogError("Could not hash a password (no random salt available); it will accept no password");
+        Context::LogError("Could not hash a password (no random salt or no bcrypt); it will accept no password");
+        explicit_bzero(out, outSize); // no half-written text of the password stays behind
         WriteFailedRecord(out, outSize, outLength);
         return false;
     }

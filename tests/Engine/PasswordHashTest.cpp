@@ -171,6 +171,22 @@ TEST(PasswordHashTest, TooSmallBufferGivesARecordThatVerifiesNothing)
     EXPECT_FALSE(VerifyPassword("secret", record));
 }
 
+bool FailingRandomSource(void*, size_t)
+{
+    return false;
+}
+
+TEST(PasswordHashTest, NoRandomnessGivesARecordThatVerifiesNothing)
+{
+    char record[256];
+    size_t length = 0;
+    EXPECT_FALSE(HashPassword("secret", record, sizeof(record), &length, &FailingRandomSource));
+    EXPECT_STREQ(record, kFailedPasswordRecord);
+    EXPECT_EQ(length, strlen(kFailedPasswordRecord));
+    for (const char* attempt : {"secret", "", "*", "b*"})
+        EXPECT_FALSE(VerifyPassword(attempt, record)) << attempt;
+}
+
 TEST(SecurePasswordTest, UnsetPasswordVerifiesNothing)
 {
     CSecurePassword password;
