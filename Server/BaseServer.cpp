@@ -21,6 +21,24 @@ CBaseServer::CBaseServer(Context* pContext, CNetSystem* pTransport)
 CBaseServer::~CBaseServer()
 {
     StopNetwork(); // no transport event may reach a half-destroyed server
+    for (int Index = CNetMachines::kSlotCount - 1; Index >= 0; --Index)
+        m_Machines.RemoveMachine(Index);
+}
+
+CNetMachine* CBaseServer::NewMachine()
+{
+    return new CNetMachine(&m_Machines, nullptr);
+}
+
+void CBaseServer::CreateConsoleClient()
+{
+    Strong<CNetMachine> pConsole = Strong<CNetMachine>::Adopt(NewMachine());
+    pConsole->SetName("Console");
+    pConsole->SetAdministrator(true);
+    pConsole->SetConsole(true);
+    pConsole->SetGame(m_GameId);
+    pConsole->SetGameName(m_GameName.c_str());
+    m_Machines.AddMachine(CNetMachines::kConsoleIndex, pConsole.Get(), nullptr);
 }
 
 bool CBaseServer::LoadConfig(const char* pszPath)
@@ -76,6 +94,7 @@ bool CBaseServer::StartServer()
         Context::LogError("Failed to start the RCon server!");
         return false;
     }
+    CreateConsoleClient();
     StartInitialResources();
     return true;
 }

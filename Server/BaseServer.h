@@ -16,6 +16,7 @@
 #include "Engine/SecurePassword.h"
 #include "Engine/Signalable.h"
 #include "Engine/TimeManager.h"
+#include "Multiplayer/NetMachines.h"
 #include "Network/NetCompatibilityShim.h"
 #include "Server/CVarSystem.h"
 #include "Server/NetGamesList.h"
@@ -107,9 +108,13 @@ public:
     const int* GetMinClientVersion() const { return m_MinClientVersion; }
     const Tarnwell3D::CSecurePassword& GetPassword() const { return m_Password; }
     const Tarnwell3D::CSecurePassword& GetRConPassword() const { return m_RConPassword; }
-    uint64_t GetConnectedClients() const { return m_ConnectedClients; }
+    // Connected clients, the console not counted.
+    uint64_t GetConnectedClients() const { return static_cast<uint64_t>(m_Machines.GetPlayerCount()); }
+    CNetMachines& GetMachines() { return m_Machines; }
 
 protected:
+    // A new client record of the game's class, with its first reference (adopt it).
+    virtual CNetMachine* NewMachine();
     // Per-frame work of the game: the base triggers nothing yet beyond what derived servers add.
     virtual void OnProcess(const Tarnwell3D::FrameTimeInfo* pFrameTime);
     // The streaming pass: creates and deletes elements for each joined client, then picks syncers.
@@ -120,9 +125,7 @@ protected:
     Tarnwell3D::Context* m_pContext;
     Tarnwell3D::CLockable m_Lock;
     Tarnwell3D::TimeManager m_TimeManager;
-
-    // The number of connected clients, the console not counted.
-    uint64_t m_ConnectedClients = 0;
+    CNetMachines m_Machines{this};
 
 private:
     void ReadLogSettings(const CServerConfiguration& Config);
@@ -135,6 +138,8 @@ private:
     void ReadResources(const CServerConfiguration& Config);
     // Loads the native module at pszSource (without ".so"); false after logging why it failed.
     bool LoadModule(const char* pszSource);
+    // Puts the operator's own client record, "Console", in the last slot.
+    void CreateConsoleClient();
 
     std::atomic<bool> m_bQuit{false};
     Tarnwell3D::Signalable m_StopSignal;

@@ -9,7 +9,7 @@ void CBaseServer::MainLoop()
 {
     // Never blocks anywhere else: the sleep keeps an idle server at about 20 passes a second.
     while (OnFrame())
-        OS::Delay(m_ConnectedClients > 0 ? kBusySleepMs : kIdleSleepMs);
+        OS::Delay(GetConnectedClients() > 0 ? kBusySleepMs : kIdleSleepMs);
 }
 
 bool CBaseServer::OnFrame()
@@ -23,7 +23,7 @@ bool CBaseServer::OnFrame()
         return false;
 
     UpdateNetwork();
-    if (m_ConnectedClients > 0)
+    if (GetConnectedClients() > 0)
     {
         if (TakeDeadline(m_NextStreamingTime, Now, m_StreamInterval))
             UpdateStreaming();

@@ -2,6 +2,7 @@
 
 #include "Engine/FileSystem.h"
 #include "Engine/Stream.h"
+#include "Multiplayer/GTAClient.h"
 #include "Server/ServerConfiguration.h"
 
 using namespace Tarnwell3D;
@@ -43,6 +44,11 @@ void CGTAServer::Initialise()
         m_Defines.Define(Constant.m_pszName, static_cast<int>(Constant.m_Id));
 
     SetRule("Version", kVersion);
+}
+
+CNetMachine* CGTAServer::NewMachine()
+{
+    return new CGTAClient(&m_Machines, nullptr);
 }
 
 bool CGTAServer::ParseConfig(const CServerConfiguration& Config)

@@ -52,6 +52,9 @@ public:
     int32_t GetIVEpisode() const { return m_IVEpisode; }
     float GetMinuteDuration() const { return m_MinuteDuration; }
 
+protected:
+    CNetMachine* NewMachine() override;
+
 private:
     void Initialise();
     void ReadAnticheatFiles(const CServerConfiguration& Config);

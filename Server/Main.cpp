@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <exception>
 #include <memory>
 
 #include "Engine/Context.h"
 #include "Engine/Diagnostics.h"
 #include "Engine/OS.h"
 #include "Server/CommandLineOptions.h"
+#include "Server/ExceptionReport.h"
 #include "Server/GTAServer.h"
 #include "Server/KeyPress.h"
 
@@ -83,18 +83,5 @@ int main(int argc, char** argv)
     // Console lines reach a pipe or a file as they are logged, not when a buffer fills.
     setvbuf(stdout, nullptr, _IOLBF, 0);
     OS::Initialise();
-    try
-    {
-        return RunServer(argc, argv);
-    }
-    catch (const std::exception& Exception)
-    {
-        // An escaped exception is a failure, never a clean exit.
-        Context::LogError("Unhandled exception: %s", Exception.what());
-    }
-    catch (...)
-    {
-        Context::LogError("Unhandled exception of an unknown type");
-    }
-    return 1;
+    return CallReportingExceptions([argc, argv]() { return RunServer(argc, argv); });
 }

@@ -63,3 +63,29 @@ TEST(MainLoop, StopRequestOrSignalEndsThePass)
     }
 }
 } // namespace
+
+namespace
+{
+TEST(StartServer, PutsTheConsoleInTheLastSlot)
+{
+    CServerFixture Fixture;
+    ASSERT_TRUE(Fixture.Parse("<bindip>127.0.0.1</bindip><port>0</port><game>gta:vc</game>"));
+    ASSERT_TRUE(Fixture.Server().StartServer()) << Fixture.Console();
+    const CNetMachine* pConsole = Fixture.Server().GetMachines().GetMachine(CNetMachines::kConsoleIndex);
+    ASSERT_NE(pConsole, nullptr);
+    EXPECT_EQ(pConsole->GetName(), "Console");
+    EXPECT_TRUE(pConsole->IsAdministrator());
+    EXPECT_TRUE(pConsole->IsConsole());
+    EXPECT_EQ(pConsole->GetGame(), 2);
+    EXPECT_EQ(Fixture.Server().GetConnectedClients(), 0u); // the console is no client
+    EXPECT_NE(Fixture.Console().find("0/0 Resources loaded, 0 failed"), std::string::npos);
+}
+
+TEST(StartServer, RemoteConsoleThatCannotListenFails)
+{
+    CServerFixture Fixture;
+    ASSERT_TRUE(Fixture.Parse("<bindip>127.0.0.1</bindip><port>0</port><rcon>true</rcon><rconport>1</rconport>"));
+    EXPECT_FALSE(Fixture.Server().StartServer());
+    EXPECT_NE(Fixture.Console().find("Failed to start the RCon server!"), std::string::npos);
+}
+} // namespace
