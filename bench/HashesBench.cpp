@@ -1,6 +1,8 @@
 // Costs of the engine's hashes on their hot paths: the CRC-32 key of a name (every event, command and
-// resource lookup) and the SHA-256 of a 1 MiB buffer (naming client files for download).
+// resource lookup), the SHA-256 of a 1 MiB buffer (naming client files for download) and one password
+// check (every connection attempt or remote-console log-in that carries a password).
 #include "Engine/CRC32.h"
+#include "Engine/PasswordHash.h"
 #include "Engine/SHA256.h"
 
 #include <benchmark/benchmark.h>
@@ -56,6 +58,20 @@ void BM_SHA256OneMiB(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
 }
 BENCHMARK(BM_SHA256OneMiB);
+
+void BM_VerifyPassword(benchmark::State& state)
+{
+    char record[kPasswordRecordSize];
+    size_t length = 0;
+    if (!HashPassword("correct horse", record, sizeof(record), &length))
+    {
+        state.SkipWithError("no password record");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(VerifyPassword("correct horse", record));
+}
+BENCHMARK(BM_VerifyPassword)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
