@@ -94,8 +94,10 @@ bool CBaseServer::StartServer()
         Context::LogError("Failed to start the RCon server!");
         return false;
     }
+    // Hook: the HTTP server (document root "htdocs", thread "HttpMgr") starts here when httpserver is on.
     CreateConsoleClient();
     StartInitialResources();
+    // Hook: the scripts' OnServerStart event is triggered here.
     return true;
 }
 
