@@ -1,6 +1,9 @@
 // Indexes untrusted bytes as a tar archive, then walks every folder and reads every member it
-// lists, as the resource loader would.
+// lists, as the resource loader would. When the first byte is odd, every block of the rest gets a
+// valid header checksum first, so the fuzzer reaches past the checksum test.
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,12 +30,31 @@ bool Collect(const CFileMgr::tDirectoryEntry& entry, void* user)
     return true;
 }
 
+// Stores the unsigned header checksum into every whole 512-byte block.
+void FixChecksums(std::vector<uint8_t>& image)
+{
+    for (size_t block = 0; block + 512 <= image.size(); block += 512)
+    {
+        uint8_t* header = &image[block];
+        memset(header + 148, ' ', 8);
+        unsigned sum = 0;
+        for (size_t i = 0; i < 512; ++i)
+            sum += header[i];
+        snprintf(reinterpret_cast<char*>(header + 148), 8, "%06o", sum & 0777777);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (size == 0)
+        return 0;
+    std::vector<uint8_t> image(data + 1, data + size);
+    if (data[0] & 1)
+        FixChecksums(image);
     CTARArchive archive;
-    Strong<Stream> stream = Strong<Stream>::Adopt(new CMemoryStream(data, size));
+    Strong<Stream> stream = Strong<Stream>::Adopt(new CMemoryStream(image.data(), image.size()));
     if (!archive.Read(stream))
         return 0;
     tWalk walk{&archive, {""}, {}};
