@@ -19,7 +19,9 @@ void PrintLocal(HSQUIRRELVM v, SQPRINTFUNCTION print, const char* name)
     SQBool flag = SQFalse;
     switch (sq_gettype(v, -1))
     {
-    case OT_NULL: print(v, "[%s] NULL\n", name); break;
+    case OT_NULL:
+        print(v, "[%s] NULL\n", name);
+        break;
     case OT_INTEGER:
         sq_getinteger(v, -1, &integer);
         print(v, "[%s] %lld\n", name, static_cast<long long>(integer));
@@ -36,18 +38,42 @@ void PrintLocal(HSQUIRRELVM v, SQPRINTFUNCTION print, const char* name)
         sq_getstring(v, -1, &text);
         print(v, "[%s] \"%s\"\n", name, text);
         break;
-    case OT_TABLE: print(v, "[%s] TABLE\n", name); break;
-    case OT_ARRAY: print(v, "[%s] ARRAY\n", name); break;
-    case OT_CLOSURE: print(v, "[%s] CLOSURE\n", name); break;
-    case OT_NATIVECLOSURE: print(v, "[%s] NATIVECLOSURE\n", name); break;
-    case OT_GENERATOR: print(v, "[%s] GENERATOR\n", name); break;
-    case OT_USERDATA: print(v, "[%s] USERDATA\n", name); break;
-    case OT_USERPOINTER: print(v, "[%s] USERPOINTER\n", name); break;
-    case OT_THREAD: print(v, "[%s] THREAD\n", name); break;
-    case OT_CLASS: print(v, "[%s] CLASS\n", name); break;
-    case OT_INSTANCE: print(v, "[%s] INSTANCE\n", name); break;
-    case OT_WEAKREF: print(v, "[%s] WEAKREF\n", name); break;
-    default: print(v, "[%s] ?\n", name); break;
+    case OT_TABLE:
+        print(v, "[%s] TABLE\n", name);
+        break;
+    case OT_ARRAY:
+        print(v, "[%s] ARRAY\n", name);
+        break;
+    case OT_CLOSURE:
+        print(v, "[%s] CLOSURE\n", name);
+        break;
+    case OT_NATIVECLOSURE:
+        print(v, "[%s] NATIVECLOSURE\n", name);
+        break;
+    case OT_GENERATOR:
+        print(v, "[%s] GENERATOR\n", name);
+        break;
+    case OT_USERDATA:
+        print(v, "[%s] USERDATA\n", name);
+        break;
+    case OT_USERPOINTER:
+        print(v, "[%s] USERPOINTER\n", name);
+        break;
+    case OT_THREAD:
+        print(v, "[%s] THREAD\n", name);
+        break;
+    case OT_CLASS:
+        print(v, "[%s] CLASS\n", name);
+        break;
+    case OT_INSTANCE:
+        print(v, "[%s] INSTANCE\n", name);
+        break;
+    case OT_WEAKREF:
+        print(v, "[%s] WEAKREF\n", name);
+        break;
+    default:
+        print(v, "[%s] ?\n", name);
+        break;
     }
 }
 

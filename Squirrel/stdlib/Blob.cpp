@@ -81,10 +81,17 @@ bool CSqBlob::Seek(int64_t offset, int origin)
     int64_t base = 0;
     switch (origin)
     {
-    case SEEK_SET: base = 0; break;
-    case SEEK_CUR: base = int64_t(m_Position); break;
-    case SEEK_END: base = int64_t(m_Size); break;
-    default: return false;
+    case SEEK_SET:
+        base = 0;
+        break;
+    case SEEK_CUR:
+        base = int64_t(m_Position);
+        break;
+    case SEEK_END:
+        base = int64_t(m_Size);
+        break;
+    default:
+        return false;
     }
     // Both operands are far from overflow: the base is at most kMaxBlobSize.
     if (offset < -base || offset > int64_t(m_Size) - base)

@@ -76,8 +76,14 @@ SQInteger BlobSwap(HSQUIRRELVM v, size_t width)
     return 0;
 }
 
-SQInteger BlobSwap2(HSQUIRRELVM v) { return BlobSwap(v, 2); }
-SQInteger BlobSwap4(HSQUIRRELVM v) { return BlobSwap(v, 4); }
+SQInteger BlobSwap2(HSQUIRRELVM v)
+{
+    return BlobSwap(v, 2);
+}
+SQInteger BlobSwap4(HSQUIRRELVM v)
+{
+    return BlobSwap(v, 4);
+}
 
 // Reads the byte index at idx for [] access; false (error raised into result) when it is out of
 // range. A key that is not an integer is reported as a missing slot, as for any other object.

@@ -66,7 +66,8 @@ bool CSqFormatter::ParseDirective(const char*& cursor, const char* end, tDirecti
             directive.m_Flags += *cursor;
         ++cursor;
     }
-    auto readNumber = [&](int& value, const char* tooLong) {
+    auto readNumber = [&](int& value, const char* tooLong)
+    {
         value = 0;
         int digits = 0;
         while (cursor != end && *cursor >= '0' && *cursor <= '9')
@@ -129,7 +130,8 @@ bool CSqFormatter::AppendDirective(const tDirective& directive, size_t argument,
             return Fail("integer expected for the specified format");
         spec += conversion == 'c' ? "c" : std::string("ll") + conversion;
     }
-    auto print = [&](char* buffer, size_t size) {
+    auto print = [&](char* buffer, size_t size)
+    {
         if (isFloat)
             return std::snprintf(buffer, size, spec.c_str(), real);
         if (conversion == 'c')

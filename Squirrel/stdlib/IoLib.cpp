@@ -59,11 +59,8 @@ SQInteger FileTypeOf(HSQUIRRELVM v)
 }
 
 const SQRegFunction kFileMethods[] = {
-    {"constructor", FileConstructor, 3, "xss"},
-    {"close", FileClose, 1, "x"},
-    {"_typeof", FileTypeOf, 1, "x"},
-    {"_cloned", FileCloned, 2, "xx"},
-    {nullptr, nullptr, 0, nullptr},
+    {"constructor", FileConstructor, 3, "xss"}, {"close", FileClose, 1, "x"},   {"_typeof", FileTypeOf, 1, "x"},
+    {"_cloned", FileCloned, 2, "xx"},           {nullptr, nullptr, 0, nullptr},
 };
 
 // Reads the whole file into text; false with a message in error.

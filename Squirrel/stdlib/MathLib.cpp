@@ -16,36 +16,79 @@ SQFloat GetFloatArgument(HSQUIRRELVM v, SQInteger idx)
 }
 
 // One native per C function of one or two float arguments; the result is a float.
-template <double (*Function)(double)>
-SQInteger UnaryFunction(HSQUIRRELVM v)
+template <double (*Function)(double)> SQInteger UnaryFunction(HSQUIRRELVM v)
 {
     sq_pushfloat(v, SQFloat(Function(GetFloatArgument(v, 2))));
     return 1;
 }
 
-template <double (*Function)(double, double)>
-SQInteger BinaryFunction(HSQUIRRELVM v)
+template <double (*Function)(double, double)> SQInteger BinaryFunction(HSQUIRRELVM v)
 {
     sq_pushfloat(v, SQFloat(Function(GetFloatArgument(v, 2), GetFloatArgument(v, 3))));
     return 1;
 }
 
 // Wrappers give each overloaded C function one address.
-double Sqrt(double x) { return std::sqrt(x); }
-double Sin(double x) { return std::sin(x); }
-double Cos(double x) { return std::cos(x); }
-double Tan(double x) { return std::tan(x); }
-double Asin(double x) { return std::asin(x); }
-double Acos(double x) { return std::acos(x); }
-double Atan(double x) { return std::atan(x); }
-double Log(double x) { return std::log(x); }
-double Log10(double x) { return std::log10(x); }
-double Exp(double x) { return std::exp(x); }
-double Floor(double x) { return std::floor(x); }
-double Ceil(double x) { return std::ceil(x); }
-double Fabs(double x) { return std::fabs(x); }
-double Atan2(double y, double x) { return std::atan2(y, x); }
-double Pow(double x, double y) { return std::pow(x, y); }
+double Sqrt(double x)
+{
+    return std::sqrt(x);
+}
+double Sin(double x)
+{
+    return std::sin(x);
+}
+double Cos(double x)
+{
+    return std::cos(x);
+}
+double Tan(double x)
+{
+    return std::tan(x);
+}
+double Asin(double x)
+{
+    return std::asin(x);
+}
+double Acos(double x)
+{
+    return std::acos(x);
+}
+double Atan(double x)
+{
+    return std::atan(x);
+}
+double Log(double x)
+{
+    return std::log(x);
+}
+double Log10(double x)
+{
+    return std::log10(x);
+}
+double Exp(double x)
+{
+    return std::exp(x);
+}
+double Floor(double x)
+{
+    return std::floor(x);
+}
+double Ceil(double x)
+{
+    return std::ceil(x);
+}
+double Fabs(double x)
+{
+    return std::fabs(x);
+}
+double Atan2(double y, double x)
+{
+    return std::atan2(y, x);
+}
+double Pow(double x, double y)
+{
+    return std::pow(x, y);
+}
 
 SQInteger MathAbs(HSQUIRRELVM v)
 {

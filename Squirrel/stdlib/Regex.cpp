@@ -84,7 +84,8 @@ bool CSqRegex::Run(const char* begin, const char* end, const char* from, bool wh
 
     // Adds the thread at pc with the slots in `work`, following jumps, splits and assertions in
     // priority order; an instruction already reached at this position is not entered again.
-    auto addThread = [&](tThreadList& list, uint32_t startPc, const char* at) {
+    auto addThread = [&](tThreadList& list, uint32_t startPc, const char* at)
+    {
         stack.push_back(tFrame{false, startPc, 0});
         while (!stack.empty())
         {
@@ -102,7 +103,9 @@ bool CSqRegex::Run(const char* begin, const char* end, const char* from, bool wh
             const tRegexInstruction& op = code[pc];
             switch (op.m_Op)
             {
-            case REGEXOP_JUMP: stack.push_back(tFrame{false, op.m_Arg, 0}); break;
+            case REGEXOP_JUMP:
+                stack.push_back(tFrame{false, op.m_Arg, 0});
+                break;
             case REGEXOP_SPLIT:
                 stack.push_back(tFrame{false, op.m_Arg2, 0});
                 stack.push_back(tFrame{false, op.m_Arg, 0}); // popped first: preferred

@@ -23,15 +23,42 @@ enum eNodeKind
 constexpr uint32_t kUnbounded = UINT32_MAX;
 
 // ASCII only, so that matching never depends on the process locale.
-bool IsLower(int c) { return c >= 'a' && c <= 'z'; }
-bool IsUpper(int c) { return c >= 'A' && c <= 'Z'; }
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-bool IsAlpha(int c) { return IsLower(c) || IsUpper(c); }
-bool IsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsHex(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool IsControl(int c) { return c < 32 || c == 127; }
-bool IsPunct(int c) { return c > 32 && c < 127 && !IsAlpha(c) && !IsDigit(c); }
-bool IsWord(int c) { return IsAlpha(c) || IsDigit(c) || c == '_'; }
+bool IsLower(int c)
+{
+    return c >= 'a' && c <= 'z';
+}
+bool IsUpper(int c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+bool IsDigit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+bool IsAlpha(int c)
+{
+    return IsLower(c) || IsUpper(c);
+}
+bool IsSpace(int c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool IsHex(int c)
+{
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool IsControl(int c)
+{
+    return c < 32 || c == 127;
+}
+bool IsPunct(int c)
+{
+    return c > 32 && c < 127 && !IsAlpha(c) && !IsDigit(c);
+}
+bool IsWord(int c)
+{
+    return IsAlpha(c) || IsDigit(c) || c == '_';
+}
 
 // Fills set for a predefined-set letter (\w, \D ...); false when the letter names none.
 bool GetPredefinedSet(char letter, tRegexSet& set)
@@ -39,14 +66,29 @@ bool GetPredefinedSet(char letter, tRegexSet& set)
     bool (*test)(int) = nullptr;
     switch (letter | 0x20) // both cases share a test; the upper case negates it
     {
-    case 'a': test = IsAlpha; break;
-    case 'w': test = IsWord; break;
-    case 's': test = IsSpace; break;
-    case 'd': test = IsDigit; break;
-    case 'x': test = IsHex; break;
-    case 'c': test = IsControl; break;
-    case 'p': test = IsPunct; break;
-    default: break;
+    case 'a':
+        test = IsAlpha;
+        break;
+    case 'w':
+        test = IsWord;
+        break;
+    case 's':
+        test = IsSpace;
+        break;
+    case 'd':
+        test = IsDigit;
+        break;
+    case 'x':
+        test = IsHex;
+        break;
+    case 'c':
+        test = IsControl;
+        break;
+    case 'p':
+        test = IsPunct;
+        break;
+    default:
+        break;
     }
     if (letter == 'l')
         test = IsLower;
@@ -68,11 +110,16 @@ char TranslateEscape(char c)
 {
     switch (c)
     {
-    case 't': return '\t';
-    case 'n': return '\n';
-    case 'r': return '\r';
-    case 'f': return '\f';
-    default: return c; // quoting: the character stands for itself
+    case 't':
+        return '\t';
+    case 'n':
+        return '\n';
+    case 'r':
+        return '\r';
+    case 'f':
+        return '\f';
+    default:
+        return c; // quoting: the character stands for itself
     }
 }
 } // namespace
@@ -172,9 +219,21 @@ CSqRegexParser::NodePtr CSqRegexParser::ParseRepeat(NodePtr atom)
     uint32_t max = 0;
     switch (*m_Cursor)
     {
-    case '*': min = 0; max = kUnbounded; ++m_Cursor; break;
-    case '+': min = 1; max = kUnbounded; ++m_Cursor; break;
-    case '?': min = 0; max = 1; ++m_Cursor; break;
+    case '*':
+        min = 0;
+        max = kUnbounded;
+        ++m_Cursor;
+        break;
+    case '+':
+        min = 1;
+        max = kUnbounded;
+        ++m_Cursor;
+        break;
+    case '?':
+        min = 0;
+        max = 1;
+        ++m_Cursor;
+        break;
     case '{':
         ++m_Cursor;
         if (!ParseNumber(min))
@@ -264,11 +323,16 @@ CSqRegexParser::NodePtr CSqRegexParser::ParseAtom(size_t depth)
     case '{':
         Fail("nothing to repeat");
         return nullptr;
-    case '[': return ParseSet();
-    case '\\': return ParseEscape();
-    case '.': return std::make_unique<tNode>(NODE_ANY);
-    case '^': return std::make_unique<tNode>(NODE_BEGIN);
-    case '$': return std::make_unique<tNode>(NODE_END);
+    case '[':
+        return ParseSet();
+    case '\\':
+        return ParseEscape();
+    case '.':
+        return std::make_unique<tNode>(NODE_ANY);
+    case '^':
+        return std::make_unique<tNode>(NODE_BEGIN);
+    case '$':
+        return std::make_unique<tNode>(NODE_END);
     default:
     {
         auto node = std::make_unique<tNode>(NODE_CHAR);
@@ -395,7 +459,8 @@ size_t CSqRegexParser::MeasureCode(const tNode& node) const
     size_t total = 0;
     switch (node.m_Kind)
     {
-    case NODE_EMPTY: return 0;
+    case NODE_EMPTY:
+        return 0;
     case NODE_SEQUENCE:
         for (const auto& child : node.m_Children)
             total = std::min(cap, total + MeasureCode(*child));
@@ -404,7 +469,8 @@ size_t CSqRegexParser::MeasureCode(const tNode& node) const
         for (const auto& child : node.m_Children)
             total = std::min(cap, total + MeasureCode(*child) + 2); // a split and a jump per branch
         return total;
-    case NODE_GROUP: return std::min(cap, MeasureCode(*node.m_Children[0]) + 2);
+    case NODE_GROUP:
+        return std::min(cap, MeasureCode(*node.m_Children[0]) + 2);
     case NODE_REPEAT:
     {
         const size_t body = MeasureCode(*node.m_Children[0]);
@@ -413,7 +479,8 @@ size_t CSqRegexParser::MeasureCode(const tNode& node) const
             return std::min(cap, total + body + 2);
         return std::min(cap, total + size_t(node.m_Max - node.m_Min) * (body + 1));
     }
-    default: return 1;
+    default:
+        return 1;
     }
 }
 
@@ -427,14 +494,29 @@ void CSqRegexParser::Emit(const tNode& node)
     auto& code = m_Program->m_Code;
     switch (node.m_Kind)
     {
-    case NODE_EMPTY: break;
-    case NODE_CHAR: EmitOp(REGEXOP_CHAR, node.m_Char); break;
-    case NODE_ANY: EmitOp(REGEXOP_ANY); break;
-    case NODE_SET: EmitOp(REGEXOP_CLASS, 0, node.m_Index); break;
-    case NODE_BEGIN: EmitOp(REGEXOP_BEGIN); break;
-    case NODE_END: EmitOp(REGEXOP_END); break;
-    case NODE_WORDBOUNDARY: EmitOp(REGEXOP_WORDBOUNDARY); break;
-    case NODE_NOTWORDBOUNDARY: EmitOp(REGEXOP_NOTWORDBOUNDARY); break;
+    case NODE_EMPTY:
+        break;
+    case NODE_CHAR:
+        EmitOp(REGEXOP_CHAR, node.m_Char);
+        break;
+    case NODE_ANY:
+        EmitOp(REGEXOP_ANY);
+        break;
+    case NODE_SET:
+        EmitOp(REGEXOP_CLASS, 0, node.m_Index);
+        break;
+    case NODE_BEGIN:
+        EmitOp(REGEXOP_BEGIN);
+        break;
+    case NODE_END:
+        EmitOp(REGEXOP_END);
+        break;
+    case NODE_WORDBOUNDARY:
+        EmitOp(REGEXOP_WORDBOUNDARY);
+        break;
+    case NODE_NOTWORDBOUNDARY:
+        EmitOp(REGEXOP_NOTWORDBOUNDARY);
+        break;
     case NODE_SEQUENCE:
         for (const auto& child : node.m_Children)
             Emit(*child);
@@ -465,7 +547,9 @@ void CSqRegexParser::Emit(const tNode& node)
             code[jump].m_Arg = static_cast<uint32_t>(code.size());
         break;
     }
-    case NODE_REPEAT: EmitRepeat(node); break;
+    case NODE_REPEAT:
+        EmitRepeat(node);
+        break;
     }
 }
 

@@ -10,17 +10,17 @@
 
 enum eRegexOp : uint8_t
 {
-    REGEXOP_CHAR,             // one byte equal to m_Char
-    REGEXOP_ANY,              // any byte
-    REGEXOP_CLASS,            // a byte in m_Sets[m_Arg]
-    REGEXOP_BEGIN,            // the start of the subject
-    REGEXOP_END,              // the end of the subject
-    REGEXOP_WORDBOUNDARY,     // between a word byte and a non-word byte (or an edge)
-    REGEXOP_NOTWORDBOUNDARY,  // anywhere a word boundary is not
-    REGEXOP_SPLIT,            // continue at m_Arg, and with lower priority at m_Arg2
-    REGEXOP_JUMP,             // continue at m_Arg
-    REGEXOP_SAVE,             // record the current position in capture slot m_Arg
-    REGEXOP_MATCH,            // the whole expression matched
+    REGEXOP_CHAR,            // one byte equal to m_Char
+    REGEXOP_ANY,             // any byte
+    REGEXOP_CLASS,           // a byte in m_Sets[m_Arg]
+    REGEXOP_BEGIN,           // the start of the subject
+    REGEXOP_END,             // the end of the subject
+    REGEXOP_WORDBOUNDARY,    // between a word byte and a non-word byte (or an edge)
+    REGEXOP_NOTWORDBOUNDARY, // anywhere a word boundary is not
+    REGEXOP_SPLIT,           // continue at m_Arg, and with lower priority at m_Arg2
+    REGEXOP_JUMP,            // continue at m_Arg
+    REGEXOP_SAVE,            // record the current position in capture slot m_Arg
+    REGEXOP_MATCH,           // the whole expression matched
 };
 
 struct tRegexInstruction

@@ -32,7 +32,8 @@ SQInteger ReleaseRegexp(SQUserPointer pointer, SQInteger)
 bool IsRegexpInstance(HSQUIRRELVM v, SQInteger idx)
 {
     SQUserPointer pointer = nullptr;
-    return sq_gettype(v, idx) == OT_INSTANCE && SQ_SUCCEEDED(sq_getinstanceup(v, idx, &pointer, GetRegexpTag(), SQFalse));
+    return sq_gettype(v, idx) == OT_INSTANCE &&
+           SQ_SUCCEEDED(sq_getinstanceup(v, idx, &pointer, GetRegexpTag(), SQFalse));
 }
 
 // The compiled expression of `this`; null when it is no regexp or was never constructed.

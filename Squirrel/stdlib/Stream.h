@@ -18,7 +18,7 @@ public:
     virtual size_t Read(void* buffer, size_t size) = 0;
     virtual size_t Write(const void* data, size_t size) = 0;
     virtual bool Flush() = 0;
-    virtual int64_t Tell() = 0;  // -1 on error
+    virtual int64_t Tell() = 0;      // -1 on error
     virtual int64_t GetLength() = 0; // -1 on error
     // origin is SEEK_SET, SEEK_CUR or SEEK_END; false when the target lies outside the stream.
     virtual bool Seek(int64_t offset, int origin) = 0;

@@ -27,11 +27,20 @@ size_t GetNumberWidth(SQInteger type)
 {
     switch (type)
     {
-    case 'l': case 'd': return 8;
-    case 'i': case 'f': return 4;
-    case 's': case 'w': return 2;
-    case 'c': case 'b': return 1;
-    default: return 0;
+    case 'l':
+    case 'd':
+        return 8;
+    case 'i':
+    case 'f':
+        return 4;
+    case 's':
+    case 'w':
+        return 2;
+    case 'c':
+    case 'b':
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -49,20 +58,37 @@ SQInteger StreamReadNumber(HSQUIRRELVM v)
     if (stream->Read(bytes, width) != width)
         return ThrowFormattedError(v, "cannot read a %zu-byte number: end of stream", width);
     // Host (little-endian) byte order, as writen stores it.
-    auto as = [&bytes](auto value) {
+    auto as = [&bytes](auto value)
+    {
         std::memcpy(&value, bytes, sizeof(value));
         return value;
     };
     switch (type)
     {
-    case 'l': sq_pushinteger(v, as(int64_t())); break;
-    case 'i': sq_pushinteger(v, as(int32_t())); break;
-    case 's': sq_pushinteger(v, as(int16_t())); break;
-    case 'w': sq_pushinteger(v, as(uint16_t())); break;
-    case 'c': sq_pushinteger(v, as(int8_t())); break;
-    case 'b': sq_pushinteger(v, as(uint8_t())); break;
-    case 'f': sq_pushfloat(v, as(float())); break;
-    default: sq_pushfloat(v, SQFloat(as(double()))); break;
+    case 'l':
+        sq_pushinteger(v, as(int64_t()));
+        break;
+    case 'i':
+        sq_pushinteger(v, as(int32_t()));
+        break;
+    case 's':
+        sq_pushinteger(v, as(int16_t()));
+        break;
+    case 'w':
+        sq_pushinteger(v, as(uint16_t()));
+        break;
+    case 'c':
+        sq_pushinteger(v, as(int8_t()));
+        break;
+    case 'b':
+        sq_pushinteger(v, as(uint8_t()));
+        break;
+    case 'f':
+        sq_pushfloat(v, as(float()));
+        break;
+    default:
+        sq_pushfloat(v, SQFloat(as(double())));
+        break;
     }
     return 1;
 }
@@ -85,12 +111,26 @@ SQInteger StreamWriteNumber(HSQUIRRELVM v)
     auto store = [&bytes](auto value) { std::memcpy(bytes, &value, sizeof(value)); };
     switch (type)
     {
-    case 'l': store(int64_t(integer)); break;
-    case 'i': store(int32_t(integer)); break;
-    case 's': case 'w': store(uint16_t(integer)); break;
-    case 'c': case 'b': store(uint8_t(integer)); break;
-    case 'f': store(float(real)); break;
-    default: store(double(real)); break;
+    case 'l':
+        store(int64_t(integer));
+        break;
+    case 'i':
+        store(int32_t(integer));
+        break;
+    case 's':
+    case 'w':
+        store(uint16_t(integer));
+        break;
+    case 'c':
+    case 'b':
+        store(uint8_t(integer));
+        break;
+    case 'f':
+        store(float(real));
+        break;
+    default:
+        store(double(real));
+        break;
     }
     if (stream->Write(bytes, width) != width)
         return sq_throwerror(v, "cannot write to the stream");
@@ -143,10 +183,17 @@ SQInteger StreamSeek(HSQUIRRELVM v)
     int whence = 0;
     switch (origin)
     {
-    case 'b': whence = SEEK_SET; break;
-    case 'c': whence = SEEK_CUR; break;
-    case 'e': whence = SEEK_END; break;
-    default: return sq_throwerror(v, "invalid origin");
+    case 'b':
+        whence = SEEK_SET;
+        break;
+    case 'c':
+        whence = SEEK_CUR;
+        break;
+    case 'e':
+        whence = SEEK_END;
+        break;
+    default:
+        return sq_throwerror(v, "invalid origin");
     }
     if (!stream->Seek(offset, whence))
         return sq_throwerror(v, "seek position out of range");
@@ -199,16 +246,11 @@ SQInteger StreamFlush(HSQUIRRELVM v)
 }
 
 const SQRegFunction kStreamMethods[] = {
-    {"readblob", StreamReadBlob, 2, "xn"},
-    {"readn", StreamReadNumber, 2, "xn"},
-    {"writeblob", StreamWriteBlob, 2, "xx"},
-    {"writen", StreamWriteNumber, 3, "xnn"},
-    {"seek", StreamSeek, -2, "xnn"},
-    {"tell", StreamTell, 1, "x"},
-    {"len", StreamLength, 1, "x"},
-    {"eos", StreamIsAtEnd, 1, "x"},
-    {"flush", StreamFlush, 1, "x"},
-    {nullptr, nullptr, 0, nullptr},
+    {"readblob", StreamReadBlob, 2, "xn"},   {"readn", StreamReadNumber, 2, "xn"},
+    {"writeblob", StreamWriteBlob, 2, "xx"}, {"writen", StreamWriteNumber, 3, "xnn"},
+    {"seek", StreamSeek, -2, "xnn"},         {"tell", StreamTell, 1, "x"},
+    {"len", StreamLength, 1, "x"},           {"eos", StreamIsAtEnd, 1, "x"},
+    {"flush", StreamFlush, 1, "x"},          {nullptr, nullptr, 0, nullptr},
 };
 } // namespace
 
@@ -224,7 +266,8 @@ CSqStream* GetStream(HSQUIRRELVM v, SQInteger idx)
 bool IsStreamInstance(HSQUIRRELVM v, SQInteger idx)
 {
     SQUserPointer pointer = nullptr;
-    return sq_gettype(v, idx) == OT_INSTANCE && SQ_SUCCEEDED(sq_getinstanceup(v, idx, &pointer, GetStreamTag(), SQFalse));
+    return sq_gettype(v, idx) == OT_INSTANCE &&
+           SQ_SUCCEEDED(sq_getinstanceup(v, idx, &pointer, GetStreamTag(), SQFalse));
 }
 
 bool HoldsStream(HSQUIRRELVM v, SQInteger idx)

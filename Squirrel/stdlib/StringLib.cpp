@@ -115,9 +115,18 @@ SQInteger Strip(HSQUIRRELVM v, bool left, bool right)
     return 1;
 }
 
-SQInteger StringStrip(HSQUIRRELVM v) { return Strip(v, true, true); }
-SQInteger StringLeftStrip(HSQUIRRELVM v) { return Strip(v, true, false); }
-SQInteger StringRightStrip(HSQUIRRELVM v) { return Strip(v, false, true); }
+SQInteger StringStrip(HSQUIRRELVM v)
+{
+    return Strip(v, true, true);
+}
+SQInteger StringLeftStrip(HSQUIRRELVM v)
+{
+    return Strip(v, true, false);
+}
+SQInteger StringRightStrip(HSQUIRRELVM v)
+{
+    return Strip(v, false, true);
+}
 
 SQInteger StringSplit(HSQUIRRELVM v)
 {
@@ -155,18 +164,30 @@ const char* GetNamedEscape(char c)
 {
     switch (c)
     {
-    case '\a': return "\\a";
-    case '\b': return "\\b";
-    case '\t': return "\\t";
-    case '\n': return "\\n";
-    case '\v': return "\\v";
-    case '\f': return "\\f";
-    case '\r': return "\\r";
-    case '\\': return "\\\\";
-    case '"': return "\\\"";
-    case '\'': return "\\'";
-    case '\0': return "\\0";
-    default: return nullptr;
+    case '\a':
+        return "\\a";
+    case '\b':
+        return "\\b";
+    case '\t':
+        return "\\t";
+    case '\n':
+        return "\\n";
+    case '\v':
+        return "\\v";
+    case '\f':
+        return "\\f";
+    case '\r':
+        return "\\r";
+    case '\\':
+        return "\\\\";
+    case '"':
+        return "\\\"";
+    case '\'':
+        return "\\'";
+    case '\0':
+        return "\\0";
+    default:
+        return nullptr;
     }
 }
 
@@ -205,26 +226,27 @@ SQInteger CompareAffix(HSQUIRRELVM v, bool atStart)
     size_t affixLength = 0;
     GetStringArgument(v, 2, text, length);
     GetStringArgument(v, 3, affix, affixLength);
-    const bool found = affixLength <= length &&
-                       std::memcmp(atStart ? text : text + length - affixLength, affix, affixLength) == 0;
+    const bool found =
+        affixLength <= length && std::memcmp(atStart ? text : text + length - affixLength, affix, affixLength) == 0;
     sq_pushbool(v, found ? SQTrue : SQFalse);
     return 1;
 }
 
-SQInteger StringStartsWith(HSQUIRRELVM v) { return CompareAffix(v, true); }
-SQInteger StringEndsWith(HSQUIRRELVM v) { return CompareAffix(v, false); }
+SQInteger StringStartsWith(HSQUIRRELVM v)
+{
+    return CompareAffix(v, true);
+}
+SQInteger StringEndsWith(HSQUIRRELVM v)
+{
+    return CompareAffix(v, false);
+}
 
 const SQRegFunction kStringGlobals[] = {
-    {"format", StringFormat, -2, ".s"},
-    {"printf", StringPrintf, -2, ".s"},
-    {"strip", StringStrip, 2, ".s"},
-    {"lstrip", StringLeftStrip, 2, ".s"},
-    {"rstrip", StringRightStrip, 2, ".s"},
-    {"split", StringSplit, -3, ".ssb"},
-    {"escape", StringEscape, 2, ".s"},
-    {"startswith", StringStartsWith, 3, ".ss"},
-    {"endswith", StringEndsWith, 3, ".ss"},
-    {nullptr, nullptr, 0, nullptr},
+    {"format", StringFormat, -2, ".s"},     {"printf", StringPrintf, -2, ".s"},
+    {"strip", StringStrip, 2, ".s"},        {"lstrip", StringLeftStrip, 2, ".s"},
+    {"rstrip", StringRightStrip, 2, ".s"},  {"split", StringSplit, -3, ".ssb"},
+    {"escape", StringEscape, 2, ".s"},      {"startswith", StringStartsWith, 3, ".ss"},
+    {"endswith", StringEndsWith, 3, ".ss"}, {nullptr, nullptr, 0, nullptr},
 };
 } // namespace
 

@@ -94,14 +94,9 @@ SQInteger SystemDate(HSQUIRRELVM v)
 }
 
 const SQRegFunction kSystemGlobals[] = {
-    {"getenv", SystemGetEnv, 2, ".s"},
-    {"system", SystemSystem, 2, ".s"},
-    {"clock", SystemClock, 1, nullptr},
-    {"time", SystemTime, 1, nullptr},
-    {"date", SystemDate, -1, ".nn"},
-    {"remove", SystemRemove, 2, ".s"},
-    {"rename", SystemRename, 3, ".ss"},
-    {nullptr, nullptr, 0, nullptr},
+    {"getenv", SystemGetEnv, 2, ".s"},  {"system", SystemSystem, 2, ".s"}, {"clock", SystemClock, 1, nullptr},
+    {"time", SystemTime, 1, nullptr},   {"date", SystemDate, -1, ".nn"},   {"remove", SystemRemove, 2, ".s"},
+    {"rename", SystemRename, 3, ".ss"}, {nullptr, nullptr, 0, nullptr},
 };
 } // namespace
 

@@ -7,16 +7,17 @@
 #include "Squirrel/squirrel.h"
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
-// Installs handlers that print compile errors and runtime errors (with the call stack) through
-// the error function given to sq_setprintfunc.
-SQUIRREL_API void sqstd_seterrorhandlers(HSQUIRRELVM v);
+    // Installs handlers that print compile errors and runtime errors (with the call stack) through
+    // the error function given to sq_setprintfunc.
+    SQUIRREL_API void sqstd_seterrorhandlers(HSQUIRRELVM v);
 
-// Prints the call stack and each level's local variables through the VM's error function.
-// Leaves the stack as it was.
-SQUIRREL_API void sqstd_printcallstack(HSQUIRRELVM v);
+    // Prints the call stack and each level's local variables through the VM's error function.
+    // Leaves the stack as it was.
+    SQUIRREL_API void sqstd_printcallstack(HSQUIRRELVM v);
 
 #ifdef __cplusplus
 }

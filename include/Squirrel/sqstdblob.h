@@ -7,24 +7,25 @@
 #include "Squirrel/squirrel.h"
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
-// Creates a blob of size zero-filled bytes and pushes it. Returns its payload, valid until the
-// blob is resized or collected, or NULL (nothing pushed) when the blob library is not registered
-// or size is negative or too large.
-SQUIRREL_API SQUserPointer sqstd_createblob(HSQUIRRELVM v, SQInteger size);
+    // Creates a blob of size zero-filled bytes and pushes it. Returns its payload, valid until the
+    // blob is resized or collected, or NULL (nothing pushed) when the blob library is not registered
+    // or size is negative or too large.
+    SQUIRREL_API SQUserPointer sqstd_createblob(HSQUIRRELVM v, SQInteger size);
 
-// Points *ptr at the payload of the blob at idx. Fails (and sets the VM's error) when the value
-// there is not a blob.
-SQUIRREL_API SQRESULT sqstd_getblob(HSQUIRRELVM v, SQInteger idx, SQUserPointer* ptr);
+    // Points *ptr at the payload of the blob at idx. Fails (and sets the VM's error) when the value
+    // there is not a blob.
+    SQUIRREL_API SQRESULT sqstd_getblob(HSQUIRRELVM v, SQInteger idx, SQUserPointer* ptr);
 
-// The size in bytes of the blob at idx, or -1 when the value there is not a blob.
-SQUIRREL_API SQInteger sqstd_getblobsize(HSQUIRRELVM v, SQInteger idx);
+    // The size in bytes of the blob at idx, or -1 when the value there is not a blob.
+    SQUIRREL_API SQInteger sqstd_getblobsize(HSQUIRRELVM v, SQInteger idx);
 
-// Registers the blob class and castf2i, casti2f, swap2, swap4, swapfloat in the table on top of
-// the stack (left there). The io library needs it registered first.
-SQUIRREL_API SQRESULT sqstd_register_bloblib(HSQUIRRELVM v);
+    // Registers the blob class and castf2i, casti2f, swap2, swap4, swapfloat in the table on top of
+    // the stack (left there). The io library needs it registered first.
+    SQUIRREL_API SQRESULT sqstd_register_bloblib(HSQUIRRELVM v);
 
 #ifdef __cplusplus
 }

@@ -6,11 +6,12 @@
 #include "Squirrel/squirrel.h"
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
-// Registers the math functions and constants in the table on top of the stack (left there).
-SQUIRREL_API SQRESULT sqstd_register_mathlib(HSQUIRRELVM v);
+    // Registers the math functions and constants in the table on top of the stack (left there).
+    SQUIRREL_API SQRESULT sqstd_register_mathlib(HSQUIRRELVM v);
 
 #ifdef __cplusplus
 }

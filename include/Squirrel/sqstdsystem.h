@@ -7,11 +7,12 @@
 #include "Squirrel/squirrel.h"
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
-// Registers the system functions in the table on top of the stack (left there).
-SQUIRREL_API SQRESULT sqstd_register_systemlib(HSQUIRRELVM v);
+    // Registers the system functions in the table on top of the stack (left there).
+    SQUIRREL_API SQRESULT sqstd_register_systemlib(HSQUIRRELVM v);
 
 #ifdef __cplusplus
 }

@@ -13,7 +13,12 @@ namespace
 // into nothing else.
 struct Value
 {
-    enum Kind { INTEGER, FLOAT, STRING } kind;
+    enum Kind
+    {
+        INTEGER,
+        FLOAT,
+        STRING
+    } kind;
     int64_t integer = 0;
     double real = 0;
     std::string text;
@@ -147,6 +152,8 @@ TEST(FormatEmbeddedZero, FormatTextMayHoldZeroBytes)
     const std::string format("a\0%d", 4);
     std::string output;
     ASSERT_TRUE(formatter.Format(format.data(), format.size(), output));
-    EXPECT_EQ(output, std::string("a\0" "1", 3));
+    EXPECT_EQ(output, std::string("a\0"
+                                  "1",
+                                  3));
 }
 } // namespace

@@ -147,12 +147,15 @@ const BadPattern kBadPatterns[] = {
     {"HugeCount", "a{99999}", "repeat count too big"},
     {"ProgramTooBig", "(a{1000}){1000}", "expression too big"},
     {"TooDeep", std::string(500, '(') + std::string(500, ')'), "expression nested too deeply"},
-    {"TooManyGroups", [] {
+    {"TooManyGroups",
+     []
+     {
          std::string s;
          for (int i = 0; i < 300; ++i)
              s += "()";
          return s;
-     }(), "too many groups"},
+     }(),
+     "too many groups"},
 };
 
 class RegexBadPatternTest : public testing::TestWithParam<BadPattern>

@@ -32,8 +32,8 @@ const tStdScriptCase kRegexpCases[] = {
         print(c[1].begin + "," + c[1].end + " " + c[2].begin + "," + c[2].end);
      )sq",
      "0,0 0,1"},
-    {"MatchWhole", R"sq(local r = regexp(@"\d+"); print((r.match("123") ? "y" : "n") + (r.match("12a") ? "y" : "n")))sq",
-     "yn"},
+    {"MatchWhole",
+     R"sq(local r = regexp(@"\d+"); print((r.match("123") ? "y" : "n") + (r.match("12a") ? "y" : "n")))sq", "yn"},
     {"SubexpCount", R"sq(print(regexp("(a)(?:b)(c(d))").subexpcount()))sq", "4"},
     {"CloneOutlivesOriginal", R"sq(local r = regexp("a+"); local c = clone r; r = null; collectgarbage();
                                    print(c.search("baa").end))sq",

@@ -11,8 +11,8 @@ namespace
 // Writes value as type into a fresh blob and reads it back as type.
 std::string RoundTrip(const char* value, char type)
 {
-    return std::string("local b = blob(); b.writen(") + value + ", '" + type + "'); b.seek(0); print(b.readn('" +
-           type + "') + \" \" + b.len());";
+    return std::string("local b = blob(); b.writen(") + value + ", '" + type + "'); b.seek(0); print(b.readn('" + type +
+           "') + \" \" + b.len());";
 }
 
 const tStdScriptCase kBlobCases[] = {
@@ -37,8 +37,8 @@ const tStdScriptCase kBlobCases[] = {
     {"SeekAndTell", R"(local b = blob(10); b.seek(-3, 'e'); local a = b.tell(); b.seek(1, 'c');
                        local c = b.tell(); b.seek(2); print(a + " " + c + " " + b.tell()))",
      "7 8 2"},
-    {"EndOfStream", R"(local b = blob(1); print((b.eos() == null ? "n" : "y")); b.seek(1); print(b.eos() == null ? "n" : "y"))",
-     "ny"},
+    {"EndOfStream",
+     R"(local b = blob(1); print((b.eos() == null ? "n" : "y")); b.seek(1); print(b.eos() == null ? "n" : "y"))", "ny"},
     {"BlobInBlob", R"(local a = blob(); a.writen(0x41424344, 'i'); local b = blob(); b.writeblob(a);
                       b.seek(1); local c = b.readblob(2); print(c.len() + " " + c[0] + " " + c[1]))",
      "2 67 66"},
@@ -46,15 +46,15 @@ const tStdScriptCase kBlobCases[] = {
     {"ResizeKeepsBytes", R"(local b = blob(); b.writen(5, 'b'); b.resize(3); print(b.len() + " " + b[0] + " " + b[2]))",
      "3 5 0"},
     {"Swap2", R"(local b = blob(); b.writen(0x0102, 'w'); b.swap2(); b.seek(0); print(b.readn('w')))", "513"},
-    {"Swap4", R"(local b = blob(); b.writen(0x01020304, 'i'); b.swap4(); b.seek(0); print(b.readn('i')))",
-     "67305985"},
-    {"CloneOutlivesOriginal", R"(local a = blob(1); a[0] = 9; local b = clone a; a = null; collectgarbage(); print(b[0]))",
-     "9"},
-    {"CloneIsIndependent", R"(local a = blob(2); a[0] = 1; local b = clone a; b[0] = 2; print(a[0] + " " + b[0] + " " + b.len()))",
-     "1 2 2"},
+    {"Swap4", R"(local b = blob(); b.writen(0x01020304, 'i'); b.swap4(); b.seek(0); print(b.readn('i')))", "67305985"},
+    {"CloneOutlivesOriginal",
+     R"(local a = blob(1); a[0] = 9; local b = clone a; a = null; collectgarbage(); print(b[0]))", "9"},
+    {"CloneIsIndependent",
+     R"(local a = blob(2); a[0] = 1; local b = clone a; b[0] = 2; print(a[0] + " " + b[0] + " " + b.len()))", "1 2 2"},
     {"CastFloatToInteger", R"(print(castf2i(1.0)))", "1065353216"},
     {"CastIntegerToFloat", R"(print(format("%.1f", casti2f(1065353216))))", "1.0"},
-    {"SwapGlobals", R"(print(swap2(0x0102) + " " + swap4(0x01020304) + " " + format("%.1f", swapfloat(swapfloat(1.5)))))",
+    {"SwapGlobals",
+     R"(print(swap2(0x0102) + " " + swap4(0x01020304) + " " + format("%.1f", swapfloat(swapfloat(1.5)))))",
      "513 67305985 1.5"},
 };
 

@@ -34,11 +34,13 @@ TEST_F(StdIoTest, WriteThenReadNumbersAndBlobs)
 {
     const std::string path = MakePath("numbers.bin");
     ASSERT_TRUE(m_VM.Run(R"(
-        local f = file(")" + path + R"(", "wb");
+        local f = file(")" +
+                         path + R"(", "wb");
         f.writen(1234, 'i'); f.writen(2.5, 'd');
         local b = blob(); b.writen(0x41, 'b'); b.writen(0x42, 'b'); f.writeblob(b);
         f.close();
-        local g = file(")" + path + R"(", "rb");
+        local g = file(")" +
+                         path + R"(", "rb");
         print(g.len() + " " + g.readn('i') + " " + format("%.1f", g.readn('d')) + " ");
         local r = g.readblob(10);
         print(r.len() + " " + r[1] + " " + (g.eos() == null ? "more" : "end") + " " + g.tell());
@@ -50,9 +52,9 @@ TEST_F(StdIoTest, WriteThenReadNumbersAndBlobs)
 TEST_F(StdIoTest, DoFileAndLoadFile)
 {
     const std::string path = MakePath("script.nut");
-    std::ofstream(path) << "\xEF\xBB\xBF" << "return 40 + 2;\n"; // with a UTF-8 byte-order mark
-    ASSERT_TRUE(m_VM.Run("print(dofile(\"" + path + "\") + \" \" + loadfile(\"" + path + "\")());"))
-        << m_VM.GetError();
+    std::ofstream(path) << "\xEF\xBB\xBF"
+                        << "return 40 + 2;\n"; // with a UTF-8 byte-order mark
+    ASSERT_TRUE(m_VM.Run("print(dofile(\"" + path + "\") + \" \" + loadfile(\"" + path + "\")());")) << m_VM.GetError();
     EXPECT_EQ(m_VM.GetOutput(), "42 42");
 }
 

@@ -19,10 +19,12 @@ const tStdScriptCase kMathCases[] = {
     {"Atan2", R"(print(format("%.4f %.4f", atan2(1, 0), atan2(0, -1))))", "1.5708 3.1416"},
     {"Pi", R"(print(format("%.5f", PI)))", "3.14159"},
     {"RandMax", R"(print(RAND_MAX))", "2147483647"},
-    {"RandInRange", R"(local ok = true; for (local i = 0; i < 1000; i++) { local r = rand(); if (r < 0 || r > RAND_MAX) ok = false; }
+    {"RandInRange",
+     R"(local ok = true; for (local i = 0; i < 1000; i++) { local r = rand(); if (r < 0 || r > RAND_MAX) ok = false; }
                       print(ok ? "ok" : "bad"))",
      "ok"},
-    {"SrandRepeats", R"(srand(7); local a = rand(); local b = rand(); srand(7); print(a == rand() && b == rand() ? "same" : "differs"))",
+    {"SrandRepeats",
+     R"(srand(7); local a = rand(); local b = rand(); srand(7); print(a == rand() && b == rand() ? "same" : "differs"))",
      "same"},
 };
 
