@@ -18,6 +18,13 @@ constexpr const char* kDefaultTimestampFormat = "%d/%m/%Y - %X";
 constexpr int32_t kMaxPlayersLimit = 127;
 constexpr long kMinStreamInterval = 500;
 constexpr long kMaxStreamInterval = 5000;
+// Names and addresses travel in fixed 64-byte fields (queries, the listing, the transport).
+constexpr size_t kMaxShortText = 63;
+
+std::string ReadShortText(const CServerConfiguration& Config, const char* pszName, const char* pszDefault)
+{
+    return Config.GetStringValue(pszName, pszDefault).substr(0, kMaxShortText);
+}
 
 // The index of the text among the names, compared without regard to case, or -1.
 int FindName(const char* pszText, const char* const* ppszNames, int Count)
@@ -69,6 +76,7 @@ bool CBaseServer::ParseConfig(const CServerConfiguration& Config)
         m_Password.Reset();
 
     ReadModules(Config);
+    // Hook: each script language defines its classes here, and the resources folder is scanned.
     ReadResources(Config);
     ReadNamedPairs(Config);
     ReadGame(Config);
@@ -99,10 +107,10 @@ void CBaseServer::ReadLogSettings(const CServerConfiguration& Config)
 
 bool CBaseServer::ReadNetworkSettings(const CServerConfiguration& Config)
 {
-    m_BindIP = Config.GetStringValue("bindip", "");
-    m_ServerName = Config.GetStringValue("servername", "");
-    m_GameMode = Config.GetStringValue("gamemode", "");
-    m_ServerListingURL = Config.GetStringValue("serverlistingurl", kDefaultServerListingURL);
+    m_BindIP = ReadShortText(Config, "bindip", "");
+    m_ServerName = ReadShortText(Config, "servername", "");
+    m_GameMode = ReadShortText(Config, "gamemode", "");
+    m_ServerListingURL = ReadShortText(Config, "serverlistingurl", kDefaultServerListingURL);
     m_bServerBrowser = Config.GetBoolValue("serverbrowser", false);
 
     const int32_t MaxPlayers = Config.GetInt32Value("maxplayers", 32);

@@ -63,6 +63,8 @@ const AcceptedCase kAcceptedCases[] = {
      ""},
     {"MaxPlayersUpperBound", "<maxplayers>127</maxplayers>", [](CGTAServer& s) { return Text(s.GetMaxPlayers()); },
      "127", ""},
+    {"ServerNameCutTo63Bytes", "<servername>" + std::string(70, 'n') + "</servername>",
+     [](CGTAServer& s) { return s.GetServerName(); }, std::string(63, 'n'), ""},
     {"PortsDefault", "",
      [](CGTAServer& s) { return Text(s.GetPort()) + "," + Text(s.GetHttpPort()) + "," + Text(s.GetRConPort()); },
      "22000,22000,23000", ""},
