@@ -8,6 +8,7 @@
 #include "Engine/StandardStream.h"
 #include "Server/CommandLineOptions.h"
 #include "Server/ServerConfiguration.h"
+#include "Server/StartupCommandFile.h"
 
 using namespace Tarnwell3D;
 
@@ -115,6 +116,18 @@ void CBaseServer::StartInitialResources()
     Context::LogMessage(Failed == 0 ? LOGTYPE_INFO : LOGTYPE_WARN, "%i/%i Resources loaded, %i failed", Listed - Failed,
                         Listed, Failed);
     m_ResourcesToStart.clear();
+}
+
+void CBaseServer::RunStartupCommandFile()
+{
+    Strong<Stream> pFile = Strong<Stream>::Adopt(m_pContext->GetFileSystem().Open("/commandline.txt", false));
+    if (pFile.Get() != nullptr)
+        ReadStartupCommands(pFile.Get(), [this](const std::string& Line) { ConsoleCommand(Line); });
+}
+
+void CBaseServer::ConsoleCommand(const std::string&)
+{
+    // Hook: the command handlers run the line as the console here.
 }
 
 void CBaseServer::ShutDown()

@@ -63,6 +63,9 @@ public:
     // False, after logging the reason, when the server cannot run.
     bool StartServer();
     void StartInitialResources();
+    // Runs each line of "/commandline.txt" (the program's folder or the built-in archive) as a
+    // console command; a missing file is no failure.
+    void RunStartupCommandFile();
     // Runs passes until a stop is requested.
     void MainLoop();
     // One pass of the server's work, under the server lock; false when the loop must end.
@@ -113,6 +116,8 @@ public:
     CNetMachines& GetMachines() { return m_Machines; }
 
 protected:
+    // Runs one console command as the console.
+    virtual void ConsoleCommand(const std::string& Line);
     // A new client record of the game's class, with its first reference (adopt it).
     virtual CNetMachine* NewMachine();
     // Per-frame work of the game: the base triggers nothing yet beyond what derived servers add.

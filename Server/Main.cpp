@@ -71,6 +71,7 @@ int RunServer(int argc, char** argv)
         return 1;
     }
 
+    pServer->RunStartupCommandFile();
     pServer->MainLoop();
     pServer->ShutDown();
     return 0;
