@@ -124,6 +124,21 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             continue;
         }
         case OP_GET:
+            if (sp[-2]._type == OT_TABLE) {
+                const SQTable::Node* n = _table(sp[-2])->Find(sp[-1]);
+                if (n) {
+                    sp[-2] = SQObjectPtr(n->val);
+                    POP1();
+                    continue;
+                }
+            } else if (sp[-2]._type == OT_ARRAY && sp[-1]._type == OT_INTEGER) {
+                std::vector<SQObjectPtr>& a = _array(sp[-2])->m_values;
+                if (uint64_t(_integer(sp[-1])) < a.size()) {
+                    sp[-2] = SQObjectPtr(a[size_t(_integer(sp[-1]))]);
+                    POP1();
+                    continue;
+                }
+            }
             SAVE();
             Get(sp[-2], sp[-1], tmp, false, true);
             sp[-2] = std::move(tmp);
@@ -144,8 +159,13 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             continue;
         }
         case OP_SET:
-            SAVE();
-            Set(sp[-3], sp[-2], sp[-1], false);
+            if (sp[-3]._type == OT_ARRAY && sp[-2]._type == OT_INTEGER
+                && uint64_t(_integer(sp[-2])) < _array(sp[-3])->m_values.size()) {
+                _array(sp[-3])->m_values[size_t(_integer(sp[-2]))] = sp[-1];
+            } else {
+                SAVE();
+                Set(sp[-3], sp[-2], sp[-1], false);
+            }
             sp[-3] = std::move(sp[-1]);
             POP1();
             POP1();
@@ -157,8 +177,12 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             POP1();
             continue;
         case OP_NEWSLOT:
-            SAVE();
-            NewSlot(sp[-3], sp[-2], sp[-1], false);
+            if (sp[-3]._type == OT_TABLE && !_table(sp[-3])->m_delegate && sp[-2]._type != OT_NULL) {
+                _table(sp[-3])->NewSlot(sp[-2], sp[-1]);
+            } else {
+                SAVE();
+                NewSlot(sp[-3], sp[-2], sp[-1], false);
+            }
             sp[-3] = std::move(sp[-1]);
             POP1();
             POP1();
@@ -272,6 +296,14 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             continue;
         case OP_DIV:
         case OP_MOD:
+            if (BothInt(sp[-2], sp[-1]) && _integer(sp[-1]) > 0) {
+                if (i.op == OP_DIV)
+                    _integer(sp[-2]) /= _integer(sp[-1]);
+                else
+                    _integer(sp[-2]) %= _integer(sp[-1]);
+                POP1();
+                continue;
+            }
             SAVE();
             Arith(i.op, sp[-2], sp[-1], tmp);
             sp[-2] = std::move(tmp);

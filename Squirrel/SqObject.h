@@ -32,10 +32,14 @@ inline void AddRefObject(const SQObject& o)
         ++o._unVal.pRefCounted->m_ref;
 }
 
+// Frees an object whose last reference went. Nested frees beyond a small depth are queued and
+// run by the outermost call, so dropping a long chain of objects never exhausts the C stack.
+void DestroyObject(SQRefCounted* p);
+
 inline void ReleaseObject(SQObjectType t, SQObjectValue v)
 {
     if (ISREFCOUNTED(t) && --v.pRefCounted->m_ref == 0)
-        v.pRefCounted->Destroy();
+        DestroyObject(v.pRefCounted);
 }
 
 // A counted handle. Copying adds a reference, destruction drops it.

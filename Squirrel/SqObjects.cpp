@@ -25,7 +25,7 @@ namespace {
 void ReleaseWeak(SQWeakRef*& w)
 {
     if (w && --w->m_ref == 0)
-        w->Destroy();
+        DestroyObject(w);
     w = nullptr;
 }
 
@@ -55,7 +55,7 @@ SQClosure::~SQClosure()
 {
     Finalize();
     if (--m_proto->m_ref == 0)
-        m_proto->Destroy();
+        DestroyObject(m_proto);
 }
 
 SQClosure* SQClosure::Clone() const
@@ -98,7 +98,7 @@ void SQClosure::Finalize()
     outers.swap(m_outers);
     for (SQOuter* o : outers)
         if (--o->m_ref == 0)
-            o->Destroy();
+            DestroyObject(o);
     m_defaults.clear();
     ReleaseWeak(m_root);
     ReleaseWeak(m_env);
@@ -189,7 +189,7 @@ SQClass::~SQClass()
 {
     Finalize();
     if (--m_members->m_ref == 0)
-        m_members->Destroy();
+        DestroyObject(m_members);
 }
 
 bool SQClass::NewSlot(SQSharedState* ss, const SQObject& key, const SQObject& val, bool isStatic)
@@ -290,7 +290,7 @@ void SQClass::Finalize()
         SQClass* b = m_base;
         m_base = nullptr;
         if (--b->m_ref == 0)
-            b->Destroy();
+            DestroyObject(b);
     }
 }
 
@@ -317,7 +317,7 @@ SQInstance::~SQInstance()
     }
     m_values.clear();
     if (--m_class->m_ref == 0)
-        m_class->Destroy();
+        DestroyObject(m_class);
 }
 
 bool SQInstance::Get(const SQObject& key, SQObjectPtr& val) const
@@ -399,7 +399,7 @@ void SQUserData::SetDelegate(SQTable* d)
     SQTable* old = m_delegate;
     m_delegate = d;
     if (old && --old->m_ref == 0)
-        old->Destroy();
+        DestroyObject(old);
 }
 
 void SQUserData::Mark(std::vector<SQCollectable*>& gray)

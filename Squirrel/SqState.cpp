@@ -71,7 +71,7 @@ SQInteger SQSharedState::Collect(std::vector<SQObjectPtr>* resurrected)
         c->Finalize();
     for (SQCollectable* c : dead)
         if (--c->m_ref == 0)
-            c->Destroy();
+            DestroyObject(c);
     return SQInteger(dead.size());
 }
 

@@ -12,12 +12,41 @@ SQRefCounted::~SQRefCounted()
     }
 }
 
+void DestroyObject(SQRefCounted* p)
+{
+    static thread_local int depth = 0;
+    static thread_local std::vector<SQRefCounted*> pending;
+    if (depth > 32) {
+        pending.push_back(p);
+        return;
+    }
+    ++depth;
+    p->Destroy();
+    if (depth == 1) {
+        while (!pending.empty()) {
+            SQRefCounted* next = pending.back();
+            pending.pop_back();
+            next->Destroy();
+        }
+    }
+    --depth;
+}
+
 SQHash HashString(const char* s, size_t len)
 {
-    SQHash h = 14695981039346656037ull; // FNV-1a
-    for (size_t i = 0; i < len; ++i) {
+    SQHash h = 14695981039346656037ull ^ len; // FNV-1a
+    // Long strings hash a sample of at most 64 characters, so building a long string piece by
+    // piece stays linear.
+    size_t step = len > 64 ? len / 64 : 1;
+    for (size_t i = 0; i < len; i += step) {
         h ^= static_cast<unsigned char>(s[i]);
         h *= 1099511628211ull;
+    }
+    if (len > 64) { // the tail always counts, it is where appended text differs
+        for (size_t i = len - 16; i < len; ++i) {
+            h ^= static_cast<unsigned char>(s[i]);
+            h *= 1099511628211ull;
+        }
     }
     return h;
 }

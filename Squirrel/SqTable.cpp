@@ -127,7 +127,7 @@ void SQTable::SetDelegate(SQTable* d)
     SQTable* old = m_delegate;
     m_delegate = d;
     if (old && --old->m_ref == 0)
-        old->Destroy();
+        DestroyObject(old);
 }
 
 void SQTable::Mark(std::vector<SQCollectable*>& gray)

@@ -61,6 +61,8 @@ struct SQTable : public SQCollectable {
         if (k._type == OT_STRING)
             return k._unVal.pString->m_hash;
         uint64_t x = uint64_t(k._unVal.raw);
+        if (k._type == OT_INTEGER) // nearby integers stay in nearby slots; shifts spread strides
+            return x ^ (x >> 7) ^ (x >> 17) ^ (x >> 31);
         x ^= x >> 33;
         x *= 0xff51afd7ed558ccdull;
         x ^= x >> 33;

@@ -104,7 +104,7 @@ void SQVM::CloseOuters(SQInteger fromSlot)
         o->m_vm = nullptr;
         o->m_nextOpen = nullptr;
         if (--o->m_ref == 0)
-            o->Destroy();
+            DestroyObject(o);
     }
 }
 

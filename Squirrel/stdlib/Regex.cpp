@@ -19,8 +19,8 @@ bool IsAtWordBoundary(const char* at, const char* begin, const char* end)
     return wordBefore != wordAfter;
 }
 
-// One step of the walk through the non-consuming instructions: explore a program counter, or
-// put a capture slot back once everything reached through a SAVE has been explored.
+// A pending step of the walk through the non-consuming instructions: explore a program counter,
+// or put a capture slot back once everything reached through a SAVE has been explored.
 struct tFrame
 {
     bool m_Restore;
@@ -47,7 +47,55 @@ bool CSqRegex::Compile(const char* pattern, size_t length, const char*& error)
     CSqRegexParser parser;
     m_Compiled = parser.Parse(pattern, length, m_Program, error);
     m_Captures.assign(GetSubexpCount() * 2, kUnset);
+    FindStartBytes();
     return m_Compiled;
+}
+
+// Walks every path from the start through the instructions that consume nothing. Assertions are
+// passed as if they held, which can only add bytes to the set.
+void CSqRegex::FindStartBytes()
+{
+    m_StartBytes.reset();
+    m_CanSkip = m_Compiled;
+    const auto& code = m_Program.m_Code;
+    std::vector<bool> seen(code.size(), false);
+    std::vector<uint32_t> pending;
+    if (!code.empty())
+        pending.push_back(0);
+    while (!pending.empty())
+    {
+        const uint32_t pc = pending.back();
+        pending.pop_back();
+        if (seen[pc])
+            continue;
+        seen[pc] = true;
+        const tRegexInstruction& op = code[pc];
+        switch (op.m_Op)
+        {
+        case REGEXOP_CHAR:
+            m_StartBytes.set(op.m_Char);
+            break;
+        case REGEXOP_CLASS:
+            m_StartBytes |= m_Program.m_Sets[op.m_Arg];
+            break;
+        case REGEXOP_ANY:
+            m_StartBytes.set();
+            break;
+        case REGEXOP_MATCH:
+            m_CanSkip = false; // the empty string matches: every position is a start
+            break;
+        case REGEXOP_JUMP:
+            pending.push_back(op.m_Arg);
+            break;
+        case REGEXOP_SPLIT:
+            pending.push_back(op.m_Arg);
+            pending.push_back(op.m_Arg2);
+            break;
+        default: // SAVE and the assertions
+            pending.push_back(pc + 1);
+            break;
+        }
+    }
 }
 
 bool CSqRegex::Match(const char* begin, const char* end)
@@ -78,66 +126,80 @@ bool CSqRegex::Run(const char* begin, const char* end, const char* from, bool wh
     std::vector<uint32_t> marks(code.size(), 0); // generation that last visited each instruction
     uint32_t generation = 1;
     std::vector<size_t> work(slotCount, kUnset);
-    std::vector<tFrame> stack;
+    std::vector<tFrame> stack(code.size() + 1); // each instruction entered pushes at most one frame
     tThreadList current, next;
     std::vector<size_t> best;
 
     // Adds the thread at pc with the slots in `work`, following jumps, splits and assertions in
-    // priority order; an instruction already reached at this position is not entered again.
-    auto addThread = [&](tThreadList& list, uint32_t startPc, const char* at)
-    {
-        stack.push_back(tFrame{false, startPc, 0});
-        while (!stack.empty())
+    // priority order; an instruction already reached at this position is not entered again. The
+    // stack holds the lower-priority sides of splits and the slot values to put back.
+    auto addThread = [&](tThreadList& list, uint32_t pc, const char* at) {
+        size_t depth = 0;
+        for (;;)
         {
-            const tFrame frame = stack.back();
-            stack.pop_back();
-            if (frame.m_Restore)
+            bool alive = true;
+            while (alive && marks[pc] != generation)
             {
-                work[frame.m_Target] = frame.m_Value;
-                continue;
+                marks[pc] = generation;
+                const tRegexInstruction& op = code[pc];
+                switch (op.m_Op)
+                {
+                case REGEXOP_JUMP:
+                    pc = op.m_Arg;
+                    break;
+                case REGEXOP_SPLIT:
+                    stack[depth++] = tFrame{false, op.m_Arg2, 0};
+                    pc = op.m_Arg;
+                    break;
+                case REGEXOP_SAVE:
+                    stack[depth++] = tFrame{true, op.m_Arg, work[op.m_Arg]};
+                    work[op.m_Arg] = static_cast<size_t>(at - begin);
+                    ++pc;
+                    break;
+                case REGEXOP_BEGIN:
+                    alive = at == begin;
+                    ++pc;
+                    break;
+                case REGEXOP_END:
+                    alive = at == end;
+                    ++pc;
+                    break;
+                case REGEXOP_WORDBOUNDARY:
+                case REGEXOP_NOTWORDBOUNDARY:
+                    alive = IsAtWordBoundary(at, begin, end) == (op.m_Op == REGEXOP_WORDBOUNDARY);
+                    ++pc;
+                    break;
+                default: // consuming instructions and MATCH wait in the list
+                    list.m_Pcs.push_back(pc);
+                    list.m_Slots.insert(list.m_Slots.end(), work.begin(), work.end());
+                    alive = false;
+                    break;
+                }
             }
-            const uint32_t pc = frame.m_Target;
-            if (marks[pc] == generation)
-                continue;
-            marks[pc] = generation;
-            const tRegexInstruction& op = code[pc];
-            switch (op.m_Op)
+            for (;;)
             {
-            case REGEXOP_JUMP:
-                stack.push_back(tFrame{false, op.m_Arg, 0});
-                break;
-            case REGEXOP_SPLIT:
-                stack.push_back(tFrame{false, op.m_Arg2, 0});
-                stack.push_back(tFrame{false, op.m_Arg, 0}); // popped first: preferred
-                break;
-            case REGEXOP_SAVE:
-                stack.push_back(tFrame{true, op.m_Arg, work[op.m_Arg]});
-                work[op.m_Arg] = static_cast<size_t>(at - begin);
-                stack.push_back(tFrame{false, pc + 1, 0});
-                break;
-            case REGEXOP_BEGIN:
-                if (at == begin)
-                    stack.push_back(tFrame{false, pc + 1, 0});
-                break;
-            case REGEXOP_END:
-                if (at == end)
-                    stack.push_back(tFrame{false, pc + 1, 0});
-                break;
-            case REGEXOP_WORDBOUNDARY:
-            case REGEXOP_NOTWORDBOUNDARY:
-                if (IsAtWordBoundary(at, begin, end) == (op.m_Op == REGEXOP_WORDBOUNDARY))
-                    stack.push_back(tFrame{false, pc + 1, 0});
-                break;
-            default: // consuming instructions and MATCH wait in the list
-                list.m_Pcs.push_back(pc);
-                list.m_Slots.insert(list.m_Slots.end(), work.begin(), work.end());
-                break;
+                if (depth == 0)
+                    return;
+                const tFrame frame = stack[--depth];
+                if (!frame.m_Restore)
+                {
+                    pc = frame.m_Target;
+                    break;
+                }
+                work[frame.m_Target] = frame.m_Value;
             }
         }
     };
 
     for (const char* at = from;; ++at)
     {
+        if (current.m_Pcs.empty() && best.empty() && !whole && m_CanSkip)
+        {
+            while (at != end && !m_StartBytes[static_cast<unsigned char>(*at)])
+                ++at;
+            if (at == end)
+                break; // no match can begin here or later
+        }
         if (best.empty() && (at == from || !whole))
         {
             std::fill(work.begin(), work.end(), kUnset);

@@ -33,8 +33,13 @@ public:
 private:
     struct tThreadList;
     bool Run(const char* begin, const char* end, const char* from, bool whole);
+    void FindStartBytes();
 
     tRegexProgram m_Program;
     bool m_Compiled = false;
+    // Bytes a match can begin with; when every match consumes at least one byte, a search skips
+    // positions holding other bytes instead of starting the matcher there.
+    tRegexSet m_StartBytes;
+    bool m_CanSkip = false;
     std::vector<size_t> m_Captures; // two slots per subexpression, SIZE_MAX when unset
 };
