@@ -9,50 +9,51 @@
 #include "Engine/Mathematics/Vector3D.h"
 #include "Engine/Stream.h"
 
-namespace Tarnwell3D {
+namespace Tarnwell3D
+{
 
-class CBinaryWriter {
+class CBinaryWriter
+{
 public:
-  explicit CBinaryWriter(Stream* stream);
+    explicit CBinaryWriter(Stream* stream);
 
-  bool WriteUInt8(uint8_t value);
-  bool WriteInt8(int8_t value);
-  bool WriteUInt16(uint16_t value);
-  bool WriteInt16(int16_t value);
-  bool WriteUInt32(uint32_t value);
-  bool WriteInt32(int32_t value);
-  bool WriteUInt64(uint64_t value);
-  bool WriteInt64(int64_t value);
-  bool WriteSingle(float value);
-  bool WriteDouble(double value);
-  bool WriteBoolean(bool value);
-  // x, y, z as singles.
-  bool WriteVector3D(const CVector3D& value);
+    bool WriteUInt8(uint8_t value);
+    bool WriteInt8(int8_t value);
+    bool WriteUInt16(uint16_t value);
+    bool WriteInt16(int16_t value);
+    bool WriteUInt32(uint32_t value);
+    bool WriteInt32(int32_t value);
+    bool WriteUInt64(uint64_t value);
+    bool WriteInt64(int64_t value);
+    bool WriteSingle(float value);
+    bool WriteDouble(double value);
+    bool WriteBoolean(bool value);
+    // x, y, z as singles.
+    bool WriteVector3D(const CVector3D& value);
 
-  bool WriteUInt8(const uint8_t* values, size_t count);
-  bool WriteUInt16(const uint16_t* values, size_t count);
-  bool WriteUInt32(const uint32_t* values, size_t count);
-  bool WriteInt32(const int32_t* values, size_t count);
-  bool WriteSingle(const float* values, size_t count);
-  bool WriteVector3D(const CVector3D* values, size_t count);
+    bool WriteUInt8(const uint8_t* values, size_t count);
+    bool WriteUInt16(const uint16_t* values, size_t count);
+    bool WriteUInt32(const uint32_t* values, size_t count);
+    bool WriteInt32(const int32_t* values, size_t count);
+    bool WriteSingle(const float* values, size_t count);
+    bool WriteVector3D(const CVector3D* values, size_t count);
 
-  // 1 to 5 bytes of the value taken as unsigned 32 bits, 7 bits per byte, low bits first.
-  bool Write7BitEncodedInt(int value);
-  // The length's low 32 bits 7-bit encoded, then the bytes; null text is written as length 0.
-  bool WriteString(const char* text, size_t length);
-  bool WriteString(const char* text);
-  bool Write(const void* data, size_t size);
+    // 1 to 5 bytes of the value taken as unsigned 32 bits, 7 bits per byte, low bits first.
+    bool Write7BitEncodedInt(int value);
+    // The length's low 32 bits 7-bit encoded, then the bytes; null text is written as length 0.
+    bool WriteString(const char* text, size_t length);
+    bool WriteString(const char* text);
+    bool Write(const void* data, size_t size);
 
-  static size_t Get7BitEncodedIntSize(int value);
-  static size_t GetStringSize(size_t length);
+    static size_t Get7BitEncodedIntSize(int value);
+    static size_t GetStringSize(size_t length);
 
-  Stream* GetStream() const { return m_pStream; }
+    Stream* GetStream() const { return m_pStream; }
 
 private:
-  template <typename T>
-  bool WriteLittleEndian(T value);
+    template <typename T> bool WriteLittleEndian(T value);
 
-  Strong<Stream> m_pStream;
+    Strong<Stream> m_pStream;
 };
 
 } // namespace Tarnwell3D

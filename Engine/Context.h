@@ -13,48 +13,49 @@
 #include "Engine/FileSystem.h"
 #include "Engine/LogType.h"
 
-namespace Tarnwell3D {
+namespace Tarnwell3D
+{
 
-class Context {
+class Context
+{
 public:
-  // Sets up the log (timestamp format "%d/%m/%Y - %X", no file yet) and the user agent.
-  Context();
-  Context(const Context&) = delete;
-  Context& operator=(const Context&) = delete;
-  // Writes the end banner, closes the log and withdraws the process-wide pointer.
-  ~Context();
+    // Sets up the log (timestamp format "%d/%m/%Y - %X", no file yet) and the user agent.
+    Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+    // Writes the end banner, closes the log and withdraws the process-wide pointer.
+    ~Context();
 
-  // The process-wide context, or null when none exists.
-  static Context* Get();
+    // The process-wide context, or null when none exists.
+    static Context* Get();
 
-  // Each formats into 4096 bytes (cut beyond), drops one trailing line feed, writes the log
-  // line and prints the text to the console after the level's colour sequence.
-  // Text from outside (network, scripts, files) goes through "%s", never as the format.
-  static void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-  static void LogWarn(const char* format, ...) __attribute__((format(printf, 1, 2)));
-  static void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-  static void LogMessage(eLogType type, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
-  static void LogMessageV(eLogType type, const char* format, va_list args);
+    // Each formats into 4096 bytes (cut beyond), drops one trailing line feed, writes the log
+    // line and prints the text to the console after the level's colour sequence.
+    // Text from outside (network, scripts, files) goes through "%s", never as the format.
+    static void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    static void LogWarn(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    static void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    static void LogMessage(eLogType type, const char* format, ...) __attribute__((format(printf, 2, 3)));
+    static void LogMessageV(eLogType type, const char* format, va_list args);
 
-  CFileSystem& GetFileSystem() { return m_FileSystem; }
-  CFileLog& GetFileLog() { return m_FileLog; }
+    CFileSystem& GetFileSystem() { return m_FileSystem; }
+    CFileLog& GetFileLog() { return m_FileLog; }
 
-  // Appends the part, preceded by one blank when the text is not empty.
-  void AddUserAgent(const char* part);
-  const char* GetUserAgent() const { return m_UserAgent.c_str(); }
+    // Appends the part, preceded by one blank when the text is not empty.
+    void AddUserAgent(const char* part);
+    const char* GetUserAgent() const { return m_UserAgent.c_str(); }
 
-  // Where console output goes (standard output by default); the file is borrowed.
-  void SetConsole(FILE* console) { m_pConsole = console; }
+    // Where console output goes (standard output by default); the file is borrowed.
+    void SetConsole(FILE* console) { m_pConsole = console; }
 
 private:
-  void WriteLine(eLogType type, const char* text);
+    void WriteLine(eLogType type, const char* text);
 
-  bool m_bInitialised = false;
-  std::string m_UserAgent;
-  CFileSystem m_FileSystem;
-  CFileLog m_FileLog;
-  FILE* m_pConsole;
+    bool m_bInitialised = false;
+    std::string m_UserAgent;
+    CFileSystem m_FileSystem;
+    CFileLog m_FileLog;
+    FILE* m_pConsole;
 };
 
 } // namespace Tarnwell3D

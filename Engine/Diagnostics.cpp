@@ -6,28 +6,30 @@
 
 #include "Engine/Context.h"
 
-namespace Tarnwell3D {
+namespace Tarnwell3D
+{
 
 bool g_bAsserts = true;
 char g_szError[1024];
 
-void GShowAssert(const char* expression, const char* file, const char* function, int line) {
-  if (!g_bAsserts)
-    return;
-  char message[4096];
-  snprintf(message, sizeof(message),
-    "Assertion failed!\n\nFile: %s\nFunction: %s\nLine: %d\n\nExpression: %s", file, function, line,
-    expression);
-  Context::LogError("%s", message);
+void GShowAssert(const char* expression, const char* file, const char* function, int line)
+{
+    if (!g_bAsserts)
+        return;
+    char message[4096];
+    snprintf(message, sizeof(message), "Assertion failed!\n\nFile: %s\nFunction: %s\nLine: %d\n\nExpression: %s", file,
+             function, line, expression);
+    Context::LogError("%s", message);
 }
 
-void SetError(const char* format, ...) {
-  char message[4096];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(message, sizeof(message), format, args);
-  va_end(args);
-  _strlcpy(g_szError, message, sizeof(g_szError));
+void SetError(const char* format, ...)
+{
+    char message[4096];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof(message), format, args);
+    va_end(args);
+    _strlcpy(g_szError, message, sizeof(g_szError));
 }
 
 } // namespace Tarnwell3D

@@ -5,7 +5,8 @@
 
 #include "Engine/StringManager.h"
 
-namespace Tarnwell3D {
+namespace Tarnwell3D
+{
 
 // While true, a failed assertion is logged as an error. Starts true; the server switches it off.
 extern bool g_bAsserts;
@@ -23,7 +24,6 @@ void SetError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Checks a condition, reports a failure through GShowAssert and yields the condition, so the
 // site can handle the failing case itself: `if (!GASSERT(index < m_Size)) return false;`.
-#define GASSERT(expression)                                                                        \
-  (static_cast<bool>(expression)                                                                   \
-     ? true                                                                                        \
-     : (::Tarnwell3D::GShowAssert(#expression, __FILE__, __func__, __LINE__), false))
+#define GASSERT(expression)                                                                                            \
+    (static_cast<bool>(expression) ? true                                                                              \
+                                   : (::Tarnwell3D::GShowAssert(#expression, __FILE__, __func__, __LINE__), false))

@@ -8,40 +8,42 @@
 #include "Engine/LogType.h"
 #include "Engine/Stream.h"
 
-namespace Tarnwell3D {
+namespace Tarnwell3D
+{
 
 class Context;
 
-class CFileLog {
+class CFileLog
+{
 public:
-  explicit CFileLog(Context* context);
-  CFileLog(const CFileLog&) = delete;
-  CFileLog& operator=(const CFileLog&) = delete;
-  // Writes the end banner if a log stream is open.
-  ~CFileLog();
+    explicit CFileLog(Context* context);
+    CFileLog(const CFileLog&) = delete;
+    CFileLog& operator=(const CFileLog&) = delete;
+    // Writes the end banner if a log stream is open.
+    ~CFileLog();
 
-  // Makes the stream (referenced) the log stream and writes the start banner. A stream at
-  // position 0 gets the UTF-8 mark in front of its first line.
-  void StartLogging(Stream* stream);
-  // Writes the end banner (when a stream is open) and releases the stream.
-  void StopLogging();
-  bool IsLogging() const { return m_pLogStream != nullptr; }
+    // Makes the stream (referenced) the log stream and writes the start banner. A stream at
+    // position 0 gets the UTF-8 mark in front of its first line.
+    void StartLogging(Stream* stream);
+    // Writes the end banner (when a stream is open) and releases the stream.
+    void StopLogging();
+    bool IsLogging() const { return m_pLogStream != nullptr; }
 
-  // strftime format of the line's timestamp; empty leaves the timestamp out. Cut at 63 chars.
-  void SetTimestampFormat(const char* format);
-  const char* GetTimestampFormat() const { return m_szTimestampFormat; }
+    // strftime format of the line's timestamp; empty leaves the timestamp out. Cut at 63 chars.
+    void SetTimestampFormat(const char* format);
+    const char* GetTimestampFormat() const { return m_szTimestampFormat; }
 
-  // Formats (cut at 4095 bytes) and writes a line without level tag.
-  void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  // Writes one line; nothing happens while no log stream is open.
-  void WriteToLog(eLogType type, const char* text);
+    // Formats (cut at 4095 bytes) and writes a line without level tag.
+    void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Writes one line; nothing happens while no log stream is open.
+    void WriteToLog(eLogType type, const char* text);
 
 private:
-  void WriteBanner(const char* title);
+    void WriteBanner(const char* title);
 
-  Context* m_pContext;
-  char m_szTimestampFormat[64];
-  Strong<Stream> m_pLogStream;
+    Context* m_pContext;
+    char m_szTimestampFormat[64];
+    Strong<Stream> m_pLogStream;
 };
 
 } // namespace Tarnwell3D

@@ -5,15 +5,17 @@
 
 #include "Engine/LogType.h"
 
-namespace Tarnwell3D {
+namespace Tarnwell3D
+{
 
-class Logger {
+class Logger
+{
 public:
-  virtual ~Logger() = default;
-  // The text is logged as it is, never used as a format.
-  virtual void Log(eLogType type, const char* text);
-  // Formats into 4096 bytes (cut beyond) and calls Log.
-  void LogFormatted(eLogType type, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    virtual ~Logger() = default;
+    // The text is logged as it is, never used as a format.
+    virtual void Log(eLogType type, const char* text);
+    // Formats into 4096 bytes (cut beyond) and calls Log.
+    void LogFormatted(eLogType type, const char* format, ...) __attribute__((format(printf, 3, 4)));
 };
 
 } // namespace Tarnwell3D

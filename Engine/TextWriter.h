@@ -6,25 +6,27 @@
 #include "Engine/Stream.h"
 #include "Engine/TextEncoding.h"
 
-namespace Tarnwell3D {
+namespace Tarnwell3D
+{
 
-class CTextWriter {
+class CTextWriter
+{
 public:
-  explicit CTextWriter(Stream* stream);
-  CTextWriter(Stream* stream, eEncoding encoding, bool bigEndian);
+    explicit CTextWriter(Stream* stream);
+    CTextWriter(Stream* stream, eEncoding encoding, bool bigEndian);
 
-  // Writes the mark first when the stream is at position 0. True only when every byte went out.
-  bool Write(const char* text, size_t length);
-  // Formats into 4096 bytes (cut beyond) and writes the result.
-  bool Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  // Encodes one character as UTF-8 (mark first at position 0); false for values above 0x10FFFF.
-  bool WriteCharacter(char32_t character);
-  bool WriteBOM();
+    // Writes the mark first when the stream is at position 0. True only when every byte went out.
+    bool Write(const char* text, size_t length);
+    // Formats into 4096 bytes (cut beyond) and writes the result.
+    bool Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Encodes one character as UTF-8 (mark first at position 0); false for values above 0x10FFFF.
+    bool WriteCharacter(char32_t character);
+    bool WriteBOM();
 
 private:
-  eEncoding m_Encoding;
-  bool m_bBigEndian;
-  Strong<Stream> m_pStream;
+    eEncoding m_Encoding;
+    bool m_bBigEndian;
+    Strong<Stream> m_pStream;
 };
 
 } // namespace Tarnwell3D

@@ -11,194 +11,212 @@
 
 #include "Engine/Diagnostics.h"
 
-namespace Tarnwell3D {
+namespace Tarnwell3D
+{
 
 class CArgument;
 class ReflectedClass;
 class IBaseObject;
 
-class CBase {
+class CBase
+{
 public:
-  virtual ~CBase() = default;
+    virtual ~CBase() = default;
 };
 
 // A new object starts with a count of 1, owned by its creator.
-class CRefCounted : public CBase {
+class CRefCounted : public CBase
+{
 public:
-  CRefCounted() = default;
-  CRefCounted(const CRefCounted&) = delete;
-  CRefCounted& operator=(const CRefCounted&) = delete;
+    CRefCounted() = default;
+    CRefCounted(const CRefCounted&) = delete;
+    CRefCounted& operator=(const CRefCounted&) = delete;
 
-  virtual int GetRefCount() const;
-  // Returns the new count.
-  virtual int AddRef();
-  // Returns the new count, or 0 once the count has dropped to zero (the object is then gone).
-  virtual int Release();
+    virtual int GetRefCount() const;
+    // Returns the new count.
+    virtual int AddRef();
+    // Returns the new count, or 0 once the count has dropped to zero (the object is then gone).
+    virtual int Release();
 
 protected:
-  std::atomic<int> m_RefCount{1};
+    std::atomic<int> m_RefCount{1};
 };
 
 // Something hung on one of a CBaseObject's slots; the object owns and deletes it.
-class IUserData {
+class IUserData
+{
 public:
-  virtual ~IUserData() = default;
-  // Called when the object's count reaches zero; returning true takes over the end of the
-  // object's life (the object is then not destroyed by that Release).
-  virtual bool Destruct();
+    virtual ~IUserData() = default;
+    // Called when the object's count reaches zero; returning true takes over the end of the
+    // object's life (the object is then not destroyed by that Release).
+    virtual bool Destruct();
 };
 
-class CBaseObject : public CRefCounted {
+class CBaseObject : public CRefCounted
+{
 public:
-  CBaseObject() = default;
-  ~CBaseObject() override;
+    CBaseObject() = default;
+    ~CBaseObject() override;
 
-  // Drops a reference. At zero the object is destroyed unless it is already being destroyed or
-  // its JavaScript wrapper's Destruct() takes it over.
-  int Release() override;
-  virtual ReflectedClass* GetReflectedClass();
-  // A new script value (count 1, owned by the caller) holding a counted reference to this object.
-  virtual CArgument* CreateArgument();
+    // Drops a reference. At zero the object is destroyed unless it is already being destroyed or
+    // its JavaScript wrapper's Destruct() takes it over.
+    int Release() override;
+    virtual ReflectedClass* GetReflectedClass();
+    // A new script value (count 1, owned by the caller) holding a counted reference to this object.
+    virtual CArgument* CreateArgument();
 
-  // Registers a weak slot: the object stores null into it when it dies. Registering the same
-  // slot twice keeps one entry. Returns the number of registered slots.
-  size_t CreateReference(CBaseObject** slot);
-  // Unregisters a weak slot; an unknown slot is ignored.
-  void RemoveReference(CBaseObject** slot);
-  // Destroys the object now, whatever its count.
-  void Obliterate();
-  bool IsObliterating() const { return m_bObliterating; }
+    // Registers a weak slot: the object stores null into it when it dies. Registering the same
+    // slot twice keeps one entry. Returns the number of registered slots.
+    size_t CreateReference(CBaseObject** slot);
+    // Unregisters a weak slot; an unknown slot is ignored.
+    void RemoveReference(CBaseObject** slot);
+    // Destroys the object now, whatever its count.
+    void Obliterate();
+    bool IsObliterating() const { return m_bObliterating; }
 
-  // Each slot takes ownership of the data; a slot already filled keeps its old data, the new
-  // pointer is not stored (nor deleted) and false is returned.
-  bool AddUserData(IUserData* data);
-  bool AddScriptReference(IUserData* data);
-  bool AddJSScriptReference(IUserData* data);
-  bool AddSqScriptReference(IUserData* data);
-  IUserData* GetUserData() const { return m_pUser; }
-  IUserData* GetScriptReference() const { return m_pScriptReference; }
-  IUserData* GetJSScriptReference() const { return m_pJSScriptReference; }
-  IUserData* GetSqScriptReference() const { return m_pSqScriptReference; }
+    // Each slot takes ownership of the data; a slot already filled keeps its old data, the new
+    // pointer is not stored (nor deleted) and false is returned.
+    bool AddUserData(IUserData* data);
+    bool AddScriptReference(IUserData* data);
+    bool AddJSScriptReference(IUserData* data);
+    bool AddSqScriptReference(IUserData* data);
+    IUserData* GetUserData() const { return m_pUser; }
+    IUserData* GetScriptReference() const { return m_pScriptReference; }
+    IUserData* GetJSScriptReference() const { return m_pJSScriptReference; }
+    IUserData* GetSqScriptReference() const { return m_pSqScriptReference; }
 
-  // The class is borrowed: it must outlive the object (reflected classes live as long as the
-  // scripting facade that owns them).
-  void SetReflectedClass(ReflectedClass* reflectedClass) { m_pReflectedClass = reflectedClass; }
+    // The class is borrowed: it must outlive the object (reflected classes live as long as the
+    // scripting facade that owns them).
+    void SetReflectedClass(ReflectedClass* reflectedClass) { m_pReflectedClass = reflectedClass; }
 
 protected:
-  bool m_bObliterating = false;
-  IUserData* m_pUser = nullptr;
-  IUserData* m_pScriptReference = nullptr;
-  IUserData* m_pJSScriptReference = nullptr;
-  IUserData* m_pSqScriptReference = nullptr;
-  std::unordered_set<CBaseObject**> m_WeakReferences;
-  ReflectedClass* m_pReflectedClass = nullptr;
-  IBaseObject* m_pInterface = nullptr;
+    bool m_bObliterating = false;
+    IUserData* m_pUser = nullptr;
+    IUserData* m_pScriptReference = nullptr;
+    IUserData* m_pJSScriptReference = nullptr;
+    IUserData* m_pSqScriptReference = nullptr;
+    std::unordered_set<CBaseObject**> m_WeakReferences;
+    ReflectedClass* m_pReflectedClass = nullptr;
+    IBaseObject* m_pInterface = nullptr;
 };
 
 // Base of graphics resources; adds nothing.
-class Identifiable : public CBaseObject {};
+class Identifiable : public CBaseObject
+{
+};
 
 // An owning reference. Construction from a plain pointer adds a reference; Adopt() takes over a
 // reference the caller already holds (the first reference of a newly created object).
-template <typename T>
-class Strong {
+template <typename T> class Strong
+{
 public:
-  Strong() = default;
-  Strong(T* object) : m_pRef(object) {
-    if (m_pRef)
-      m_pRef->AddRef();
-  }
-  Strong(const Strong& other) : Strong(other.m_pRef) {}
-  Strong(Strong&& other) noexcept : m_pRef(other.m_pRef) { other.m_pRef = nullptr; }
-  ~Strong() { Reset(); }
-
-  static Strong Adopt(T* object) {
-    Strong result;
-    result.m_pRef = object;
-    return result;
-  }
-
-  Strong& operator=(T* object) {
-    if (object)
-      object->AddRef();
-    T* previous = m_pRef;
-    m_pRef = object;
-    if (previous)
-      previous->Release();
-    return *this;
-  }
-  Strong& operator=(const Strong& other) { return *this = other.m_pRef; }
-  Strong& operator=(Strong&& other) noexcept {
-    if (this != &other) {
-      T* previous = m_pRef;
-      m_pRef = other.m_pRef;
-      other.m_pRef = nullptr;
-      if (previous)
-        previous->Release();
+    Strong() = default;
+    Strong(T* object) : m_pRef(object)
+    {
+        if (m_pRef)
+            m_pRef->AddRef();
     }
-    return *this;
-  }
+    Strong(const Strong& other) : Strong(other.m_pRef) {}
+    Strong(Strong&& other) noexcept : m_pRef(other.m_pRef) { other.m_pRef = nullptr; }
+    ~Strong() { Reset(); }
 
-  void Reset() { *this = nullptr; }
-  // Hands the reference to the caller, who must release it.
-  T* Detach() {
-    T* object = m_pRef;
-    m_pRef = nullptr;
-    return object;
-  }
+    static Strong Adopt(T* object)
+    {
+        Strong result;
+        result.m_pRef = object;
+        return result;
+    }
 
-  T* Get() const { return m_pRef; }
-  operator T*() const { return m_pRef; }
-  // REQUIRES: not null (reported through GShowAssert; the null pointer is still returned).
-  T* operator->() const {
-    GASSERT(m_pRef);
-    return m_pRef;
-  }
+    Strong& operator=(T* object)
+    {
+        if (object)
+            object->AddRef();
+        T* previous = m_pRef;
+        m_pRef = object;
+        if (previous)
+            previous->Release();
+        return *this;
+    }
+    Strong& operator=(const Strong& other) { return *this = other.m_pRef; }
+    Strong& operator=(Strong&& other) noexcept
+    {
+        if (this != &other)
+        {
+            T* previous = m_pRef;
+            m_pRef = other.m_pRef;
+            other.m_pRef = nullptr;
+            if (previous)
+                previous->Release();
+        }
+        return *this;
+    }
+
+    void Reset() { *this = nullptr; }
+    // Hands the reference to the caller, who must release it.
+    T* Detach()
+    {
+        T* object = m_pRef;
+        m_pRef = nullptr;
+        return object;
+    }
+
+    T* Get() const { return m_pRef; }
+    operator T*() const { return m_pRef; }
+    // REQUIRES: not null (reported through GShowAssert; the null pointer is still returned).
+    T* operator->() const
+    {
+        GASSERT(m_pRef);
+        return m_pRef;
+    }
 
 private:
-  T* m_pRef = nullptr;
+    T* m_pRef = nullptr;
 };
 
 // A non-owning reference that reads null from the moment its object begins to be destroyed.
 // The referent's type must derive from CBaseObject non-virtually.
-template <typename T>
-class Weak {
+template <typename T> class Weak
+{
 public:
-  Weak() = default;
-  Weak(T* object) { Set(object); }
-  Weak(const Weak& other) { Set(other.Get()); }
-  ~Weak() { Set(nullptr); }
+    Weak() = default;
+    Weak(T* object) { Set(object); }
+    Weak(const Weak& other) { Set(other.Get()); }
+    ~Weak() { Set(nullptr); }
 
-  Weak& operator=(T* object) {
-    Set(object);
-    return *this;
-  }
-  Weak& operator=(const Weak& other) {
-    Set(other.Get());
-    return *this;
-  }
+    Weak& operator=(T* object)
+    {
+        Set(object);
+        return *this;
+    }
+    Weak& operator=(const Weak& other)
+    {
+        Set(other.Get());
+        return *this;
+    }
 
-  T* Get() const { return static_cast<T*>(m_pRef); }
-  operator T*() const { return Get(); }
-  // REQUIRES: not null (reported through GShowAssert; the null pointer is still returned).
-  T* operator->() const {
-    GASSERT(m_pRef);
-    return Get();
-  }
+    T* Get() const { return static_cast<T*>(m_pRef); }
+    operator T*() const { return Get(); }
+    // REQUIRES: not null (reported through GShowAssert; the null pointer is still returned).
+    T* operator->() const
+    {
+        GASSERT(m_pRef);
+        return Get();
+    }
 
 private:
-  void Set(T* object) {
-    CBaseObject* target = object;
-    if (target == m_pRef)
-      return;
-    if (m_pRef)
-      m_pRef->RemoveReference(&m_pRef);
-    m_pRef = target;
-    if (m_pRef)
-      m_pRef->CreateReference(&m_pRef);
-  }
+    void Set(T* object)
+    {
+        CBaseObject* target = object;
+        if (target == m_pRef)
+            return;
+        if (m_pRef)
+            m_pRef->RemoveReference(&m_pRef);
+        m_pRef = target;
+        if (m_pRef)
+            m_pRef->CreateReference(&m_pRef);
+    }
 
-  CBaseObject* m_pRef = nullptr;
+    CBaseObject* m_pRef = nullptr;
 };
 
 } // namespace Tarnwell3D
