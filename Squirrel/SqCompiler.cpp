@@ -9,7 +9,12 @@ constexpr SQInteger kMaxNesting = 250;
 bool IsJump(SQOpcode op)
 {
     return op == OP_JMP || op == OP_JZ || op == OP_JNZ || op == OP_AND || op == OP_OR || op == OP_TRAP
-        || op == OP_FOREACH;
+        || op == OP_FOREACH || op == OP_JCMP;
+}
+
+bool IsComparison(SQOpcode op)
+{
+    return op == OP_LT || op == OP_LE || op == OP_GT || op == OP_GE || op == OP_EQ || op == OP_NE;
 }
 } // namespace
 
@@ -29,6 +34,34 @@ SQInteger SQFuncState::Emit(SQOpcode op, SQInteger b, SQInteger a, SQInteger c)
     m_proto->m_code.push_back(i);
     m_proto->m_lines.push_back(int32_t(m_line));
     return SQInteger(m_proto->m_code.size()) - 1;
+}
+
+void SQFuncState::EmitPop()
+{
+    // Folding is only sound when no jump lands between the last instruction and the pop.
+    if (!m_proto->m_code.empty() && m_lastTarget < Pc()) {
+        SQInstruction& last = m_proto->m_code.back();
+        if ((last.op == OP_SETLOCAL || last.op == OP_SETOUTER) && last.a == 0) {
+            last.a = 1;
+            return;
+        }
+        if (last.op == OP_INCLOCAL || last.op == OP_INCOUTER) {
+            last.a |= 4;
+            return;
+        }
+    }
+    Emit(OP_POP);
+}
+
+SQInteger SQFuncState::EmitJumpIfFalse()
+{
+    if (!m_proto->m_code.empty() && m_lastTarget < Pc() && IsComparison(m_proto->m_code.back().op)) {
+        SQInstruction& last = m_proto->m_code.back();
+        last.a = uint8_t(last.op);
+        last.op = OP_JCMP;
+        return Pc() - 1;
+    }
+    return Emit(OP_JZ);
 }
 
 SQInteger SQFuncState::Literal(const SQObject& o)
@@ -223,7 +256,7 @@ void SQCompiler::Statement()
         break;
     default:
         Expression();
-        m_fs->Emit(OP_POP);
+        m_fs->EmitPop();
         m_fs->Pop();
         OptionalSemicolon();
         break;
@@ -270,7 +303,7 @@ void SQCompiler::IfStatement()
     Expect('(');
     Expression();
     Expect(')');
-    SQInteger jz = m_fs->Emit(OP_JZ);
+    SQInteger jz = m_fs->EmitJumpIfFalse();
     m_fs->Pop();
     Statement();
     // `else` may follow on a later line after a statement that ended with its own terminator
@@ -329,11 +362,12 @@ void SQCompiler::WhileStatement()
     Expect('(');
     Expression();
     Expect(')');
-    SQInteger jz = m_fs->Emit(OP_JZ);
+    SQInteger jz = m_fs->EmitJumpIfFalse();
     m_fs->Pop();
     BeginLoop(false);
     Statement();
     m_fs->Emit(OP_JMP, start);
+    m_fs->NoteTarget(start);
     m_fs->Patch(jz, m_fs->Pc());
     EndLoop(start, m_fs->Pc());
 }
@@ -350,6 +384,7 @@ void SQCompiler::DoWhileStatement()
     Expression();
     Expect(')');
     m_fs->Emit(OP_JNZ, start);
+    m_fs->NoteTarget(start);
     m_fs->Pop();
     EndLoop(cond, m_fs->Pc());
     OptionalSemicolon();
@@ -372,7 +407,7 @@ void SQCompiler::ForStatement()
     SQInteger jz = -1;
     if (Token() != ';') {
         Expression();
-        jz = m_fs->Emit(OP_JZ);
+        jz = m_fs->EmitJumpIfFalse();
         m_fs->Pop();
     }
     Expect(';');
@@ -380,7 +415,7 @@ void SQCompiler::ForStatement()
     SQInteger incStart = m_fs->Pc();
     if (Token() != ')') {
         Expression();
-        m_fs->Emit(OP_POP);
+        m_fs->EmitPop();
         m_fs->Pop();
     }
     Expect(')');
@@ -399,6 +434,7 @@ void SQCompiler::ForStatement()
         m_fs->m_proto->m_lines.push_back(incLines[i]);
     }
     m_fs->Emit(OP_JMP, condPc);
+    m_fs->NoteTarget(condPc);
     if (jz >= 0)
         m_fs->Patch(jz, m_fs->Pc());
     EndLoop(continuePc, m_fs->Pc());
@@ -433,6 +469,7 @@ void SQCompiler::ForeachStatement()
     BeginLoop(false);
     Statement();
     m_fs->Emit(OP_JMP, loopPc);
+    m_fs->NoteTarget(loopPc);
     m_fs->Patch(loopPc, m_fs->Pc());
     EndLoop(loopPc, m_fs->Pc());
     m_fs->CloseLocals(saved, true);
@@ -460,7 +497,7 @@ void SQCompiler::SwitchStatement()
         m_fs->Emit(OP_EQ);
         m_fs->Pop();
         Expect(':');
-        nextTest = m_fs->Emit(OP_JZ);
+        nextTest = m_fs->EmitJumpIfFalse();
         m_fs->Pop();
         if (fallThrough >= 0)
             m_fs->Patch(fallThrough, m_fs->Pc());

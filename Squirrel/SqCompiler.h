@@ -33,7 +33,20 @@ struct SQFuncState {
     SQInteger FindLocal(const SQObject& name) const;
     SQInteger FindOuter(const SQObject& name); // -1 when not an outer variable
     SQInteger Pc() const { return SQInteger(m_proto->m_code.size()); }
-    void Patch(SQInteger at, SQInteger target) { m_proto->m_code[size_t(at)].b = int32_t(target); }
+    void Patch(SQInteger at, SQInteger target)
+    {
+        m_proto->m_code[size_t(at)].b = int32_t(target);
+        NoteTarget(target);
+    }
+    void NoteTarget(SQInteger target)
+    {
+        if (target > m_lastTarget)
+            m_lastTarget = target;
+    }
+    // Pops the statement value, folding the pop into the store or increment just emitted.
+    void EmitPop();
+    // Emits a jump taken when the value on top is false (fused with a comparison before it).
+    SQInteger EmitJumpIfFalse();
     // Ends locals above `count`: emits the pop and forgets their names.
     void CloseLocals(SQInteger count, bool emit);
 
@@ -47,6 +60,7 @@ struct SQFuncState {
     SQInteger m_depth = 0;
     SQInteger m_traps = 0;
     SQInteger m_line = 0;
+    SQInteger m_lastTarget = -1; // highest instruction index any jump lands on
 };
 
 class SQCompiler {

@@ -134,7 +134,7 @@ SQCompiler::Exp SQCompiler::TernaryExp()
         return e;
     Resolve(e);
     Lex();
-    SQInteger jz = m_fs->Emit(OP_JZ);
+    SQInteger jz = m_fs->EmitJumpIfFalse();
     m_fs->Pop();
     Expression();
     SQInteger jmp = m_fs->Emit(OP_JMP);

@@ -68,9 +68,20 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 *sp++ = m_root;
             continue;
         case OP_GETLOCAL: *sp++ = stk[i.b]; continue;
-        case OP_SETLOCAL: stk[i.b] = sp[-1]; continue;
+        case OP_SETLOCAL:
+            if (i.a) {
+                stk[i.b] = std::move(sp[-1]);
+                --sp;
+            } else {
+                stk[i.b] = sp[-1];
+            }
+            continue;
         case OP_GETOUTER: *sp++ = cl->m_outers[size_t(i.b)]->Ref(); continue;
-        case OP_SETOUTER: cl->m_outers[size_t(i.b)]->Ref() = sp[-1]; continue;
+        case OP_SETOUTER:
+            cl->m_outers[size_t(i.b)]->Ref() = sp[-1];
+            if (i.a)
+                POP1();
+            continue;
         case OP_POP: POP1(); continue;
         case OP_DUP: *sp = sp[-1]; ++sp; continue;
         case OP_DUP2: sp[0] = sp[-2]; sp[1] = sp[-1]; sp += 2; continue;
@@ -337,6 +348,31 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             POP1();
             continue;
         }
+        case OP_JCMP: {
+            bool r;
+            if (BothInt(sp[-2], sp[-1])) {
+                SQInteger x = _integer(sp[-2]), y = _integer(sp[-1]);
+                switch (i.a) {
+                case OP_LT: r = x < y; break;
+                case OP_LE: r = x <= y; break;
+                case OP_GT: r = x > y; break;
+                case OP_GE: r = x >= y; break;
+                case OP_EQ: r = x == y; break;
+                default: r = x != y; break;
+                }
+            } else if (i.a == OP_EQ || i.a == OP_NE) {
+                r = IsEqual(sp[-2], sp[-1]) == (i.a == OP_EQ);
+            } else {
+                SAVE();
+                SQInteger c = Compare(sp[-2], sp[-1]);
+                r = i.a == OP_LT ? c < 0 : i.a == OP_LE ? c <= 0 : i.a == OP_GT ? c > 0 : c >= 0;
+            }
+            POP1();
+            POP1();
+            if (!r)
+                ip = cl->m_proto->m_code.data() + i.b;
+            continue;
+        }
         case OP_CMP3:
             SAVE();
             sp[-2].SetInteger(Compare(sp[-2], sp[-1]));
@@ -409,7 +445,8 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             if (v._type == OT_INTEGER) {
                 SQInteger old = _integer(v);
                 _integer(v) = WrapAdd(old, d);
-                (sp++)->SetInteger((i.a & 2) ? old : _integer(v));
+                if (!(i.a & 4))
+                    (sp++)->SetInteger((i.a & 2) ? old : _integer(v));
                 continue;
             }
             SAVE();
@@ -417,7 +454,8 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             Arith(OP_ADD, old, SQObjectPtr(d), tmp);
             SQObjectPtr& dst = i.op == OP_INCLOCAL ? stk[i.b] : cl->m_outers[size_t(i.b)]->Ref();
             dst = tmp;
-            *sp++ = (i.a & 2) ? old : tmp;
+            if (!(i.a & 4))
+                *sp++ = (i.a & 2) ? old : tmp;
             continue;
         }
         case OP_INCK:

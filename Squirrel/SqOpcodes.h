@@ -12,9 +12,9 @@ enum SQOpcode : uint8_t {
     OP_LOADK,       // (-> literal b)
     OP_LOADROOT,    // (-> closure root table)
     OP_GETLOCAL,    // (-> slot b)
-    OP_SETLOCAL,    // (v -> v) stores v into slot b
+    OP_SETLOCAL,    // (v -> v) stores v into slot b; with a = 1 (v ->)
     OP_GETOUTER,    // (-> outer b)
-    OP_SETOUTER,    // (v -> v)
+    OP_SETOUTER,    // (v -> v); with a = 1 (v ->)
     OP_POP,         // (v ->)
     OP_DUP,         // (v -> v v)
     OP_DUP2,        // (a b -> a b a b)
@@ -34,7 +34,7 @@ enum SQOpcode : uint8_t {
     OP_EQ, OP_NE, OP_LT, OP_LE, OP_GT, OP_GE, OP_CMP3,       // (x y -> result)
     OP_INSTANCEOF, OP_IN,                                    // (x y -> bool)
     OP_NEG, OP_NOT, OP_BNOT, OP_TYPEOF, OP_CLONE, OP_RESUME, // (x -> result)
-    OP_INCLOCAL,    // (-> result) slot b += (a&1 ? -1 : 1); a&2: result is the old value
+    OP_INCLOCAL,    // (-> result) slot b += (a&1 ? -1 : 1); a&2: result is the old value; a&4: no result
     OP_INCOUTER,    // like OP_INCLOCAL on outer b
     OP_INCK,        // (o -> result) o[literal b]
     OP_INC,         // (o k -> result)
@@ -62,6 +62,7 @@ enum SQOpcode : uint8_t {
     OP_CLOSE,       // closes outers at slots >= b
     OP_POPN,        // drops b values
     OP_LOADCALLEE,  // (-> running closure)
+    OP_JCMP,        // (x y ->) jump to b unless `x op y`, op being comparison opcode a
     OP_COUNT
 };
 
