@@ -73,7 +73,7 @@ SQInteger array_resize(HSQUIRRELVM v)
     SQInteger n = ToInteger(ARG(2));
     if (n < 0)
         v->Raise("negative size");
-    if (n > (SQInteger(1) << 28))
+    if (n > (SQInteger(1) << 24))
         v->Raise("array size too large");
     SQObjectPtr fill = NARGS() >= 3 ? SQObjectPtr(ARG(3)) : SQObjectPtr();
     Values(v).resize(size_t(n), fill);

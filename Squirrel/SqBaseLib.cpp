@@ -101,7 +101,7 @@ SQInteger base_array(HSQUIRRELVM v)
     SQInteger n = ToInteger(ARG(2));
     if (n < 0)
         v->Raise("negative size");
-    if (n > (SQInteger(1) << 28))
+    if (n > (SQInteger(1) << 24))
         v->Raise("array size too large");
     SQArray* a = new SQArray(v->m_ss, n);
     SQObjectPtr arr(OT_ARRAY, a);

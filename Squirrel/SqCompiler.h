@@ -124,6 +124,7 @@ private:
     void EmitIncDec(Exp& e, bool decrement, bool postfix);
     void CompoundAssign(Exp& e, SQOpcode op);
     SQInteger CallArguments(SQInteger closing);
+    void PostCallInitializer();
     void TableLiteral(SQInteger closing, bool isClass);
     void ArrayLiteral();
     void FunctionLiteral(const std::string& name, bool lambda);
@@ -146,4 +147,5 @@ private:
     SQFuncState* m_fs = nullptr;
     std::vector<std::unique_ptr<SQFuncState>> m_states;
     SQInteger m_nesting = 0; // expression nesting guard against C stack exhaustion
+    bool m_noInitializer = false; // a '{' after a call opens a class body, not an initializer
 };

@@ -329,6 +329,8 @@ SQCompiler::Exp SQCompiler::Prefixed2(Exp e)
             m_fs->Emit(OP_CALL, n);
             m_fs->Pop(n + 1);
             e = Exp();
+            if (Token() == '{' && !m_lex.m_newlineBefore && !m_noInitializer)
+                PostCallInitializer();
             break;
         }
         case TK_PLUSPLUS:
@@ -342,6 +344,33 @@ SQCompiler::Exp SQCompiler::Prefixed2(Exp e)
             return e;
         }
     }
+}
+
+void SQCompiler::PostCallInitializer()
+{
+    // `f() { a = 1, b = 2 }` sets slots of the returned object, which stays the value
+    Lex();
+    while (Token() != '}') {
+        m_fs->Emit(OP_DUP);
+        m_fs->Push();
+        if (Token() == '[') {
+            Lex();
+            Expression();
+            Expect(']');
+        } else {
+            std::string name = ExpectIdentifier();
+            m_fs->Emit(OP_LOADK, m_fs->StringLiteral(name));
+            m_fs->Push();
+        }
+        Expect('=');
+        Expression();
+        m_fs->Emit(OP_SET);
+        m_fs->Emit(OP_POP);
+        m_fs->Pop(3);
+        if (Token() == ',')
+            Lex();
+    }
+    Lex();
 }
 
 SQInteger SQCompiler::CallArguments(SQInteger closing)
@@ -545,7 +574,10 @@ void SQCompiler::ClassBody()
     SQInteger flags = 0;
     if (Token() == TK_EXTENDS) {
         Lex();
+        bool saved = m_noInitializer;
+        m_noInitializer = true; // the class body follows the base expression
         Expression();
+        m_noInitializer = saved;
         flags |= 1;
     }
     if (Token() == TK_ATTR_OPEN) {

@@ -96,6 +96,8 @@ const tSqCase kFunctions[] = {
     {"Callee", "function f() { return callee() == f; } print(f())", "true"},
     {"GetInfos", "function f(a, b = 1) {} local i = f.getinfos(); print(i.name + i.parameters.len() + i.defparams[0])", "f31"},
     {"CompileString", "local f = compilestring(\"return 6 * 7\"); print(f())", "42"},
+    {"PostCallInitializer", "class P { x = 0; y = 0; } local p = P() { x = 1, y = 2 }; print(p.x + p.y)", "3"},
+    {"BaseExpressionCall", "class A { v = 4; } function getA() { return A; } class B extends getA() { } print(B().v)", "4"},
 };
 INSTANTIATE_TEST_SUITE_P(Functions, SqLanguageTest, ::testing::ValuesIn(kFunctions), tSqCaseName());
 } // namespace
