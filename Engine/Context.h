@@ -2,7 +2,8 @@
 // last; it owns the virtual file system, the log file (CFileLog) and the user-agent text. Its
 // constructor publishes it as the process-wide context that every log call uses, and its
 // destructor withdraws it.
-// Log calls print to the console even while no Context exists. Log from the main thread.
+// Log calls print to the console even while no Context exists. They take no lock: the main thread
+// logs, and a line logged by another thread meanwhile may interleave with it in the file.
 #pragma once
 
 #include <cstdarg>
@@ -19,7 +20,8 @@ namespace Tarnwell3D
 class Context
 {
 public:
-    // Sets up the log (timestamp format "%d/%m/%Y - %X", no file yet) and the user agent.
+    // Sets up the log (timestamp format "%d/%m/%Y - %X", no file yet), the user agent and the file
+    // system (the executable's folder, then the built-in archive).
     Context();
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
