@@ -113,6 +113,12 @@ struct SQGenerator : public SQCollectable {
         SQInteger m_target;
     };
     std::vector<Trap> m_traps;
+    // Outer variables of the frame's locals, closed while suspended and reopened on resume.
+    struct SavedOuter {
+        SQOuter* m_outer; // counted
+        SQInteger m_slot; // relative to the frame base
+    };
+    std::vector<SavedOuter> m_outers;
     SQInteger m_pc = 0;
     SQGeneratorState m_state = SQGeneratorState::Suspended;
 

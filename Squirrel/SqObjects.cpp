@@ -149,10 +149,17 @@ void SQGenerator::Kill()
     m_state = SQGeneratorState::Dead;
     m_stack.clear();
     m_traps.clear();
+    std::vector<SavedOuter> outers;
+    outers.swap(m_outers);
+    for (const SavedOuter& o : outers)
+        if (--o.m_outer->m_ref == 0)
+            DestroyObject(o.m_outer);
 }
 
 void SQGenerator::Mark(std::vector<SQCollectable*>& gray)
 {
+    for (const SavedOuter& o : m_outers)
+        MarkPtr(o.m_outer, gray);
     MarkObject(m_closure, gray);
     for (const SQObjectPtr& o : m_stack)
         MarkObject(o, gray);

@@ -452,6 +452,19 @@ void SQVM::ResumeGenerator(SQGenerator* gen, SQObjectPtr& result)
         m_stack[base + SQInteger(i)] = std::move(gen->m_stack[i]);
     m_top = base + SQInteger(gen->m_stack.size());
     gen->m_stack.clear();
+    for (const SQGenerator::SavedOuter& saved : gen->m_outers) {
+        SQOuter* o = saved.m_outer;
+        m_stack[base + saved.m_slot] = std::move(o->m_value);
+        o->m_value.Null();
+        o->m_vm = this;
+        o->m_slot = base + saved.m_slot;
+        SQOuter** link = &m_openOuters; // the open list stays sorted by slot, highest first
+        while (*link && (*link)->m_slot > o->m_slot)
+            link = &(*link)->m_nextOpen;
+        o->m_nextOpen = *link;
+        *link = o;
+    }
+    gen->m_outers.clear();
     SQCallInfo ci;
     ci.m_callee = gen->m_closure;
     ci.m_ip = c->m_proto->m_code.data() + gen->m_pc;
@@ -477,7 +490,15 @@ void SQVM::Yield(SQCallInfo& ci)
     SQGenerator* gen = ci.m_generator;
     SQFunctionProto* p = _closure(ci.m_callee)->m_proto;
     gen->m_pc = SQInteger(ci.m_ip - p->m_code.data());
-    CloseOuters(ci.m_base);
+    // Outers of this frame keep their value while suspended; the list's reference moves over.
+    while (m_openOuters && m_openOuters->m_slot >= ci.m_base) {
+        SQOuter* o = m_openOuters;
+        m_openOuters = o->m_nextOpen;
+        o->m_value = m_stack[o->m_slot];
+        o->m_vm = nullptr;
+        o->m_nextOpen = nullptr;
+        gen->m_outers.push_back(SQGenerator::SavedOuter{o, o->m_slot - ci.m_base});
+    }
     for (SQInteger i = ci.m_base; i < m_top; ++i) {
         gen->m_stack.push_back(std::move(m_stack[i]));
         m_stack[i].Null();

@@ -61,6 +61,7 @@ const tSqCase kGeneratorsAndThreads[] = {
     {"GeneratorResume", "local g = (function() { yield 1; yield 2; return 3; })(); print(resume g); print(resume g); print(resume g); print(g.getstatus())",
         "123dead"},
     {"GeneratorKeepsLocals", "function g() { local a = 10; while (true) { yield a; a++; } } local x = g(); resume x; resume x; print(resume x)", "12"},
+    {"GeneratorOuterSurvivesYield", "function g() { local x = 1; local f = @() x; yield f(); x = 2; yield f(); } foreach (v in g()) print(v)", "12"},
     {"GeneratorTryCatch", "function g() { try { yield 1; throw \"e\"; } catch (e) { yield e; } } foreach (v in g()) print(v)", "1e"},
     {"ThreadSuspendWakeup",
         "local t = newthread(function(a) { local b = suspend(a + 1); return b * 2; }); print(t.call(1) + t.getstatus()); print(t.wakeup(5) + t.getstatus())",
