@@ -2,6 +2,7 @@
 #include "SqApiCommon.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 constexpr SQInteger kSuspendFlag = -666;
@@ -49,7 +50,12 @@ HSQUIRRELVM sq_open(SQInteger initialstacksize)
 HSQUIRRELVM sq_newthread(HSQUIRRELVM friendvm, SQInteger initialstacksize)
 {
     (void)initialstacksize;
-    SQVM* v = new SQVM(friendvm->m_ss);
+    SQVM* v;
+    try {
+        v = new SQVM(friendvm->m_ss);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     v->m_root = friendvm->m_root;
     v->m_errorHandler = friendvm->m_errorHandler;
     v->m_foreignPtr = friendvm->m_foreignPtr; // hosts find their own state from any thread

@@ -115,6 +115,8 @@ SQInteger base_newthread(HSQUIRRELVM v)
 {
     SQObjectPtr fn = ARG(2);
     HSQUIRRELVM t = sq_newthread(v, 1024);
+    if (!t)
+        v->Raise("cannot create a thread: out of memory");
     t->Push(fn);
     return 1;
 }

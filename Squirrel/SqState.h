@@ -31,6 +31,7 @@ struct SQSharedState {
     std::vector<char> m_scratch;
     SQInteger m_budget = 0; // instructions left when m_budgetOn
     bool m_budgetOn = false;
+    SQInteger m_cDepth = 0; // nested Execute and native calls over all threads (C stack use)
 
     SQString* NewString(const char* s, SQInteger len = -1) { return SQString::Create(this, s, len); }
     // Runs the cycle collector; returns the number of objects freed. With `resurrected` given,

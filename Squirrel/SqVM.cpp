@@ -19,7 +19,6 @@ SQVM::SQVM(SQSharedState* ss) : SQCollectable(ss)
     if (mem == MAP_FAILED)
         throw std::bad_alloc();
     m_stack = static_cast<SQObjectPtr*>(mem);
-    m_calls.reserve(kMaxCalls); // frames never move while the interpreter holds pointers to them
 }
 
 SQVM::~SQVM()
@@ -163,7 +162,7 @@ bool SQVM::Call(const SQObject& callee, SQInteger nargs, SQInteger base, SQObjec
     case OT_CLOSURE: {
         size_t entry = m_calls.size();
         try {
-            if (m_nesting >= kMaxNativeNesting)
+            if (m_ss->m_cDepth >= kMaxNativeNesting)
                 Raise("stack overflow");
             if (!StartCall(_closure(callee), base, nargs, -1, true)) {
                 result = m_stack[base];
@@ -254,7 +253,7 @@ bool SQVM::Construct(SQClass* cls, SQInteger nargs, SQInteger base, SQObjectPtr&
 
 bool SQVM::CallNative(SQNativeClosure* nc, SQInteger nargs, SQInteger base, SQObjectPtr& result)
 {
-    if (m_nesting >= kMaxNativeNesting || m_calls.size() >= kMaxCalls)
+    if (m_ss->m_cDepth >= kMaxNativeNesting || m_calls.size() >= kMaxCalls)
         Raise("stack overflow");
     if (nc->m_nparamscheck) {
         SQInteger n = nc->m_nparamscheck;
@@ -287,13 +286,18 @@ bool SQVM::CallNative(SQNativeClosure* nc, SQInteger nargs, SQInteger base, SQOb
         m_stack[m_top++] = o;
     ++m_nativeCalls;
     ++m_nesting;
+    ++m_ss->m_cDepth;
     SQObjectPtr keep(OT_NATIVECLOSURE, nc);
     SQInteger ret;
     try {
         ret = nc->m_function(this);
     } catch (const SQVMError&) { // our own library functions raise errors this way
         ret = SQ_ERROR;
+    } catch (const std::bad_alloc&) {
+        m_lastError = MakeString(m_ss->NewString("out of memory"));
+        ret = SQ_ERROR;
     }
+    --m_ss->m_cDepth;
     --m_nesting;
     --m_nativeCalls;
     m_stackBase = savedBase;
@@ -375,11 +379,19 @@ bool SQVM::StartCall(SQClosure* c, SQInteger base, SQInteger nargs, SQInteger ta
 bool SQVM::Execute(SQInteger entryCalls, SQObjectPtr& result, bool raiseError)
 {
     ++m_nesting;
+    ++m_ss->m_cDepth;
     SQInteger savedState = m_state;
     m_state = SQ_VMSTATE_RUNNING;
     for (;;) {
         try {
-            Interpret(entryCalls, result);
+            try {
+                Interpret(entryCalls, result);
+            } catch (const std::bad_alloc&) {
+                m_lastError = MakeString(m_ss->NewString("out of memory"));
+                m_errorHandled = false;
+                throw SQVMError();
+            }
+            --m_ss->m_cDepth;
             --m_nesting;
             if (m_suspendRequested) {
                 m_suspendRequested = false;
@@ -400,6 +412,7 @@ bool SQVM::Execute(SQInteger entryCalls, SQObjectPtr& result, bool raiseError)
             }
             if (HandleError(entryCalls))
                 continue;
+            --m_ss->m_cDepth;
             --m_nesting;
             m_state = savedState;
             return false;
@@ -446,7 +459,7 @@ void SQVM::ResumeGenerator(SQGenerator* gen, SQObjectPtr& result)
     SQInteger base = m_top;
     SQClosure* c = _closure(gen->m_closure);
     EnsureStack(base + SQInteger(gen->m_stack.size()) + c->m_proto->m_stackSize + 4);
-    if (m_calls.size() >= kMaxCalls || m_nesting >= kMaxNativeNesting)
+    if (m_calls.size() >= kMaxCalls || m_ss->m_cDepth >= kMaxNativeNesting)
         Raise("stack overflow");
     for (size_t i = 0; i < gen->m_stack.size(); ++i)
         m_stack[base + SQInteger(i)] = std::move(gen->m_stack[i]);

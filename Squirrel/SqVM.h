@@ -7,6 +7,8 @@
 #include "SqFunction.h"
 #include "SqState.h"
 
+#include <deque>
+
 struct SQCallInfo {
     SQObject m_callee;             // not counted: the slot below the frame keeps it alive
     const SQInstruction* m_ip = nullptr;
@@ -28,7 +30,7 @@ struct SQVMError {};
 struct SQVM : public SQCollectable {
     static constexpr SQInteger kMaxStack = 262144;
     static constexpr size_t kMaxCalls = 20000;
-    static constexpr SQInteger kMaxNativeNesting = 200;
+    static constexpr SQInteger kMaxNativeNesting = 200; // C-level re-entries over all threads
 
     SQVM(SQSharedState* ss);
     ~SQVM() override;
@@ -58,7 +60,7 @@ struct SQVM : public SQCollectable {
         return idx >= 0 ? m_stack[m_stackBase + idx - 1] : m_stack[m_top + idx];
     }
 
-    std::vector<SQCallInfo> m_calls;
+    std::deque<SQCallInfo> m_calls; // a deque: frames never move while the interpreter points at them
     std::vector<SQTrap> m_traps;
     SQOuter* m_openOuters = nullptr;
     SQObjectPtr m_root;

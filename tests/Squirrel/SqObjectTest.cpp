@@ -125,6 +125,8 @@ const tSqCase kErrors[] = {
     {"WrongArgumentCount", "function f(a, b) {} f(1)", "wrong number of parameters"},
     {"StackOverflow", "function f(n) { return f(n + 1) + 1; } f(0)", "stack overflow"},
     {"NativeStackOverflow", "function f(x) { return [1].map(f); } f(0)", "stack overflow"},
+    {"RecursionThroughThreads", "function f() { newthread(f).call(); } f()", "stack overflow"},
+    {"RecursionThroughMetamethods", "class A { function _get(k) { return this[k + \"x\"]; } } print(A().a)", "stack overflow"},
     {"Assert", "assert(1 == 2, \"custom\")", "custom"},
     {"AssertDefault", "assert(false)", "assertion failed"},
     {"ThrowString", "throw \"thrown\"", "thrown"},
