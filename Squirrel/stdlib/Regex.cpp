@@ -133,7 +133,8 @@ bool CSqRegex::Run(const char* begin, const char* end, const char* from, bool wh
     // Adds the thread at pc with the slots in `work`, following jumps, splits and assertions in
     // priority order; an instruction already reached at this position is not entered again. The
     // stack holds the lower-priority sides of splits and the slot values to put back.
-    auto addThread = [&](tThreadList& list, uint32_t pc, const char* at) {
+    auto addThread = [&](tThreadList& list, uint32_t pc, const char* at)
+    {
         size_t depth = 0;
         for (;;)
         {

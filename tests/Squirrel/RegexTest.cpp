@@ -5,6 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+// GCC's optimiser reports a false "may be used uninitialized" inside the library's regex engine
+// when sanitizers are on; it concerns library code only.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <regex>
+#pragma GCC diagnostic pop
 #include <string>
 
 namespace
@@ -227,6 +234,120 @@ TEST(RegexSearch, StartOffsetKeepsAnchorsOnSubject)
     regex.GetSubexp(0, begin, end);
     EXPECT_EQ(begin, 3u); // '^' does not match at the start offset
     EXPECT_FALSE(regex.Search(text, text + 4, text + 5));
+}
+
+// Random patterns over {a, b} with every operator, whose loop bodies cannot match the empty
+// string (where engines legitimately differ on empty iterations).
+class CPatternGenerator
+{
+public:
+    std::string MakePattern()
+    {
+        bool nullable = false;
+        return Alternation(0, nullable);
+    }
+    std::string MakeSubject()
+    {
+        std::string subject;
+        for (unsigned n = m_Random() % 9; n > 0; --n)
+            subject += "ab"[m_Random() % 2];
+        return subject;
+    }
+
+private:
+    std::string Atom(int depth, bool& nullable)
+    {
+        static const char* const kAssertions[] = {"^", "$", "\\b"};
+        static const char* const kClosures[] = {"*", "+", "", "{1,2}", "{2}"};
+        std::string atom;
+        nullable = false;
+        switch (m_Random() % 10)
+        {
+        case 0:
+        case 1:
+        case 2:
+            atom = std::string(1, "ab"[m_Random() % 2]);
+            break;
+        case 3:
+            atom = ".";
+            break;
+        case 4:
+            atom = m_Random() % 2 ? "[ab]" : "[^a]";
+            break;
+        case 5:
+            atom = depth < 3 ? "(" + Alternation(depth + 1, nullable) + ")" : "a";
+            break;
+        case 6:
+            atom = depth < 3 ? "(?:" + Alternation(depth + 1, nullable) + ")" : "b";
+            break;
+        default:
+            nullable = true;
+            return kAssertions[m_Random() % 3];
+        }
+        const unsigned closure = m_Random() % 7;
+        if (closure == 2)
+        {
+            atom += "?";
+            nullable = true;
+        }
+        else if (!nullable && closure < 5)
+        {
+            atom += kClosures[closure];
+            nullable = closure == 0;
+        }
+        return atom;
+    }
+    std::string Sequence(int depth, bool& nullable)
+    {
+        std::string sequence;
+        nullable = true;
+        for (unsigned n = m_Random() % 3 + 1; n > 0; --n)
+        {
+            bool each = false;
+            sequence += Atom(depth, each);
+            nullable = nullable && each;
+        }
+        return sequence;
+    }
+    std::string Alternation(int depth, bool& nullable)
+    {
+        std::string alternation = Sequence(depth, nullable);
+        while (m_Random() % 4 == 0)
+        {
+            bool each = false;
+            alternation += "|" + Sequence(depth, each);
+            nullable = nullable || each;
+        }
+        return alternation;
+    }
+
+    std::mt19937 m_Random{12345}; // fixed: the same cases on every run
+};
+
+// The C++ library's ECMAScript engine backtracks with the same priorities (leftmost match,
+// earlier alternative, greedy closures), so both must find the same first match.
+TEST(RegexSearch, AgreesWithBacktrackingEngineOnRandomPatterns)
+{
+    CPatternGenerator generator;
+    for (int i = 0; i < 3000; ++i)
+    {
+        const std::string pattern = generator.MakePattern();
+        const std::string subject = generator.MakeSubject();
+        CSqRegex regex;
+        const char* error = "";
+        ASSERT_TRUE(regex.Compile(pattern.data(), pattern.size(), error)) << pattern << ": " << error;
+        std::smatch expected;
+        const bool expectFound = std::regex_search(subject, expected, std::regex(pattern));
+        const bool found = regex.Search(subject.data(), subject.data() + subject.size(), subject.data());
+        ASSERT_EQ(found, expectFound) << "/" << pattern << "/ on '" << subject << "'";
+        if (!found)
+            continue;
+        size_t begin = 0, end = 0;
+        regex.GetSubexp(0, begin, end);
+        EXPECT_EQ(begin, size_t(expected.position(0))) << "/" << pattern << "/ on '" << subject << "'";
+        EXPECT_EQ(end, size_t(expected.position(0) + expected.length(0)))
+            << "/" << pattern << "/ on '" << subject << "'";
+    }
 }
 
 // Patterns that make a backtracking matcher take exponential time must finish (and be right).
