@@ -58,10 +58,15 @@ SQInteger FileTypeOf(HSQUIRRELVM v)
     return 1;
 }
 
+// clang-format off
 const SQRegFunction kFileMethods[] = {
-    {"constructor", FileConstructor, 3, "xss"}, {"close", FileClose, 1, "x"},   {"_typeof", FileTypeOf, 1, "x"},
-    {"_cloned", FileCloned, 2, "xx"},           {nullptr, nullptr, 0, nullptr},
+    {"constructor", FileConstructor, 3, "xss"},
+    {"close", FileClose, 1, "x"},
+    {"_typeof", FileTypeOf, 1, "x"},
+    {"_cloned", FileCloned, 2, "xx"},
+    {nullptr, nullptr, 0, nullptr},
 };
+// clang-format on
 
 // Reads the whole file into text; false with a message in error.
 bool ReadScriptFile(const char* filename, std::string& text, std::string& error)
