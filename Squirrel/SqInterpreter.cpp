@@ -49,127 +49,214 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
 #define SAVE() (ci->m_ip = ip, m_top = sp - m_stack)
 #define POP1() (--sp)->Null()
 
+    // Threaded dispatch: each handler jumps straight to the next one through kLabels.
+    static const void* const kLabels[OP_COUNT] = {
+        &&L_OP_LOADNULL,
+        &&L_OP_LOADBOOL,
+        &&L_OP_LOADINT,
+        &&L_OP_LOADK,
+        &&L_OP_LOADROOT,
+        &&L_OP_GETLOCAL,
+        &&L_OP_SETLOCAL,
+        &&L_OP_GETOUTER,
+        &&L_OP_SETOUTER,
+        &&L_OP_POP,
+        &&L_OP_DUP,
+        &&L_OP_DUP2,
+        &&L_OP_GETGLOBAL,
+        &&L_OP_SETGLOBAL,
+        &&L_OP_GET,
+        &&L_OP_GETK,
+        &&L_OP_SET,
+        &&L_OP_SETK,
+        &&L_OP_NEWSLOT,
+        &&L_OP_DELETE,
+        &&L_OP_PREPCALL,
+        &&L_OP_PREPCALLK,
+        &&L_OP_CALL,
+        &&L_OP_ADD,
+        &&L_OP_SUB,
+        &&L_OP_MUL,
+        &&L_OP_DIV,
+        &&L_OP_MOD,
+        &&L_OP_BAND,
+        &&L_OP_BOR,
+        &&L_OP_BXOR,
+        &&L_OP_SHL,
+        &&L_OP_SHR,
+        &&L_OP_USHR,
+        &&L_OP_EQ,
+        &&L_OP_NE,
+        &&L_OP_LT,
+        &&L_OP_LE,
+        &&L_OP_GT,
+        &&L_OP_GE,
+        &&L_OP_CMP3,
+        &&L_OP_INSTANCEOF,
+        &&L_OP_IN,
+        &&L_OP_NEG,
+        &&L_OP_NOT,
+        &&L_OP_BNOT,
+        &&L_OP_TYPEOF,
+        &&L_OP_CLONE,
+        &&L_OP_RESUME,
+        &&L_OP_INCLOCAL,
+        &&L_OP_INCOUTER,
+        &&L_OP_INCK,
+        &&L_OP_INC,
+        &&L_OP_ADDI,
+        &&L_OP_JMP,
+        &&L_OP_JZ,
+        &&L_OP_JNZ,
+        &&L_OP_AND,
+        &&L_OP_OR,
+        &&L_OP_RETURN,
+        &&L_OP_RETURNNULL,
+        &&L_OP_YIELD,
+        &&L_OP_CLOSURE,
+        &&L_OP_NEWTABLE,
+        &&L_OP_TABLESLOT,
+        &&L_OP_NEWARRAY,
+        &&L_OP_APPEND,
+        &&L_OP_NEWCLASS,
+        &&L_OP_CLASSMEMBER,
+        &&L_OP_GETBASE,
+        &&L_OP_FOREACH,
+        &&L_OP_TRAP,
+        &&L_OP_POPTRAP,
+        &&L_OP_THROW,
+        &&L_OP_CLOSE,
+        &&L_OP_POPN,
+        &&L_OP_LOADCALLEE,
+        &&L_OP_JCMP,
+    };
+    const SQInstruction* ins;
+#define CASE(op) case op: L_##op:
+#define DISPATCH()                                          \
+    do {                                                    \
+        ins = ip++;                                         \
+        if (ss->m_budgetOn && --ss->m_budget < 0)           \
+            goto budget_exceeded;                           \
+        goto* kLabels[ins->op];                             \
+    } while (0)
+
     LOADFRAME();
     for (;;) {
-        const SQInstruction& i = *ip++;
-        if (ss->m_budgetOn && --ss->m_budget < 0) {
-            SAVE();
-            Raise("instruction budget exceeded");
-        }
-        switch (i.op) {
-        case OP_LOADNULL: (sp++)->Null(); continue;
-        case OP_LOADBOOL: (sp++)->SetBool(i.a != 0); continue;
-        case OP_LOADINT: (sp++)->SetInteger(i.b); continue;
-        case OP_LOADK: *sp++ = K[i.b]; continue;
-        case OP_LOADROOT:
+        DISPATCH();
+        switch (ins->op) {
+        CASE(OP_LOADNULL) (sp++)->Null(); DISPATCH();
+        CASE(OP_LOADBOOL) (sp++)->SetBool(ins->a != 0); DISPATCH();
+        CASE(OP_LOADINT) (sp++)->SetInteger(ins->b); DISPATCH();
+        CASE(OP_LOADK) *sp++ = K[ins->b]; DISPATCH();
+        CASE(OP_LOADROOT)
             if (cl->m_root && cl->m_root->m_obj._type != OT_NULL)
                 *sp++ = cl->m_root->m_obj;
             else
                 *sp++ = m_root;
-            continue;
-        case OP_GETLOCAL: *sp++ = stk[i.b]; continue;
-        case OP_SETLOCAL:
-            if (i.a) {
-                stk[i.b] = std::move(sp[-1]);
+            DISPATCH();
+        CASE(OP_GETLOCAL) *sp++ = stk[ins->b]; DISPATCH();
+        CASE(OP_SETLOCAL)
+            if (ins->a) {
+                stk[ins->b] = std::move(sp[-1]);
                 --sp;
             } else {
-                stk[i.b] = sp[-1];
+                stk[ins->b] = sp[-1];
             }
-            continue;
-        case OP_GETOUTER: *sp++ = cl->m_outers[size_t(i.b)]->Ref(); continue;
-        case OP_SETOUTER:
-            cl->m_outers[size_t(i.b)]->Ref() = sp[-1];
-            if (i.a)
+            DISPATCH();
+        CASE(OP_GETOUTER) *sp++ = cl->m_outers[size_t(ins->b)]->Ref(); DISPATCH();
+        CASE(OP_SETOUTER)
+            cl->m_outers[size_t(ins->b)]->Ref() = sp[-1];
+            if (ins->a)
                 POP1();
-            continue;
-        case OP_POP: POP1(); continue;
-        case OP_DUP: *sp = sp[-1]; ++sp; continue;
-        case OP_DUP2: sp[0] = sp[-2]; sp[1] = sp[-1]; sp += 2; continue;
-        case OP_GETGLOBAL: {
-            const SQObjectPtr& key = K[i.b];
+            DISPATCH();
+        CASE(OP_POP) POP1(); DISPATCH();
+        CASE(OP_DUP) *sp = sp[-1]; ++sp; DISPATCH();
+        CASE(OP_DUP2) sp[0] = sp[-2]; sp[1] = sp[-1]; sp += 2; DISPATCH();
+        CASE(OP_GETGLOBAL) {
+            const SQObjectPtr& key = K[ins->b];
             if (stk[0]._type == OT_TABLE) {
                 const SQTable::Node* n = _table(stk[0])->Find(key);
                 if (n) {
                     *sp++ = n->val;
-                    continue;
+                    DISPATCH();
                 }
             }
             SAVE();
             if (stk[0]._type != OT_TABLE && Get(stk[0], key, tmp, false, false)) {
                 *sp++ = std::move(tmp);
-                continue;
+                DISPATCH();
             }
             if (stk[0]._type == OT_TABLE && _table(stk[0])->m_delegate && Get(stk[0], key, tmp, false, false)) {
                 *sp++ = std::move(tmp);
-                continue;
+                DISPATCH();
             }
             SQObjectPtr root = cl->m_root && cl->m_root->m_obj._type != OT_NULL ? SQObjectPtr(cl->m_root->m_obj) : m_root;
             if (root._type == OT_TABLE) {
                 const SQTable::Node* n = _table(root)->Find(key);
                 if (n) {
                     *sp++ = n->val;
-                    continue;
+                    DISPATCH();
                 }
             }
             if (!Get(root, key, tmp, false, false))
                 Raise("the index '%s' does not exist", _string(key)->m_val);
             *sp++ = std::move(tmp);
-            continue;
+            DISPATCH();
         }
-        case OP_SETGLOBAL: {
-            const SQObjectPtr& key = K[i.b];
+        CASE(OP_SETGLOBAL) {
+            const SQObjectPtr& key = K[ins->b];
             if (stk[0]._type == OT_TABLE) {
                 SQTable::Node* n = _table(stk[0])->Find(key);
                 if (n) {
                     n->val = sp[-1];
-                    continue;
+                    DISPATCH();
                 }
             }
             SAVE();
             if (In(key, stk[0])) {
                 Set(stk[0], key, sp[-1], false);
-                continue;
+                DISPATCH();
             }
             SQObjectPtr root = cl->m_root && cl->m_root->m_obj._type != OT_NULL ? SQObjectPtr(cl->m_root->m_obj) : m_root;
             Set(root, key, sp[-1], false);
-            continue;
+            DISPATCH();
         }
-        case OP_GET:
+        CASE(OP_GET)
             if (sp[-2]._type == OT_TABLE) {
                 const SQTable::Node* n = _table(sp[-2])->Find(sp[-1]);
                 if (n) {
                     sp[-2] = SQObjectPtr(n->val);
                     POP1();
-                    continue;
+                    DISPATCH();
                 }
             } else if (sp[-2]._type == OT_ARRAY && sp[-1]._type == OT_INTEGER) {
                 std::vector<SQObjectPtr>& a = _array(sp[-2])->m_values;
                 if (uint64_t(_integer(sp[-1])) < a.size()) {
                     sp[-2] = SQObjectPtr(a[size_t(_integer(sp[-1]))]);
                     POP1();
-                    continue;
+                    DISPATCH();
                 }
             }
             SAVE();
             Get(sp[-2], sp[-1], tmp, false, true);
             sp[-2] = std::move(tmp);
             POP1();
-            continue;
-        case OP_GETK: {
+            DISPATCH();
+        CASE(OP_GETK) {
             SQObjectPtr& o = sp[-1];
             if (o._type == OT_TABLE) {
-                const SQTable::Node* n = _table(o)->Find(K[i.b]);
+                const SQTable::Node* n = _table(o)->Find(K[ins->b]);
                 if (n) {
                     o = SQObjectPtr(n->val);
-                    continue;
+                    DISPATCH();
                 }
             }
             SAVE();
-            Get(o, K[i.b], tmp, false, true);
+            Get(o, K[ins->b], tmp, false, true);
             o = std::move(tmp);
-            continue;
+            DISPATCH();
         }
-        case OP_SET:
+        CASE(OP_SET)
             if (sp[-3]._type == OT_ARRAY && sp[-2]._type == OT_INTEGER
                 && uint64_t(_integer(sp[-2])) < _array(sp[-3])->m_values.size()) {
                 _array(sp[-3])->m_values[size_t(_integer(sp[-2]))] = sp[-1];
@@ -180,14 +267,14 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             sp[-3] = std::move(sp[-1]);
             POP1();
             POP1();
-            continue;
-        case OP_SETK:
+            DISPATCH();
+        CASE(OP_SETK)
             SAVE();
-            Set(sp[-2], K[i.b], sp[-1], false);
+            Set(sp[-2], K[ins->b], sp[-1], false);
             sp[-2] = std::move(sp[-1]);
             POP1();
-            continue;
-        case OP_NEWSLOT:
+            DISPATCH();
+        CASE(OP_NEWSLOT)
             if (sp[-3]._type == OT_TABLE && !_table(sp[-3])->m_delegate && sp[-2]._type != OT_NULL) {
                 _table(sp[-3])->NewSlot(sp[-2], sp[-1]);
             } else {
@@ -197,40 +284,40 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             sp[-3] = std::move(sp[-1]);
             POP1();
             POP1();
-            continue;
-        case OP_DELETE:
+            DISPATCH();
+        CASE(OP_DELETE)
             SAVE();
             DeleteSlot(sp[-2], sp[-1], tmp, false);
             sp[-2] = std::move(tmp);
             POP1();
-            continue;
-        case OP_PREPCALL:
+            DISPATCH();
+        CASE(OP_PREPCALL)
             SAVE();
             Get(sp[-2], sp[-1], tmp, false, true);
             sp[-1] = sp[-2];
             sp[-2] = std::move(tmp);
-            continue;
-        case OP_PREPCALLK: {
+            DISPATCH();
+        CASE(OP_PREPCALLK) {
             SQObjectPtr& o = sp[-1];
             const SQTable::Node* n = nullptr;
             if (o._type == OT_TABLE)
-                n = _table(o)->Find(K[i.b]);
+                n = _table(o)->Find(K[ins->b]);
             if (n) {
                 tmp = n->val;
-            } else if (o._type == OT_INSTANCE && _instance(o)->m_class->m_members->Find(K[i.b])) {
+            } else if (o._type == OT_INSTANCE && _instance(o)->m_class->m_members->Find(K[ins->b])) {
                 SAVE();
-                _instance(o)->Get(K[i.b], tmp);
+                _instance(o)->Get(K[ins->b], tmp);
             } else {
                 SAVE();
-                Get(o, K[i.b], tmp, false, true);
+                Get(o, K[ins->b], tmp, false, true);
             }
             sp[0] = std::move(sp[-1]);
             sp[-1] = std::move(tmp);
             ++sp;
-            continue;
+            DISPATCH();
         }
-        case OP_CALL: {
-            SQInteger nargs = i.b + 1;
+        CASE(OP_CALL) {
+            SQInteger nargs = ins->b + 1;
             SQObjectPtr* fn = sp - nargs - 1;
             SQInteger target = fn - m_stack;
             SQInteger base = target + 1;
@@ -241,7 +328,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 } else {
                     sp = m_stack + m_top;
                 }
-                continue;
+                DISPATCH();
             }
             if (fn->_type == OT_NATIVECLOSURE) {
                 SQObjectPtr keep = *fn;
@@ -259,7 +346,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 }
                 m_stack[target] = std::move(tmp);
                 sp = m_stack + target + 1;
-                continue;
+                DISPATCH();
             }
             SQObjectPtr keep = *fn;
             if (!Call(keep, nargs, base, tmp, true))
@@ -267,9 +354,9 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             m_stack[target] = std::move(tmp);
             m_top = target + 1;
             sp = m_stack + m_top;
-            continue;
+            DISPATCH();
         }
-        case OP_ADD:
+        CASE(OP_ADD)
             if (BothInt(sp[-2], sp[-1]))
                 _integer(sp[-2]) = WrapAdd(_integer(sp[-2]), _integer(sp[-1]));
             else if (BothNumeric(sp[-2], sp[-1]))
@@ -280,8 +367,8 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 sp[-2] = std::move(tmp);
             }
             POP1();
-            continue;
-        case OP_SUB:
+            DISPATCH();
+        CASE(OP_SUB)
             if (BothInt(sp[-2], sp[-1]))
                 _integer(sp[-2]) = WrapSub(_integer(sp[-2]), _integer(sp[-1]));
             else if (BothNumeric(sp[-2], sp[-1]))
@@ -292,8 +379,8 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 sp[-2] = std::move(tmp);
             }
             POP1();
-            continue;
-        case OP_MUL:
+            DISPATCH();
+        CASE(OP_MUL)
             if (BothInt(sp[-2], sp[-1]))
                 _integer(sp[-2]) = WrapMul(_integer(sp[-2]), _integer(sp[-1]));
             else if (BothNumeric(sp[-2], sp[-1]))
@@ -304,38 +391,38 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 sp[-2] = std::move(tmp);
             }
             POP1();
-            continue;
-        case OP_DIV:
-        case OP_MOD:
+            DISPATCH();
+        CASE(OP_DIV)
+        CASE(OP_MOD)
             if (BothInt(sp[-2], sp[-1]) && _integer(sp[-1]) > 0) {
-                if (i.op == OP_DIV)
+                if (ins->op == OP_DIV)
                     _integer(sp[-2]) /= _integer(sp[-1]);
                 else
                     _integer(sp[-2]) %= _integer(sp[-1]);
                 POP1();
-                continue;
+                DISPATCH();
             }
             SAVE();
-            Arith(i.op, sp[-2], sp[-1], tmp);
+            Arith(ins->op, sp[-2], sp[-1], tmp);
             sp[-2] = std::move(tmp);
             POP1();
-            continue;
-        case OP_BAND: case OP_BOR: case OP_BXOR: case OP_SHL: case OP_SHR: case OP_USHR:
+            DISPATCH();
+        CASE(OP_BAND) CASE(OP_BOR) CASE(OP_BXOR) CASE(OP_SHL) CASE(OP_SHR) CASE(OP_USHR)
             SAVE();
-            Bitwise(i.op, sp[-2], sp[-1], tmp);
+            Bitwise(ins->op, sp[-2], sp[-1], tmp);
             sp[-2] = std::move(tmp);
             POP1();
-            continue;
-        case OP_EQ:
-        case OP_NE: {
+            DISPATCH();
+        CASE(OP_EQ)
+        CASE(OP_NE) {
             bool eq = (sp[-2]._type == sp[-1]._type && sp[-2]._type != OT_FLOAT)
                 ? sp[-2]._unVal.raw == sp[-1]._unVal.raw
                 : IsEqual(sp[-2], sp[-1]);
-            sp[-2].SetBool(i.op == OP_EQ ? eq : !eq);
+            sp[-2].SetBool(ins->op == OP_EQ ? eq : !eq);
             POP1();
-            continue;
+            DISPATCH();
         }
-        case OP_LT: case OP_LE: case OP_GT: case OP_GE: {
+        CASE(OP_LT) CASE(OP_LE) CASE(OP_GT) CASE(OP_GE) {
             SQInteger c;
             if (BothInt(sp[-2], sp[-1]))
                 c = _integer(sp[-2]) < _integer(sp[-1]) ? -1 : (_integer(sp[-2]) > _integer(sp[-1]) ? 1 : 0);
@@ -343,16 +430,16 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 SAVE();
                 c = Compare(sp[-2], sp[-1]);
             }
-            bool r = i.op == OP_LT ? c < 0 : i.op == OP_LE ? c <= 0 : i.op == OP_GT ? c > 0 : c >= 0;
+            bool r = ins->op == OP_LT ? c < 0 : ins->op == OP_LE ? c <= 0 : ins->op == OP_GT ? c > 0 : c >= 0;
             sp[-2].SetBool(r);
             POP1();
-            continue;
+            DISPATCH();
         }
-        case OP_JCMP: {
+        CASE(OP_JCMP) {
             bool r;
             if (BothInt(sp[-2], sp[-1])) {
                 SQInteger x = _integer(sp[-2]), y = _integer(sp[-1]);
-                switch (i.a) {
+                switch (ins->a) {
                 case OP_LT: r = x < y; break;
                 case OP_LE: r = x <= y; break;
                 case OP_GT: r = x > y; break;
@@ -360,25 +447,25 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 case OP_EQ: r = x == y; break;
                 default: r = x != y; break;
                 }
-            } else if (i.a == OP_EQ || i.a == OP_NE) {
-                r = IsEqual(sp[-2], sp[-1]) == (i.a == OP_EQ);
+            } else if (ins->a == OP_EQ || ins->a == OP_NE) {
+                r = IsEqual(sp[-2], sp[-1]) == (ins->a == OP_EQ);
             } else {
                 SAVE();
                 SQInteger c = Compare(sp[-2], sp[-1]);
-                r = i.a == OP_LT ? c < 0 : i.a == OP_LE ? c <= 0 : i.a == OP_GT ? c > 0 : c >= 0;
+                r = ins->a == OP_LT ? c < 0 : ins->a == OP_LE ? c <= 0 : ins->a == OP_GT ? c > 0 : c >= 0;
             }
             POP1();
             POP1();
             if (!r)
-                ip = cl->m_proto->m_code.data() + i.b;
-            continue;
+                ip = cl->m_proto->m_code.data() + ins->b;
+            DISPATCH();
         }
-        case OP_CMP3:
+        CASE(OP_CMP3)
             SAVE();
             sp[-2].SetInteger(Compare(sp[-2], sp[-1]));
             POP1();
-            continue;
-        case OP_INSTANCEOF: {
+            DISPATCH();
+        CASE(OP_INSTANCEOF) {
             if (sp[-1]._type != OT_CLASS) {
                 SAVE();
                 Raise("cannot apply instanceof between a '%s' and a '%s'", GetTypeName(sp[-2]._type),
@@ -387,16 +474,16 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             bool r = sp[-2]._type == OT_INSTANCE && _instance(sp[-2])->InstanceOf(_class(sp[-1]));
             sp[-2].SetBool(r);
             POP1();
-            continue;
+            DISPATCH();
         }
-        case OP_IN: {
+        CASE(OP_IN) {
             SAVE();
             bool r = In(sp[-2], sp[-1]);
             sp[-2].SetBool(r);
             POP1();
-            continue;
+            DISPATCH();
         }
-        case OP_NEG:
+        CASE(OP_NEG)
             if (sp[-1]._type == OT_INTEGER)
                 _integer(sp[-1]) = WrapSub(0, _integer(sp[-1]));
             else if (sp[-1]._type == OT_FLOAT)
@@ -410,108 +497,108 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                     throw SQVMError();
                 sp[-1] = std::move(tmp);
             }
-            continue;
-        case OP_NOT: sp[-1].SetBool(IsFalse(sp[-1])); continue;
-        case OP_BNOT:
+            DISPATCH();
+        CASE(OP_NOT) sp[-1].SetBool(IsFalse(sp[-1])); DISPATCH();
+        CASE(OP_BNOT)
             if (sp[-1]._type != OT_INTEGER) {
                 SAVE();
                 Raise("attempt to perform a bitwise op on a %s", GetTypeName(sp[-1]._type));
             }
             _integer(sp[-1]) = ~_integer(sp[-1]);
-            continue;
-        case OP_TYPEOF:
+            DISPATCH();
+        CASE(OP_TYPEOF)
             SAVE();
             TypeOf(sp[-1], tmp);
             sp[-1] = std::move(tmp);
-            continue;
-        case OP_CLONE:
+            DISPATCH();
+        CASE(OP_CLONE)
             SAVE();
             Clone(sp[-1], tmp);
             sp[-1] = std::move(tmp);
-            continue;
-        case OP_RESUME: {
+            DISPATCH();
+        CASE(OP_RESUME) {
             SAVE();
             if (sp[-1]._type != OT_GENERATOR)
                 Raise("trying to resume a '%s',only generators can be resumed", GetTypeName(sp[-1]._type));
             SQObjectPtr gen = sp[-1];
             ResumeGenerator(_generator(gen), tmp);
             sp[-1] = std::move(tmp);
-            continue;
+            DISPATCH();
         }
-        case OP_INCLOCAL:
-        case OP_INCOUTER: {
-            SQObjectPtr& v = i.op == OP_INCLOCAL ? stk[i.b] : cl->m_outers[size_t(i.b)]->Ref();
-            SQInteger d = (i.a & 1) ? -1 : 1;
+        CASE(OP_INCLOCAL)
+        CASE(OP_INCOUTER) {
+            SQObjectPtr& v = ins->op == OP_INCLOCAL ? stk[ins->b] : cl->m_outers[size_t(ins->b)]->Ref();
+            SQInteger d = (ins->a & 1) ? -1 : 1;
             if (v._type == OT_INTEGER) {
                 SQInteger old = _integer(v);
                 _integer(v) = WrapAdd(old, d);
-                if (!(i.a & 4))
-                    (sp++)->SetInteger((i.a & 2) ? old : _integer(v));
-                continue;
+                if (!(ins->a & 4))
+                    (sp++)->SetInteger((ins->a & 2) ? old : _integer(v));
+                DISPATCH();
             }
             SAVE();
             SQObjectPtr old = v;
             Arith(OP_ADD, old, SQObjectPtr(d), tmp);
-            SQObjectPtr& dst = i.op == OP_INCLOCAL ? stk[i.b] : cl->m_outers[size_t(i.b)]->Ref();
+            SQObjectPtr& dst = ins->op == OP_INCLOCAL ? stk[ins->b] : cl->m_outers[size_t(ins->b)]->Ref();
             dst = tmp;
-            if (!(i.a & 4))
-                *sp++ = (i.a & 2) ? old : tmp;
-            continue;
+            if (!(ins->a & 4))
+                *sp++ = (ins->a & 2) ? old : tmp;
+            DISPATCH();
         }
-        case OP_INCK:
-        case OP_INC: {
+        CASE(OP_INCK)
+        CASE(OP_INC) {
             SAVE();
-            SQObjectPtr self = i.op == OP_INCK ? sp[-1] : sp[-2];
-            SQObjectPtr key = i.op == OP_INCK ? K[i.b] : sp[-1];
+            SQObjectPtr self = ins->op == OP_INCK ? sp[-1] : sp[-2];
+            SQObjectPtr key = ins->op == OP_INCK ? K[ins->b] : sp[-1];
             SQObjectPtr old;
             Get(self, key, old, false, true);
-            Arith(OP_ADD, old, SQObjectPtr(SQInteger((i.a & 1) ? -1 : 1)), tmp);
+            Arith(OP_ADD, old, SQObjectPtr(SQInteger((ins->a & 1) ? -1 : 1)), tmp);
             Set(self, key, tmp, false);
-            if (i.op == OP_INC)
+            if (ins->op == OP_INC)
                 POP1();
-            sp[-1] = (i.a & 2) ? old : tmp;
-            continue;
+            sp[-1] = (ins->a & 2) ? old : tmp;
+            DISPATCH();
         }
-        case OP_ADDI:
+        CASE(OP_ADDI)
             if (sp[-1]._type == OT_INTEGER) {
-                _integer(sp[-1]) = WrapAdd(_integer(sp[-1]), i.b);
+                _integer(sp[-1]) = WrapAdd(_integer(sp[-1]), ins->b);
             } else {
                 SAVE();
-                Arith(OP_ADD, sp[-1], SQObjectPtr(SQInteger(i.b)), tmp);
+                Arith(OP_ADD, sp[-1], SQObjectPtr(SQInteger(ins->b)), tmp);
                 sp[-1] = std::move(tmp);
             }
-            continue;
-        case OP_JMP: ip = cl->m_proto->m_code.data() + i.b; continue;
-        case OP_JZ: {
+            DISPATCH();
+        CASE(OP_JMP) ip = cl->m_proto->m_code.data() + ins->b; DISPATCH();
+        CASE(OP_JZ) {
             bool f = IsFalse(sp[-1]);
             POP1();
             if (f)
-                ip = cl->m_proto->m_code.data() + i.b;
-            continue;
+                ip = cl->m_proto->m_code.data() + ins->b;
+            DISPATCH();
         }
-        case OP_JNZ: {
+        CASE(OP_JNZ) {
             bool f = IsFalse(sp[-1]);
             POP1();
             if (!f)
-                ip = cl->m_proto->m_code.data() + i.b;
-            continue;
+                ip = cl->m_proto->m_code.data() + ins->b;
+            DISPATCH();
         }
-        case OP_AND:
+        CASE(OP_AND)
             if (IsFalse(sp[-1]))
-                ip = cl->m_proto->m_code.data() + i.b;
+                ip = cl->m_proto->m_code.data() + ins->b;
             else
                 POP1();
-            continue;
-        case OP_OR:
+            DISPATCH();
+        CASE(OP_OR)
             if (!IsFalse(sp[-1]))
-                ip = cl->m_proto->m_code.data() + i.b;
+                ip = cl->m_proto->m_code.data() + ins->b;
             else
                 POP1();
-            continue;
-        case OP_RETURN:
-        case OP_RETURNNULL: {
+            DISPATCH();
+        CASE(OP_RETURN)
+        CASE(OP_RETURNNULL) {
             SQObjectPtr val;
-            if (i.op == OP_RETURN) {
+            if (ins->op == OP_RETURN) {
                 val = std::move(sp[-1]);
                 POP1();
             }
@@ -533,9 +620,9 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             }
             m_stack[target] = std::move(val);
             LOADFRAME();
-            continue;
+            DISPATCH();
         }
-        case OP_YIELD: {
+        CASE(OP_YIELD) {
             SAVE();
             if (!ci->m_generator)
                 Raise("yield outside a generator");
@@ -547,8 +634,8 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             result = std::move(val);
             return;
         }
-        case OP_CLOSURE: {
-            SQFunctionProto* p = _funcproto(cl->m_proto->m_functions[size_t(i.b)]);
+        CASE(OP_CLOSURE) {
+            SQFunctionProto* p = _funcproto(cl->m_proto->m_functions[size_t(ins->b)]);
             SQClosure* c = new SQClosure(ss, p);
             SQObjectPtr closure(OT_CLOSURE, c);
             for (const SQOuterVarInfo& info : p->m_outers) {
@@ -556,22 +643,22 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 ++o->m_ref;
                 c->m_outers.push_back(o);
             }
-            SQInteger nd = i.c;
+            SQInteger nd = ins->c;
             for (SQInteger d = nd; d > 0; --d)
                 c->m_defaults.push_back(sp[-d]);
-            if (i.a) {
+            if (ins->a) {
                 const SQObjectPtr& env = sp[-nd - 1];
                 if (ISREFCOUNTED(env._type))
                     c->SetEnv(GetWeakRef(env._type, _refcounted(env)));
             }
             c->SetRoot(cl->m_root);
-            for (SQInteger d = nd + i.a; d > 0; --d)
+            for (SQInteger d = nd + ins->a; d > 0; --d)
                 POP1();
             *sp++ = std::move(closure);
-            continue;
+            DISPATCH();
         }
-        case OP_NEWTABLE: *sp++ = SQObjectPtr(OT_TABLE, SQTable::Create(ss, i.b)); continue;
-        case OP_TABLESLOT:
+        CASE(OP_NEWTABLE) *sp++ = SQObjectPtr(OT_TABLE, SQTable::Create(ss, ins->b)); DISPATCH();
+        CASE(OP_TABLESLOT)
             if (sp[-2]._type == OT_NULL) {
                 SAVE();
                 Raise("null cannot be used as index");
@@ -579,29 +666,29 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             _table(sp[-3])->NewSlot(sp[-2], sp[-1]);
             POP1();
             POP1();
-            continue;
-        case OP_NEWARRAY: {
+            DISPATCH();
+        CASE(OP_NEWARRAY) {
             SQArray* a = new SQArray(ss, 0);
-            a->m_values.reserve(size_t(i.b));
+            a->m_values.reserve(size_t(ins->b));
             *sp++ = SQObjectPtr(OT_ARRAY, a);
-            continue;
+            DISPATCH();
         }
-        case OP_APPEND:
+        CASE(OP_APPEND)
             _array(sp[-2])->m_values.push_back(std::move(sp[-1]));
             POP1();
-            continue;
-        case OP_NEWCLASS: {
+            DISPATCH();
+        CASE(OP_NEWCLASS) {
             SAVE();
-            SQInteger nin = (i.a & 1 ? 1 : 0) + (i.a & 2 ? 1 : 0);
+            SQInteger nin = (ins->a & 1 ? 1 : 0) + (ins->a & 2 ? 1 : 0);
             SQObjectPtr* in = sp - nin;
             SQClass* baseClass = nullptr;
-            if (i.a & 1) {
+            if (ins->a & 1) {
                 if (in[0]._type != OT_CLASS)
                     Raise("trying to inherit from a %s", GetTypeName(in[0]._type));
                 baseClass = _class(in[0]);
             }
             SQObjectPtr cls(OT_CLASS, new SQClass(ss, baseClass));
-            if (i.a & 2)
+            if (ins->a & 2)
                 _class(cls)->m_attributes = in[nin - 1];
             if (baseClass && baseClass->m_metamethods[MT_INHERITED]._type != OT_NULL) {
                 SQObjectPtr mm = baseClass->m_metamethods[MT_INHERITED];
@@ -612,16 +699,16 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             for (SQInteger n = 0; n < nin; ++n)
                 POP1();
             *sp++ = std::move(cls);
-            continue;
+            DISPATCH();
         }
-        case OP_CLASSMEMBER: {
+        CASE(OP_CLASSMEMBER) {
             SAVE();
-            bool hasAttrs = (i.a & 2) != 0;
+            bool hasAttrs = (ins->a & 2) != 0;
             SQObjectPtr& clsObj = sp[hasAttrs ? -4 : -3];
             SQClass* c = _class(clsObj);
             if (sp[-1]._type == OT_CLOSURE)
                 _closure(sp[-1])->m_base = c->m_base;
-            if (!c->NewSlot(ss, sp[-2], sp[-1], (i.a & 1) != 0))
+            if (!c->NewSlot(ss, sp[-2], sp[-1], (ins->a & 1) != 0))
                 Raise("trying to modify a class that has already been instantiated");
             if (hasAttrs)
                 c->SetAttributes(sp[-2], sp[-3]);
@@ -629,65 +716,70 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             POP1();
             if (hasAttrs)
                 POP1();
-            continue;
+            DISPATCH();
         }
-        case OP_GETBASE:
+        CASE(OP_GETBASE)
             if (cl->m_base)
                 *sp++ = SQObjectPtr(OT_CLASS, cl->m_base);
             else
                 (sp++)->Null();
-            continue;
-        case OP_FOREACH: {
-            SQObjectPtr* slots = stk + i.c;
+            DISPATCH();
+        CASE(OP_FOREACH) {
+            SQObjectPtr* slots = stk + ins->c;
             SAVE();
             if (slots[0]._type == OT_GENERATOR) {
                 SQObjectPtr gen = slots[0];
                 if (_generator(gen)->m_state == SQGeneratorState::Dead) {
-                    ip = cl->m_proto->m_code.data() + i.b;
-                    continue;
+                    ip = cl->m_proto->m_code.data() + ins->b;
+                    DISPATCH();
                 }
                 ResumeGenerator(_generator(gen), tmp);
                 if (_generator(gen)->m_state == SQGeneratorState::Dead) {
-                    ip = cl->m_proto->m_code.data() + i.b;
-                    continue;
+                    ip = cl->m_proto->m_code.data() + ins->b;
+                    DISPATCH();
                 }
                 SQInteger n = slots[1]._type == OT_INTEGER ? _integer(slots[1]) : 0;
                 slots[1].SetInteger(n + 1);
                 slots[2].SetInteger(n);
                 slots[3] = std::move(tmp);
-                continue;
+                DISPATCH();
             }
             if (!Next(slots[0], slots[1], slots[2], slots[3]))
-                ip = cl->m_proto->m_code.data() + i.b;
-            continue;
+                ip = cl->m_proto->m_code.data() + ins->b;
+            DISPATCH();
         }
-        case OP_TRAP:
-            m_traps.push_back(SQTrap{sp - m_stack, i.b});
+        CASE(OP_TRAP)
+            m_traps.push_back(SQTrap{sp - m_stack, ins->b});
             ++ci->m_traps;
-            continue;
-        case OP_POPTRAP:
-            for (SQInteger t = 0; t < i.b; ++t)
+            DISPATCH();
+        CASE(OP_POPTRAP)
+            for (SQInteger t = 0; t < ins->b; ++t)
                 m_traps.pop_back();
-            ci->m_traps -= i.b;
-            continue;
-        case OP_THROW: {
+            ci->m_traps -= ins->b;
+            DISPATCH();
+        CASE(OP_THROW) {
             SAVE();
             SQObjectPtr err = sp[-1];
             RaiseObject(err);
         }
-        case OP_CLOSE: CloseOuters(ci->m_base + i.b); continue;
-        case OP_POPN:
+        CASE(OP_CLOSE) CloseOuters(ci->m_base + ins->b); DISPATCH();
+        CASE(OP_POPN)
             if (m_openOuters)
-                CloseOuters(sp - i.b - m_stack);
-            for (SQInteger n = 0; n < i.b; ++n)
+                CloseOuters(sp - ins->b - m_stack);
+            for (SQInteger n = 0; n < ins->b; ++n)
                 POP1();
-            continue;
-        case OP_LOADCALLEE: *sp++ = ci->m_callee; continue;
+            DISPATCH();
+        CASE(OP_LOADCALLEE) *sp++ = ci->m_callee; DISPATCH();
         case OP_COUNT: break;
         }
         SAVE();
         Raise("invalid instruction");
+    budget_exceeded:
+        SAVE();
+        Raise("instruction budget exceeded");
     }
+#undef CASE
+#undef DISPATCH
 #undef LOADFRAME
 #undef SAVE
 #undef POP1

@@ -38,7 +38,7 @@ bool SQVM::TryEnsureStack(SQInteger newTop)
     return true;
 }
 
-void SQVM::EnsureStack(SQInteger newTop)
+void SQVM::GrowStack(SQInteger newTop)
 {
     if (!TryEnsureStack(newTop))
         Raise("stack overflow");

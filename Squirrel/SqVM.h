@@ -40,7 +40,12 @@ struct SQVM : public SQCollectable {
     SQInteger m_top = 0;
     SQInteger m_stackInit = 0; // slots constructed so far
     SQInteger m_stackBase = 0; // base of the running native frame, for API indices
-    void EnsureStack(SQInteger newTop); // throws SQVMError "stack overflow"
+    void EnsureStack(SQInteger newTop) // throws SQVMError "stack overflow"
+    {
+        if (newTop > m_stackInit)
+            GrowStack(newTop);
+    }
+    void GrowStack(SQInteger newTop);
     bool TryEnsureStack(SQInteger newTop);
     void Push(const SQObject& o)
     {
