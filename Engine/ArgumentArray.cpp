@@ -16,24 +16,7 @@ namespace
 
 constexpr size_t kMaxArrayCount = 255; // the count is one byte
 
-thread_local int t_iArgumentDepth = 0;
-
 } // namespace
-
-CArgumentDepthGuard::CArgumentDepthGuard()
-{
-    ++t_iArgumentDepth;
-}
-
-CArgumentDepthGuard::~CArgumentDepthGuard()
-{
-    --t_iArgumentDepth;
-}
-
-bool CArgumentDepthGuard::IsTooDeep() const
-{
-    return t_iArgumentDepth > kMaxArgumentDepth;
-}
 
 CArgumentArray::CArgumentArray(size_t reserve) : CArgument(ARGUMENT_ARRAY)
 {
