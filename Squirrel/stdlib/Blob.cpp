@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 CSqBlob::~CSqBlob()
 {
@@ -67,11 +68,18 @@ size_t CSqBlob::Write(const void* data, size_t size)
 {
     if (size > kMaxBlobSize - m_Position)
         return 0;
+    // The source may be this blob's own bytes (b.writeblob(b)), which growing can move.
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    const std::less_equal<const unsigned char*> notAfter;
+    const bool own = m_Data && notAfter(m_Data, bytes) && notAfter(bytes, m_Data + m_Size);
+    const size_t ownOffset = own ? size_t(bytes - m_Data) : 0;
     const size_t end = m_Position + size;
     if (end > m_Size && !Resize(end))
         return 0;
+    if (own)
+        bytes = m_Data + ownOffset;
     if (size)
-        std::memcpy(m_Data + m_Position, data, size);
+        std::memmove(m_Data + m_Position, bytes, size);
     m_Position = end;
     return size;
 }

@@ -99,6 +99,17 @@ TEST(Blob, SwapGroupsLeavesShortTail)
     EXPECT_EQ(std::memcmp(blob.GetData(), "cdabfeg", 7), 0);
 }
 
+// Writing a blob into itself reads bytes that growing the blob moves.
+TEST(Blob, WriteFromItsOwnBytes)
+{
+    CSqBlob blob;
+    ASSERT_EQ(blob.Write("abcd", 4), 4u);
+    ASSERT_TRUE(blob.Seek(2, SEEK_SET));
+    EXPECT_EQ(blob.Write(blob.GetData(), 4), 4u); // grows past its capacity
+    ASSERT_EQ(blob.GetSize(), 6u);
+    EXPECT_EQ(std::memcmp(blob.GetData(), "ababcd", 6), 0);
+}
+
 TEST(Blob, CopyIsIndependent)
 {
     CSqBlob original;

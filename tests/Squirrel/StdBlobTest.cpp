@@ -42,6 +42,9 @@ const tStdScriptCase kBlobCases[] = {
     {"BlobInBlob", R"(local a = blob(); a.writen(0x41424344, 'i'); local b = blob(); b.writeblob(a);
                       b.seek(1); local c = b.readblob(2); print(c.len() + " " + c[0] + " " + c[1]))",
      "2 67 66"},
+    {"WriteBlobIntoItself", R"(local b = blob(); b.writen(0x64636261, 'i'); b.seek(2); b.writeblob(b);
+                               local s = ""; foreach (c in b) s += c.tochar(); print(s))",
+     "ababcd"},
     {"ReadBlobShortAtEnd", R"(local b = blob(3); b.seek(1); print(b.readblob(10).len()))", "2"},
     {"ResizeKeepsBytes", R"(local b = blob(); b.writen(5, 'b'); b.resize(3); print(b.len() + " " + b[0] + " " + b[2]))",
      "3 5 0"},
