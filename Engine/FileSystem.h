@@ -24,8 +24,9 @@ class CVirtualFileMgr
 public:
     virtual ~CVirtualFileMgr() = default;
 
-    // Returns a new stream (one reference, owned by the caller) or null when the file is missing,
-    // is a folder, or cannot be opened as asked.
+    // Returns a new stream (one reference, owned by the caller) or null when the file is missing
+    // or cannot be opened as asked (archives also refuse folders; a host folder opens as the C
+    // library lets it, and reads nothing).
     virtual Stream* Open(const char* path, bool write) = 0;
     // Creates or empties a file; returns a new writable stream or null (read-only sources).
     virtual Stream* Create(const char* path) = 0;
