@@ -2,6 +2,7 @@
 #include "Server/BaseServer.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "Engine/ElementChunk.h"
@@ -130,9 +131,16 @@ void CBaseServer::ConsoleCommand(const std::string&)
     // Hook: the command handlers run the line as the console here.
 }
 
+void CBaseServer::QueueConsoleLine(const char* pszLine)
+{
+    if (char* pszCopy = strdup(pszLine))
+        m_ConsoleInput.Push(pszCopy);
+}
+
 void CBaseServer::ShutDown()
 {
     Context::Log("Server shutting down...");
+    m_ConsoleInput.Clear();
     StopNetwork();
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 
 #include "Engine/Context.h"
 #include "Engine/Lockable.h"
+#include "Engine/PumpedEventLoop.h"
 #include "Engine/SecurePassword.h"
 #include "Engine/Signalable.h"
 #include "Engine/TimeManager.h"
@@ -44,6 +46,8 @@ public:
     // Milliseconds the main loop sleeps after a pass, with and without connected clients.
     static constexpr unsigned kBusySleepMs = 5;
     static constexpr unsigned kIdleSleepMs = 50;
+    // Longer console lines (line feed included) are dropped unread.
+    static constexpr size_t kMaxConsoleLine = 255;
 
     // The context is borrowed and must outlive the server. The first form builds the ENet transport;
     // the second takes ownership of the given one (tests pass a fake).
@@ -71,6 +75,12 @@ public:
     // One pass of the server's work, under the server lock; false when the loop must end.
     bool OnFrame();
     void ShutDown();
+
+    // Queues a line typed at the console, line feed included; any thread. The main loop runs it after
+    // the pass in which it arrived.
+    void QueueConsoleLine(const char* pszLine);
+    // Runs one command line as the console, as a script or the start-up file would ("/dumpdoc").
+    virtual void ConsoleCommand(const std::string& Line);
 
     // The stop request: safe from any thread. The interrupt handler only signals GetStopSignal().
     void RequestStop();
@@ -116,8 +126,8 @@ public:
     CNetMachines& GetMachines() { return m_Machines; }
 
 protected:
-    // Runs one console command as the console.
-    virtual void ConsoleCommand(const std::string& Line);
+    // Runs one line typed at the console (a command without the leading "/").
+    virtual void ConsoleCommandOnly(const char* pszLine);
     // A new client record of the game's class, with its first reference (adopt it).
     virtual CNetMachine* NewMachine();
     // Per-frame work of the game: the base triggers nothing yet beyond what derived servers add.
@@ -145,7 +155,10 @@ private:
     bool LoadModule(const char* pszSource);
     // Puts the operator's own client record, "Console", in the last slot.
     void CreateConsoleClient();
+    // Runs the console lines queued since the last pass, outside the server lock.
+    void RunConsoleInput();
 
+    Tarnwell3D::CPumpedEventLoop m_ConsoleInput{free}; // lines from strdup
     std::atomic<bool> m_bQuit{false};
     Tarnwell3D::Signalable m_StopSignal;
 

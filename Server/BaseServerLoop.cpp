@@ -1,4 +1,6 @@
 // CBaseServer: the main loop, the server's only scheduler.
+#include <cstring>
+
 #include "Engine/OS.h"
 #include "Server/BaseServer.h"
 #include "Server/Deadline.h"
@@ -9,7 +11,28 @@ void CBaseServer::MainLoop()
 {
     // Never blocks anywhere else: the sleep keeps an idle server at about 20 passes a second.
     while (OnFrame())
+    {
+        RunConsoleInput();
         OS::Delay(GetConnectedClients() > 0 ? kBusySleepMs : kIdleSleepMs);
+    }
+}
+
+void CBaseServer::RunConsoleInput()
+{
+    m_ConsoleInput.Pump();
+    for (size_t i = 0; i < m_ConsoleInput.Count(); ++i)
+    {
+        const char* pszLine = static_cast<const char*>(m_ConsoleInput.GetEvent(i));
+        const size_t Length = strlen(pszLine); // the line feed the console keeps counts
+        if (Length > 0 && Length <= kMaxConsoleLine)
+            ConsoleCommandOnly(pszLine);
+    }
+    m_ConsoleInput.Flush();
+}
+
+void CBaseServer::ConsoleCommandOnly(const char*)
+{
+    // Hook: the command handlers run the typed line as the console here.
 }
 
 bool CBaseServer::OnFrame()

@@ -72,6 +72,8 @@ int RunServer(int argc, char** argv)
     }
 
     pServer->RunStartupCommandFile();
+    if (Options.m_bDumpDoc)
+        pServer->ConsoleCommand("/dumpdoc");
     pServer->MainLoop();
     pServer->ShutDown();
     return 0;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Server/Deadline.h"
 #include "tests/Server/ServerTestSupport.h"
@@ -87,5 +88,39 @@ TEST(StartServer, RemoteConsoleThatCannotListenFails)
     ASSERT_TRUE(Fixture.Parse("<bindip>127.0.0.1</bindip><port>0</port><rcon>true</rcon><rconport>1</rconport>"));
     EXPECT_FALSE(Fixture.Server().StartServer());
     EXPECT_NE(Fixture.Console().find("Failed to start the RCon server!"), std::string::npos);
+}
+} // namespace
+
+namespace
+{
+// Records the console lines the main loop runs; "stop" stops it as "quit" will.
+class CRecordingServer : public CGTAServer
+{
+public:
+    CRecordingServer() : CGTAServer(Tarnwell3D::Context::Get()) {}
+    std::vector<std::string> m_Lines;
+
+protected:
+    void ConsoleCommandOnly(const char* pszLine) override
+    {
+        m_Lines.push_back(pszLine);
+        if (m_Lines.back() == "stop\n")
+            RequestStop();
+    }
+};
+
+TEST(MainLoop, RunsQueuedConsoleLinesAndDropsEmptyAndLongOnes)
+{
+    CLogCapture Capture;
+    CRecordingServer Server;
+    const std::string Longest = std::string(254, 'a') + "\n"; // 255 with its line feed
+    Server.QueueConsoleLine("status\n");
+    Server.QueueConsoleLine("");
+    Server.QueueConsoleLine((std::string(255, 'b') + "\n").c_str());
+    Server.QueueConsoleLine(Longest.c_str());
+    Server.QueueConsoleLine("stop\n");
+    Server.MainLoop(); // the pass after the one in which "stop" ran ends the loop
+    const std::vector<std::string> Expected = {"status\n", Longest, "stop\n"};
+    EXPECT_EQ(Server.m_Lines, Expected);
 }
 } // namespace
