@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <curl/curl.h>
+#include <enet/enet.h>
 #include <memory>
 
 #include "Engine/Context.h"
@@ -83,6 +85,9 @@ int RunServer(int argc, char** argv)
 int main(int argc, char** argv)
 {
     g_bAsserts = false;
+    curl_global_init(CURL_GLOBAL_ALL);
+    atexit(curl_global_cleanup);
+    atexit(enet_deinitialize); // the transport initialises ENet once, when it is first built
     // Console lines reach a pipe or a file as they are logged, not when a buffer fills.
     setvbuf(stdout, nullptr, _IOLBF, 0);
     OS::Initialise();
