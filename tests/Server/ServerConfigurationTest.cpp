@@ -279,3 +279,18 @@ TEST(ServerConfiguration, LoadConfigRefusesAFileWithoutADocument)
     EXPECT_NE(Fixture.Console().find("I can't start because server.xml failed to parse..."), std::string::npos);
 }
 } // namespace
+
+namespace
+{
+TEST(ServerConfiguration, SampleConfigurationIsAcceptedWithoutErrors)
+{
+    CServerFixture Fixture;
+    ASSERT_TRUE(Fixture.Server().LoadConfig(BRINDLE_SOURCE_DIR "/sample/server.xml")) << Fixture.Console();
+    Tarnwell3D::Context::Get()->GetFileLog().StopLogging();
+    std::system(("rm -rf '" + Tarnwell3D::OS::GetExecutableFolder() + "logs'").c_str());
+    EXPECT_EQ(Fixture.Console().find("\033[31;1m"), std::string::npos) << Fixture.Console(); // no error line
+    EXPECT_EQ(Fixture.Server().GetPort(), 22000);
+    EXPECT_EQ(Fixture.Server().GetGameId(), 1);
+    EXPECT_EQ(Fixture.Server().GetStreamInterval(), 1000);
+}
+} // namespace
