@@ -1,15 +1,15 @@
 // CBaseServer: the game-independent server application: configuration, start-up, the main loop and
 // shutdown. One instance per process (a CGTAServer), built and driven by the entry on the main thread.
 // Lifecycle: constructed -> LoadConfig -> ApplyCommandLine -> StartServer -> StartInitialResources ->
-// MainLoop -> ShutDown -> destroyed. Only RequestStop and GetStopSignal may be used from other threads
-// (the stop signal also from the interrupt handler); everything else belongs to the main thread.
+// RunStartupCommandFile -> MainLoop -> ShutDown -> destroyed. Only RequestStop, GetStopSignal and
+// QueueConsoleLine may be used from other threads (the stop signal also from the interrupt handler);
+// everything else belongs to the main thread.
 #pragma once
 
 #include <atomic>
 #include <cstdlib>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "Engine/Context.h"
