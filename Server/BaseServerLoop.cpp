@@ -40,12 +40,15 @@ bool CBaseServer::OnFrame()
     CLockable::CLock Guard(m_Lock);
     m_TimeManager.Process();
     const uint64_t Now = OS::GetTicks();
+    // Hooks: queued script events and script timers, finished HTTP client requests and the remote
+    // console's poll run here, before the stop test.
 
     // The pass that sees a stop request has run the script timers but touches the network no more.
     if (m_bQuit || m_StopSignal.IsSignalled())
         return false;
 
     UpdateNetwork();
+    // Hook: the server-listing announcer is pulsed here when serverbrowser is on.
     if (GetConnectedClients() > 0)
     {
         if (TakeDeadline(m_NextStreamingTime, Now, m_StreamInterval))
@@ -54,6 +57,7 @@ bool CBaseServer::OnFrame()
             SendAllSync();
     }
     OnProcess(&m_TimeManager.GetFrameTimeInfo());
+    // Hook: the server-query answer is rebuilt here.
     return true;
 }
 
