@@ -119,6 +119,7 @@ bool CSqRegex::GetSubexp(size_t index, size_t& start, size_t& stop) const
 
 bool CSqRegex::Run(const char* begin, const char* end, const char* from, bool whole)
 {
+    m_GaveUp = false;
     if (!m_Compiled || from < begin || from > end)
         return false;
     const auto& code = m_Program.m_Code;
@@ -129,6 +130,7 @@ bool CSqRegex::Run(const char* begin, const char* end, const char* from, bool wh
     std::vector<tFrame> stack(code.size() + 1); // each instruction entered pushes at most one frame
     tThreadList current, next;
     std::vector<size_t> best;
+    size_t steps = 0; // also keeps `generation` far from wrapping around
 
     // Adds the thread at pc with the slots in `work`, following jumps, splits and assertions in
     // priority order; an instruction already reached at this position is not entered again. The
@@ -208,6 +210,12 @@ bool CSqRegex::Run(const char* begin, const char* end, const char* from, bool wh
         }
         if (current.m_Pcs.empty() && (whole || !best.empty() || at == end))
             break; // nothing alive and no new start to come
+        steps += current.m_Pcs.size() + 1;
+        if (steps > m_StepLimit)
+        {
+            m_GaveUp = true;
+            return false;
+        }
         ++generation;
         next.Clear();
         for (size_t i = 0; i < current.m_Pcs.size(); ++i)

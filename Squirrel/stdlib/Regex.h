@@ -16,12 +16,18 @@ public:
     // is malformed; the object then matches nothing.
     bool Compile(const char* pattern, size_t length, const char*& error);
 
-    // True when the whole of [begin, end) matches.
+    // True when the whole of [begin, end) matches. False too when the matcher gave up.
     bool Match(const char* begin, const char* end);
 
     // Finds the first match starting at or after from, where begin <= from <= end; '^' and '$'
     // still mean begin and end. True when one was found.
     bool Search(const char* begin, const char* end, const char* from);
+
+    // True when the last Match or Search stopped after its step limit without an answer.
+    bool HasGivenUp() const { return m_GaveUp; }
+
+    // Replaces the step limit (kRegexMaxSteps) of later matches; for tests.
+    void SetStepLimit(size_t limit) { m_StepLimit = limit; }
 
     // The number of subexpressions: the whole match plus each capturing group.
     size_t GetSubexpCount() const { return m_Program.m_GroupCount + 1; }
@@ -41,5 +47,7 @@ private:
     // positions holding other bytes instead of starting the matcher there.
     tRegexSet m_StartBytes;
     bool m_CanSkip = false;
+    size_t m_StepLimit = kRegexMaxSteps;
+    bool m_GaveUp = false;
     std::vector<size_t> m_Captures; // two slots per subexpression, SIZE_MAX when unset
 };

@@ -46,3 +46,6 @@ constexpr size_t kRegexMaxInstructions = 4000;
 constexpr size_t kRegexMaxGroups = 200;
 constexpr size_t kRegexMaxNesting = 100;
 constexpr uint32_t kRegexMaxRepeat = 1000;
+// Thread steps one match or search may take (a few seconds at most) before it gives up: the
+// bound above still lets a big program on a long subject run for minutes.
+constexpr size_t kRegexMaxSteps = 100000000;

@@ -17,6 +17,7 @@ struct SQRex
 namespace
 {
 const int kRegexpTypeTag = 0; // only its address matters
+const char* const kGaveUpMessage = "regexp gave up: the string is too long for this expression";
 
 SQUserPointer GetRegexpTag()
 {
@@ -98,7 +99,10 @@ bool SearchArgument(HSQUIRRELVM v, SQRex*& rex, bool& found, SQInteger& result)
         return false;
     }
     found = rex->m_Regex.Search(text, text + length, text + start);
-    return true;
+    if (!rex->m_Regex.HasGivenUp())
+        return true;
+    result = sq_throwerror(v, kGaveUpMessage);
+    return false;
 }
 
 SQInteger RegexpSearch(HSQUIRRELVM v)
@@ -145,7 +149,10 @@ SQInteger RegexpMatch(HSQUIRRELVM v)
     const char* text = nullptr;
     size_t length = 0;
     GetStringArgument(v, 2, text, length);
-    sq_pushbool(v, rex->m_Regex.Match(text, text + length) ? SQTrue : SQFalse);
+    const bool matched = rex->m_Regex.Match(text, text + length);
+    if (rex->m_Regex.HasGivenUp())
+        return sq_throwerror(v, kGaveUpMessage);
+    sq_pushbool(v, matched ? SQTrue : SQFalse);
     return 1;
 }
 

@@ -24,6 +24,9 @@ extern "C"
     SQUIRREL_API SQRex* sqstd_rex_compile(const SQChar* pattern, const SQChar** error);
     SQUIRREL_API void sqstd_rex_free(SQRex* exp);
 
+    // Matching is bounded: on inputs that would take more than a few seconds the functions below
+    // give up and answer SQFalse.
+
     // SQTrue when the whole of text (zero-terminated) matches.
     SQUIRREL_API SQBool sqstd_rex_match(SQRex* exp, const SQChar* text);
 

@@ -350,6 +350,23 @@ TEST(RegexSearch, AgreesWithBacktrackingEngineOnRandomPatterns)
     }
 }
 
+// A big program on a long subject stops at the step limit instead of running for minutes, and
+// says so; the next call starts afresh.
+TEST(RegexHostile, GivesUpAtStepLimit)
+{
+    CSqRegex regex;
+    const char* error = "";
+    const std::string pattern = "a{1,500}b";
+    ASSERT_TRUE(regex.Compile(pattern.data(), pattern.size(), error)) << error;
+    regex.SetStepLimit(100000);
+    const std::string subject(10000, 'a');
+    EXPECT_FALSE(regex.Search(subject.data(), subject.data() + subject.size(), subject.data()));
+    EXPECT_TRUE(regex.HasGivenUp());
+    const std::string small = "aab";
+    EXPECT_TRUE(regex.Search(small.data(), small.data() + small.size(), small.data()));
+    EXPECT_FALSE(regex.HasGivenUp());
+}
+
 // Patterns that make a backtracking matcher take exponential time must finish (and be right).
 TEST(RegexHostile, NestedClosuresOnLongInput)
 {
