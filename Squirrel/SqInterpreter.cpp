@@ -140,8 +140,13 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
         goto* kLabels[ins->op];                             \
     } while (0)
 
+// Handlers with objects in scope leave through NEXT, a plain goto that runs their destructors
+// (a computed goto would skip them).
+#define NEXT() goto next_instruction
+
     LOADFRAME();
     for (;;) {
+    next_instruction:
         DISPATCH();
         switch (ins->op) {
         CASE(OP_LOADNULL) (sp++)->Null(); DISPATCH();
@@ -195,13 +200,13 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 const SQTable::Node* n = _table(root)->Find(key);
                 if (n) {
                     *sp++ = n->val;
-                    DISPATCH();
+                    NEXT();
                 }
             }
             if (!Get(root, key, tmp, false, false))
                 Raise("the index '%s' does not exist", _string(key)->m_val);
             *sp++ = std::move(tmp);
-            DISPATCH();
+            NEXT();
         }
         CASE(OP_SETGLOBAL) {
             const SQObjectPtr& key = K[ins->b];
@@ -219,7 +224,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             }
             SQObjectPtr root = cl->m_root && cl->m_root->m_obj._type != OT_NULL ? SQObjectPtr(cl->m_root->m_obj) : m_root;
             Set(root, key, sp[-1], false);
-            DISPATCH();
+            NEXT();
         }
         CASE(OP_GET)
             if (sp[-2]._type == OT_TABLE) {
@@ -227,34 +232,34 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 if (n) {
                     sp[-2] = SQObjectPtr(n->val);
                     POP1();
-                    DISPATCH();
+                    NEXT();
                 }
             } else if (sp[-2]._type == OT_ARRAY && sp[-1]._type == OT_INTEGER) {
                 std::vector<SQObjectPtr>& a = _array(sp[-2])->m_values;
                 if (uint64_t(_integer(sp[-1])) < a.size()) {
                     sp[-2] = SQObjectPtr(a[size_t(_integer(sp[-1]))]);
                     POP1();
-                    DISPATCH();
+                    NEXT();
                 }
             }
             SAVE();
             Get(sp[-2], sp[-1], tmp, false, true);
             sp[-2] = std::move(tmp);
             POP1();
-            DISPATCH();
+            NEXT();
         CASE(OP_GETK) {
             SQObjectPtr& o = sp[-1];
             if (o._type == OT_TABLE) {
                 const SQTable::Node* n = _table(o)->Find(K[ins->b]);
                 if (n) {
                     o = SQObjectPtr(n->val);
-                    DISPATCH();
+                    NEXT();
                 }
             }
             SAVE();
             Get(o, K[ins->b], tmp, false, true);
             o = std::move(tmp);
-            DISPATCH();
+            NEXT();
         }
         CASE(OP_SET)
             if (sp[-3]._type == OT_ARRAY && sp[-2]._type == OT_INTEGER
@@ -346,7 +351,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 }
                 m_stack[target] = std::move(tmp);
                 sp = m_stack + target + 1;
-                DISPATCH();
+                NEXT();
             }
             SQObjectPtr keep = *fn;
             if (!Call(keep, nargs, base, tmp, true))
@@ -354,7 +359,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             m_stack[target] = std::move(tmp);
             m_top = target + 1;
             sp = m_stack + m_top;
-            DISPATCH();
+            NEXT();
         }
         CASE(OP_ADD)
             if (BothInt(sp[-2], sp[-1]))
@@ -497,7 +502,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                     throw SQVMError();
                 sp[-1] = std::move(tmp);
             }
-            DISPATCH();
+            NEXT();
         CASE(OP_NOT) sp[-1].SetBool(IsFalse(sp[-1])); DISPATCH();
         CASE(OP_BNOT)
             if (sp[-1]._type != OT_INTEGER) {
@@ -523,7 +528,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             SQObjectPtr gen = sp[-1];
             ResumeGenerator(_generator(gen), tmp);
             sp[-1] = std::move(tmp);
-            DISPATCH();
+            NEXT();
         }
         CASE(OP_INCLOCAL)
         CASE(OP_INCOUTER) {
@@ -543,7 +548,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             dst = tmp;
             if (!(ins->a & 4))
                 *sp++ = (ins->a & 2) ? old : tmp;
-            DISPATCH();
+            NEXT();
         }
         CASE(OP_INCK)
         CASE(OP_INC) {
@@ -557,7 +562,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             if (ins->op == OP_INC)
                 POP1();
             sp[-1] = (ins->a & 2) ? old : tmp;
-            DISPATCH();
+            NEXT();
         }
         CASE(OP_ADDI)
             if (sp[-1]._type == OT_INTEGER) {
@@ -567,7 +572,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 Arith(OP_ADD, sp[-1], SQObjectPtr(SQInteger(ins->b)), tmp);
                 sp[-1] = std::move(tmp);
             }
-            DISPATCH();
+            NEXT();
         CASE(OP_JMP) ip = cl->m_proto->m_code.data() + ins->b; DISPATCH();
         CASE(OP_JZ) {
             bool f = IsFalse(sp[-1]);
@@ -620,7 +625,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             }
             m_stack[target] = std::move(val);
             LOADFRAME();
-            DISPATCH();
+            NEXT();
         }
         CASE(OP_YIELD) {
             SAVE();
@@ -655,9 +660,9 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             for (SQInteger d = nd + ins->a; d > 0; --d)
                 POP1();
             *sp++ = std::move(closure);
-            DISPATCH();
+            NEXT();
         }
-        CASE(OP_NEWTABLE) *sp++ = SQObjectPtr(OT_TABLE, SQTable::Create(ss, ins->b)); DISPATCH();
+        CASE(OP_NEWTABLE) *sp++ = SQObjectPtr(OT_TABLE, SQTable::Create(ss, ins->b)); NEXT();
         CASE(OP_TABLESLOT)
             if (sp[-2]._type == OT_NULL) {
                 SAVE();
@@ -671,7 +676,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             SQArray* a = new SQArray(ss, 0);
             a->m_values.reserve(size_t(ins->b));
             *sp++ = SQObjectPtr(OT_ARRAY, a);
-            DISPATCH();
+            NEXT();
         }
         CASE(OP_APPEND)
             _array(sp[-2])->m_values.push_back(std::move(sp[-1]));
@@ -699,7 +704,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             for (SQInteger n = 0; n < nin; ++n)
                 POP1();
             *sp++ = std::move(cls);
-            DISPATCH();
+            NEXT();
         }
         CASE(OP_CLASSMEMBER) {
             SAVE();
@@ -723,7 +728,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 *sp++ = SQObjectPtr(OT_CLASS, cl->m_base);
             else
                 (sp++)->Null();
-            DISPATCH();
+            NEXT();
         CASE(OP_FOREACH) {
             SQObjectPtr* slots = stk + ins->c;
             SAVE();
@@ -731,22 +736,22 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 SQObjectPtr gen = slots[0];
                 if (_generator(gen)->m_state == SQGeneratorState::Dead) {
                     ip = cl->m_proto->m_code.data() + ins->b;
-                    DISPATCH();
+                    NEXT();
                 }
                 ResumeGenerator(_generator(gen), tmp);
                 if (_generator(gen)->m_state == SQGeneratorState::Dead) {
                     ip = cl->m_proto->m_code.data() + ins->b;
-                    DISPATCH();
+                    NEXT();
                 }
                 SQInteger n = slots[1]._type == OT_INTEGER ? _integer(slots[1]) : 0;
                 slots[1].SetInteger(n + 1);
                 slots[2].SetInteger(n);
                 slots[3] = std::move(tmp);
-                DISPATCH();
+                NEXT();
             }
             if (!Next(slots[0], slots[1], slots[2], slots[3]))
                 ip = cl->m_proto->m_code.data() + ins->b;
-            DISPATCH();
+            NEXT();
         }
         CASE(OP_TRAP)
             m_traps.push_back(SQTrap{sp - m_stack, ins->b});
@@ -780,6 +785,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
     }
 #undef CASE
 #undef DISPATCH
+#undef NEXT
 #undef LOADFRAME
 #undef SAVE
 #undef POP1
