@@ -3,6 +3,8 @@
 #include "Engine/FileSystem.h"
 #include "Engine/Stream.h"
 #include "Multiplayer/GTAClient.h"
+#include "Network/Packet.h"
+#include "Network/PacketIds.h"
 #include "Server/ServerConfiguration.h"
 
 using namespace Tarnwell3D;
@@ -91,7 +93,7 @@ void CGTAServer::ReadAnticheatFiles(const CServerConfiguration& Config)
         else if (pszSource == nullptr)
             Context::LogError("Anticheat file %s in config without src attribute!", pszPath);
         else
-            m_AnticheatFiles.push_back(tAnticheatFile{pszPath, pszSource});
+            AddFileToAnticheat(pszPath, pszSource); // a file that failed is simply not in the list
     }
 }
 
@@ -115,4 +117,36 @@ void CGTAServer::ReadConstantHeader()
         if (pFile.Get() != nullptr)
             m_Defines.Process(pFile.Get(), Header.m_pszPath + sizeof("/GTAInterface/") - 1);
     }
+}
+
+bool CGTAServer::AddFileToAnticheat(const char* pszPath, const char* pszSource)
+{
+    return m_Anticheat.AddFile(m_pContext->GetFileSystem(), pszPath, pszSource);
+}
+
+bool CGTAServer::OnPlayerConnect(void* pPeer)
+{
+    return m_Admission.OnPlayerConnect(pPeer);
+}
+
+void CGTAServer::OnPlayerDisconnect(void* pPeer, uint32_t Reason)
+{
+    m_Admission.OnPlayerDisconnect(pPeer, Reason);
+}
+
+void CGTAServer::ProcessPacket(const tPeerInfo& Peer, uint32_t Id, Stream* pPayload)
+{
+    m_Dispatch.ProcessPacket(Peer, Id, pPayload);
+}
+
+void CGTAServer::OnPlayerJoin(CNetMachine* pClient)
+{
+    Packet Request(PACKET_ANTICHEAT);
+    m_Anticheat.WriteRequest(Request);
+    pClient->SendPacket(&Request, PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0);
+}
+
+void CGTAServer::OnPlayerJoined(CNetMachine*)
+{
+    // Hook: the world's minute duration, clock, weather (forced), timer and bridge state go to the client here.
 }

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "Engine/DefineHandlers.h"
+#include "Server/AnticheatList.h"
 #include "Server/BaseServer.h"
+#include "Server/ClientAdmission.h"
+#include "Server/ClientMessageDispatch.h"
 #include "Server/VehicleColours.h"
 
 enum eGameId : int32_t
@@ -27,11 +30,7 @@ enum eGameId : int32_t
 class CGTAServer : public CBaseServer
 {
 public:
-    struct tAnticheatFile
-    {
-        std::string m_Path;   // as the client names it
-        std::string m_Source; // the server's copy
-    };
+    using tAnticheatFile = CAnticheatList::tFile;
 
     explicit CGTAServer(Tarnwell3D::Context* pContext);
     CGTAServer(Tarnwell3D::Context* pContext, CNetSystem* pTransport);
@@ -41,7 +40,22 @@ public:
 
     const Tarnwell3D::CDefineHandlers& GetDefines() const { return m_Defines; }
     CVehicleColours& GetVehicleColours() { return m_VehicleColours; }
-    const std::vector<tAnticheatFile>& GetAnticheatFiles() const { return m_AnticheatFiles; }
+    const std::vector<tAnticheatFile>& GetAnticheatFiles() const { return m_Anticheat.GetFiles(); }
+    const CAnticheatList& GetAnticheat() const { return m_Anticheat; }
+    // Digests the server's copy src (read through the file system) of the client's file path and
+    // adds it to the files every client must prove; false, after a warning, when src is blank or
+    // cannot be read.
+    bool AddFileToAnticheat(const char* pszPath, const char* pszSource);
+
+    // Transport events and client messages, routed to admission and dispatch.
+    bool OnPlayerConnect(void* pPeer) override;
+    void OnPlayerDisconnect(void* pPeer, uint32_t Reason) override;
+    void ProcessPacket(const tPeerInfo& Peer, uint32_t Id, Tarnwell3D::Stream* pPayload) override;
+    // A client was just admitted: it is sent the files it must prove.
+    virtual void OnPlayerJoin(CNetMachine* pClient);
+    // A client joined the game: the world state is sent to it here.
+    virtual void OnPlayerJoined(CNetMachine* pClient);
+    CClientAdmission& GetAdmission() { return m_Admission; }
     bool SyncsLocalEntities() const { return m_bSyncLocalEntities; }
     float GetPickupStreamInDistance() const { return m_PickupStreamInDistance; }
     float GetPickupStreamOutDistance() const { return m_PickupStreamOutDistance; }
@@ -53,6 +67,7 @@ public:
     float GetMinuteDuration() const { return m_MinuteDuration; }
 
 protected:
+    friend class CClientAdmission; // creates the client records
     CNetMachine* NewMachine() override;
 
 private:
@@ -62,7 +77,9 @@ private:
 
     Tarnwell3D::CDefineHandlers m_Defines;
     CVehicleColours m_VehicleColours;
-    std::vector<tAnticheatFile> m_AnticheatFiles;
+    CAnticheatList m_Anticheat;
+    CClientAdmission m_Admission{*this};
+    CClientMessageDispatch m_Dispatch{*this};
     bool m_bSyncLocalEntities = false;
     float m_PickupStreamInDistance = 50.0f;
     float m_PickupStreamOutDistance = 100.0f;

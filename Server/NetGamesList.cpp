@@ -26,3 +26,13 @@ int32_t CNetGamesList::GetGameId(const char* pszName) const
     }
     return -1;
 }
+
+const char* CNetGamesList::GetGameName(int32_t Id) const
+{
+    for (const tGame& Game : m_Games)
+    {
+        if (Game.m_szName[0] != '\0' && Game.m_Id == Id)
+            return Game.m_szName;
+    }
+    return nullptr;
+}

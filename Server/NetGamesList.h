@@ -15,6 +15,8 @@ public:
     bool AddGame(const char* pszName, int32_t Id);
     // The id of the game whose name matches without regard to case, or -1.
     int32_t GetGameId(const char* pszName) const;
+    // The name registered for the id, or null when no entry has it.
+    const char* GetGameName(int32_t Id) const;
 
 private:
     struct tGame

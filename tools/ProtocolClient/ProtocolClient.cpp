@@ -60,7 +60,7 @@ bool CProtocolClient::Connect(const tConnectOptions& options, int timeoutMs)
     }
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!m_bConnected && !m_bDisconnected && Clock::now() < deadline)
-        Pump(MillisecondsLeft(deadline));
+        Pump(MillisecondsLeft(deadline) < 5 ? MillisecondsLeft(deadline) : 5); // return as soon as connected
     if (!m_bConnected)
     {
         Close();

@@ -1,0 +1,288 @@
+#include "Server/ClientAdmission.h"
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+#include "Engine/BinaryReader.h"
+#include "Engine/BinaryWriter.h"
+#include "Engine/Context.h"
+#include "Multiplayer/GTAClient.h"
+#include "Network/Packet.h"
+#include "Network/PacketIds.h"
+#include "Server/GTAServer.h"
+
+using namespace Tarnwell3D;
+
+namespace
+{
+// Messages about clients carry an entry count; admission always sends one entry.
+constexpr uint16_t kOneEntry = 1;
+
+bool SendTo(CNetMachine* pClient, Packet& Message)
+{
+    return pClient->SendPacket(&Message, PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0);
+}
+
+void WriteText(Packet& Message, const std::string& Text)
+{
+    CBinaryWriter(&Message).WriteString(Text.data(), Text.size());
+}
+} // namespace
+
+bool CClientAdmission::GetAddress(void* pPeer, char (&szAddress)[kAddressSize])
+{
+    szAddress[0] = '\0';
+    return m_Server.GetPeerIP(pPeer, szAddress, sizeof(szAddress));
+}
+
+bool CClientAdmission::OnPlayerConnect(void* pPeer)
+{
+    char szAddress[kAddressSize];
+    GetAddress(pPeer, szAddress);
+    Context::Log("CONNECT: %s is attempting to connect", szAddress);
+    // Hook: the scripts' OnPlayerConnect event is triggered here with the address.
+    return true;
+}
+
+void CClientAdmission::Refuse(void* pPeer, uint32_t Reason, const char* pszWho, const char* pszTag)
+{
+    Context::LogWarn("CONNECT: %s revoked connection [%s]", pszWho, pszTag);
+    m_Server.DisconnectPeer(pPeer, Reason);
+}
+
+bool CClientAdmission::IsVersionAllowed(const uint32_t Version[4], const int Oldest[4])
+{
+    for (int Part = 0; Part < 4; ++Part)
+    {
+        const int64_t Have = Version[Part];
+        if (Have != Oldest[Part])
+            return Have > Oldest[Part];
+    }
+    return true;
+}
+
+bool CClientAdmission::IsNameInUse(const char* pszName) const
+{
+    const CNetMachines& Machines = m_Server.GetMachines();
+    for (int Index = 0; Index < CNetMachines::kSlotCount; ++Index)
+    {
+        const CNetMachine* pMachine = Machines.GetMachine(Index);
+        if (pMachine != nullptr && strcasecmp(pMachine->GetName().c_str(), pszName) == 0)
+            return true;
+    }
+    return false;
+}
+
+void CClientAdmission::ProcessConnect(void* pPeer, Stream* pPayload)
+{
+    char szAddress[kAddressSize];
+    if (!GetAddress(pPeer, szAddress))
+    {
+        m_Server.DisconnectPeer(pPeer, DISCONNECT_BAD_ADDRESS);
+        return;
+    }
+    // Hook: the ban list is consulted here ("BANNED", DISCONNECT_BANNED).
+
+    CBinaryReader Reader(pPayload);
+    uint32_t Protocol = 0;
+    if (!Reader.ReadUInt32(&Protocol) || Protocol != kProtocolVersion)
+    {
+        Context::LogWarn("CONNECT: %s (%d) revoked connection [UNSUPPORTED CLIENT]", szAddress,
+                         static_cast<int>(Protocol));
+        m_Server.DisconnectPeer(pPeer, DISCONNECT_UNSUPPORTED_CLIENT);
+        return;
+    }
+    uint32_t Version[4];
+    if (!Reader.ReadUInt32(Version, 4) || !IsVersionAllowed(Version, m_Server.GetMinClientVersion()))
+        return Refuse(pPeer, DISCONNECT_UNSUPPORTED_CLIENT, szAddress, "UNSUPPORTED CLIENT");
+
+    // The length prefix is checked against what the message still holds before anything is allocated.
+    size_t PasswordLength = 0;
+    char* pszPassword = Reader.ReadString(&PasswordLength);
+    const bool bPasswordRead = pszPassword != nullptr;
+    const bool bPasswordGood = bPasswordRead && (!m_Server.GetPassword().HasPassword() ||
+                                                 m_Server.GetPassword().Verify(pszPassword));
+    GFree(pszPassword);
+    if (!bPasswordGood)
+        return Refuse(pPeer, DISCONNECT_WRONG_PASSWORD, szAddress, "WRONG PASSWORD");
+
+    uint16_t NameLength = 0;
+    if (!Reader.ReadUInt16(&NameLength) || NameLength == 0 || NameLength > kMaxNicknameLength)
+        return Refuse(pPeer, DISCONNECT_INVALID_NICKNAME, szAddress, "INVALID NICKNAME");
+    char szName[kMaxNicknameLength + 1] = {}; // bytes missing at the end of the message stay zero
+    const size_t Available = Reader.GetRemaining();
+    Reader.Read(szName, NameLength < Available ? NameLength : Available);
+    if (szName[0] == '\0')
+        return Refuse(pPeer, DISCONNECT_INVALID_NICKNAME, szAddress, "INVALID NICKNAME");
+
+    uint8_t Game = 0;
+    const std::vector<int32_t>& Allowed = m_Server.GetAllowedGames();
+    if (!Reader.ReadUInt8(&Game) || std::find(Allowed.begin(), Allowed.end(), Game) == Allowed.end())
+        return Refuse(pPeer, DISCONNECT_WRONG_GAME, szName, "WRONG GAME");
+
+    if (!m_Server.AllowsDuplicateNames() && IsNameInUse(szName))
+        return Refuse(pPeer, DISCONNECT_NICKNAME_IN_USE, szName, "NICKNAME IN USE");
+
+    const int Slot = m_Server.GetMachines().FindFreeSlot();
+    if (static_cast<int64_t>(m_Server.GetConnectedClients()) >= m_Server.GetMaxPlayers() || Slot < 0)
+        return Refuse(pPeer, DISCONNECT_SERVER_FULL, szName, "SERVER FULL");
+
+    Admit(pPeer, Slot, Game, szName);
+}
+
+void CClientAdmission::Admit(void* pPeer, int Slot, int32_t Game, const char* pszName)
+{
+    Strong<CNetMachine> pClient = Strong<CNetMachine>::Adopt(m_Server.NewMachine());
+    const char* pszGameName = m_Server.GetGames().GetGameName(Game);
+    pClient->SetGameName(pszGameName != nullptr ? pszGameName : m_Server.GetGameName().c_str());
+    pClient->SetGame(Game);
+    CIPAddress Address;
+    m_Server.GetPeerIP(pPeer, Address);
+    pClient->SetAddress(Address);
+    pClient->SetName(pszName);
+    if (!m_Server.GetMachines().AddMachine(Slot, pClient.Get(), pPeer))
+    {
+        // Only a peer that already carries a record gets here, and the gate never lets one in.
+        m_Server.DisconnectPeer(pPeer, DISCONNECT_LEFT);
+        return;
+    }
+    // Hook: the server listing is told of the new player here, then the scripts' OnPlayerJoin event.
+    m_Server.OnPlayerJoin(pClient.Get());
+    SendJoiningData(pClient.Get());
+}
+
+void CClientAdmission::SendJoiningData(CNetMachine* pClient)
+{
+    Packet CVars(PACKET_CVARS);
+    {
+        CBinaryWriter Writer(&CVars);
+        Writer.WriteUInt16(static_cast<uint16_t>(m_Server.GetCVars().GetCount()));
+        for (const auto& Entry : m_Server.GetCVars().GetAll())
+        {
+            const CVarSystem::tCVar& CVar = Entry.second;
+            const size_t Size =
+                CBinaryWriter::GetStringSize(CVar.m_Name.size()) + CBinaryWriter::GetStringSize(CVar.m_Value.size());
+            Writer.Write7BitEncodedInt(static_cast<int>(Size));
+            Writer.WriteString(CVar.m_Name.data(), CVar.m_Name.size());
+            Writer.WriteString(CVar.m_Value.data(), CVar.m_Value.size());
+        }
+    }
+    SendTo(pClient, CVars);
+
+    Packet Accepted(PACKET_CONNECT_ACCEPTED);
+    {
+        CBinaryWriter Writer(&Accepted);
+        Writer.WriteInt32(pClient->GetIndex());
+        Writer.WriteUInt16(m_Server.GetHttpPort());
+        Writer.WriteString(m_Server.GetHttpURL().data(), m_Server.GetHttpURL().size());
+        Writer.WriteUInt16(m_Server.GetSyncInterval());
+        Writer.WriteUInt8(0);
+        Writer.WriteUInt8(m_Server.GetSyncMethod());
+    }
+    SendTo(pClient, Accepted);
+
+    Packet GameMode(PACKET_GAME_MODE);
+    WriteText(GameMode, m_Server.GetGameMode());
+    SendTo(pClient, GameMode);
+    Packet ServerName(PACKET_SERVER_NAME);
+    WriteText(ServerName, m_Server.GetServerName());
+    SendTo(pClient, ServerName);
+
+    CNetMachines& Machines = m_Server.GetMachines();
+    Packet Added(PACKET_CLIENT_ADD);
+    {
+        CBinaryWriter Writer(&Added);
+        Writer.WriteUInt16(kOneEntry);
+        Writer.WriteUInt32(static_cast<uint32_t>(pClient->GetIndex()));
+        pClient->Write(&Added);
+    }
+    uint16_t Occupied = 0;
+    for (int Index = 0; Index < CNetMachines::kSlotCount; ++Index)
+        Occupied += Machines.GetMachine(Index) != nullptr ? 1 : 0;
+    Packet List(PACKET_CLIENT_LIST);
+    CBinaryWriter ListWriter(&List);
+    ListWriter.WriteUInt16(Occupied);
+    ListWriter.WriteUInt16(static_cast<uint16_t>(m_Server.GetMaxPlayers()));
+    for (int Index = 0; Index < CNetMachines::kSlotCount; ++Index)
+    {
+        CNetMachine* pOther = Machines.GetMachine(Index);
+        if (pOther == nullptr)
+            continue;
+        if (pOther != pClient)
+            SendTo(pOther, Added); // the console's slot is included; sending to it does nothing
+        ListWriter.WriteUInt32(static_cast<uint32_t>(Index));
+        pOther->Write(&List);
+    }
+    SendTo(pClient, List);
+}
+
+void CClientAdmission::ProcessAnticheat(CGTAClient* pClient, Stream* pPayload)
+{
+    char szAddress[kAddressSize];
+    if (!GetAddress(pClient->GetPeer(), szAddress))
+    {
+        m_Server.DisconnectPeer(pClient->GetPeer(), DISCONNECT_BAD_ADDRESS);
+        return;
+    }
+    const char* pszFailedPath = "";
+    switch (m_Server.GetAnticheat().Check(pPayload, &pszFailedPath))
+    {
+    case CAnticheatList::CHECK_PASSED:
+        pClient->SetPassedAnticheat(true);
+        break;
+    case CAnticheatList::CHECK_BAD_COUNT:
+        Refuse(pClient->GetPeer(), DISCONNECT_CHECKSUM_FAILED, szAddress, "CRC CHECK FAILED");
+        break;
+    case CAnticheatList::CHECK_BAD_DIGEST:
+        Context::LogWarn("CONNECT: %s revoked connection [CRC CHECK FAILED - %s]", szAddress, pszFailedPath);
+        m_Server.DisconnectPeer(pClient->GetPeer(), DISCONNECT_CHECKSUM_FAILED);
+        break;
+    }
+}
+
+void CClientAdmission::ProcessJoinedGame(CNetMachine* pClient)
+{
+    pClient->SetJoined(true);
+    pClient->SetAcceptsElements(true);
+    // Hook: the resource manager lists every started resource here; until then none is started.
+    Packet Resources(PACKET_RESOURCE_START);
+    CBinaryWriter(&Resources).WriteUInt32(0);
+    SendTo(pClient, Resources);
+    m_Server.OnPlayerJoined(pClient);
+    // Hook: the scripts' OnPlayerJoined event is triggered here.
+    // The player element exists for the client only once streaming has created it for it.
+    pClient->SendPlayerId(INVALID_NETWORK_ID);
+    Packet Complete(PACKET_JOIN_COMPLETE);
+    SendTo(pClient, Complete);
+}
+
+void CClientAdmission::ProcessDisconnect(void* pPeer, Stream* pPayload)
+{
+    uint32_t Reason = DISCONNECT_LEFT;
+    if (!CBinaryReader(pPayload).ReadUInt32(&Reason))
+        Reason = DISCONNECT_LEFT;
+    OnPlayerDisconnect(pPeer, Reason);
+    m_Server.DisconnectPeer(pPeer, Reason);
+}
+
+void CClientAdmission::OnPlayerDisconnect(void* pPeer, uint32_t Reason)
+{
+    // Every reason cleans up, the nickname refusal's included: a record must never outlive its peer.
+    CNetMachines& Machines = m_Server.GetMachines();
+    CNetMachine* pClient = Machines.GetMachineFromPeer(pPeer);
+    if (pClient == nullptr)
+        return;
+    (void)Reason;
+    // Hook: the scripts' OnPlayerQuit event (client, reason) is triggered here; then every element
+    // loses the client as syncer and stops existing for it, transient elements no client holds any
+    // more are destroyed, and so is the client's player element.
+    // Hook: the server listing is told of the removal here.
+    const int32_t Index = pClient->GetIndex();
+    Machines.RemoveMachine(Index); // clears the peer's record and the machine's peer handle
+    Packet Removed(PACKET_CLIENT_REMOVE);
+    CBinaryWriter Writer(&Removed);
+    Writer.WriteUInt16(kOneEntry);
+    Writer.WriteUInt32(static_cast<uint32_t>(Index));
+    m_Server.SendEveryonePacket(&Removed, PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0);
+}

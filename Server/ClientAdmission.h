@@ -1,0 +1,78 @@
+// CClientAdmission: admission of game clients and their departure. It checks each connection
+// request (ban, protocol, version, password, nickname, game, uniqueness, capacity), creates the
+// client record in the machine table, sends the joining data, checks the proof of game files,
+// runs the join sequence and cleans up when a client leaves. Owned by the game server, which it
+// borrows; everything runs on the main thread in the network step of the main loop.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class CGTAClient;
+class CGTAServer;
+class CNetMachine;
+
+namespace Tarnwell3D
+{
+class Stream;
+}
+
+// Carried by the transport's disconnect.
+enum eDisconnectReason : uint32_t
+{
+    DISCONNECT_SERVER_FULL = 1,
+    DISCONNECT_UNSUPPORTED_CLIENT = 2,
+    DISCONNECT_WRONG_GAME = 3,
+    DISCONNECT_WRONG_PASSWORD = 4,
+    DISCONNECT_LEFT = 6, // the client left without giving a reason
+    DISCONNECT_BANNED = 7,
+    DISCONNECT_BAD_ADDRESS = 8, // the peer's address cannot be turned into text
+    DISCONNECT_INVALID_NICKNAME = 9,
+    DISCONNECT_NICKNAME_IN_USE = 12,
+    DISCONNECT_BY_SCRIPT = 13,
+    DISCONNECT_CHECKSUM_FAILED = 14,
+};
+
+class CClientAdmission
+{
+public:
+    static constexpr uint32_t kProtocolVersion = 29;
+    static constexpr uint16_t kMaxNicknameLength = 31;
+    static constexpr size_t kAddressSize = 128;
+
+    // The server is borrowed and outlives the admission.
+    explicit CClientAdmission(CGTAServer& Server) : m_Server(Server) {}
+    CClientAdmission(const CClientAdmission&) = delete;
+    CClientAdmission& operator=(const CClientAdmission&) = delete;
+
+    // A new transport peer: logs the attempt. Always true; the peer proceeds to PACKET_CONNECT.
+    bool OnPlayerConnect(void* pPeer);
+    // PACKET_CONNECT from a peer without a client record: refuses it (warning and disconnect with
+    // the reason of the first failing check) or admits it and sends the joining data.
+    void ProcessConnect(void* pPeer, Tarnwell3D::Stream* pPayload);
+    // PACKET_ANTICHEAT from a client that has not passed yet: marks it passed or refuses it.
+    void ProcessAnticheat(CGTAClient* pClient, Tarnwell3D::Stream* pPayload);
+    // PACKET_JOINED_GAME from a client that passed: the join sequence (again on a repeat).
+    void ProcessJoinedGame(CNetMachine* pClient);
+    // PACKET_DISCONNECT: departure with the reason given (6 when unreadable), then the transport
+    // disconnect with the same reason.
+    void ProcessDisconnect(void* pPeer, Tarnwell3D::Stream* pPayload);
+    // Departure: the peer's client record, if any, is cleaned up and leaves its slot whatever the
+    // reason, and every admitted peer is told. Nothing happens for a peer without a record.
+    void OnPlayerDisconnect(void* pPeer, uint32_t Reason);
+
+    // Whether a client version (major, minor, patch, build) is not older than the oldest one.
+    static bool IsVersionAllowed(const uint32_t Version[4], const int Oldest[4]);
+    // Whether an occupied slot, the console's included, has this name without regard to case.
+    bool IsNameInUse(const char* pszName) const;
+
+private:
+    // Warns "CONNECT: <who> revoked connection [<tag>]" and disconnects the peer.
+    void Refuse(void* pPeer, uint32_t Reason, const char* pszWho, const char* pszTag);
+    // Renders the peer's address without the port; false when it cannot be.
+    bool GetAddress(void* pPeer, char (&szAddress)[kAddressSize]);
+    void Admit(void* pPeer, int Slot, int32_t Game, const char* pszName);
+    void SendJoiningData(CNetMachine* pClient);
+
+    CGTAServer& m_Server;
+};
