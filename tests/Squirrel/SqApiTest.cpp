@@ -183,6 +183,21 @@ TEST_F(SqApiTest, NativeClosureWithFreeVariableAndTypemask)
     EXPECT_EQ(m_error, "wrong number of parameters");
 }
 
+TEST_F(SqApiTest, CalledNativeClosureIsFreedWithItsFreeVariables)
+{
+    ASSERT_TRUE(Run("held <- Native(3);")) << m_error;
+    sq_pushroottable(m_vm);
+    sq_pushstring(m_vm, "addheld", -1);
+    sq_pushstring(m_vm, "held", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_rawdeleteslot(m_vm, -3, SQTrue))); // the instance becomes the free variable
+    sq_newclosure(m_vm, AddFreeVariable, 1);
+    sq_newslot(m_vm, -3, SQFalse);
+    sq_pop(m_vm, 1);
+    ASSERT_TRUE(Run("addheld(1); addheld(2);")) << m_error;
+    ASSERT_TRUE(Run("delete addheld;")) << m_error;
+    EXPECT_EQ(g_released, 1);
+}
+
 // Makes a thread with its own root table (holding `print`) and returns it, keeping a reference.
 HSQUIRRELVM MakeEnvironment(HSQUIRRELVM vm, HSQOBJECT& threadRef)
 {
