@@ -1,7 +1,6 @@
 #include "Server/ClientAdmission.h"
 
 #include <algorithm>
-#include <cstring>
 #include <strings.h>
 
 #include "Engine/BinaryReader.h"
@@ -101,8 +100,8 @@ void CClientAdmission::ProcessConnect(void* pPeer, Stream* pPayload)
     size_t PasswordLength = 0;
     char* pszPassword = Reader.ReadString(&PasswordLength);
     const bool bPasswordRead = pszPassword != nullptr;
-    const bool bPasswordGood = bPasswordRead && (!m_Server.GetPassword().HasPassword() ||
-                                                 m_Server.GetPassword().Verify(pszPassword));
+    const bool bPasswordGood =
+        bPasswordRead && (!m_Server.GetPassword().HasPassword() || m_Server.GetPassword().Verify(pszPassword));
     GFree(pszPassword);
     if (!bPasswordGood)
         return Refuse(pPeer, DISCONNECT_WRONG_PASSWORD, szAddress, "WRONG PASSWORD");
@@ -273,7 +272,7 @@ void CClientAdmission::OnPlayerDisconnect(void* pPeer, uint32_t Reason)
     CNetMachine* pClient = Machines.GetMachineFromPeer(pPeer);
     if (pClient == nullptr)
         return;
-    (void)Reason;
+    (void)Reason; // for the scripts' OnPlayerQuit event
     // Hook: the scripts' OnPlayerQuit event (client, reason) is triggered here; then every element
     // loses the client as syncer and stops existing for it, transient elements no client holds any
     // more are destroyed, and so is the client's player element.

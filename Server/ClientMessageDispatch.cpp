@@ -310,8 +310,8 @@ const D::tMessage kMessages[] = {
 const CClientMessageDispatch::tMessage* CClientMessageDispatch::FindMessage(uint32_t Id)
 {
     const tMessage* pEnd = std::end(kMessages);
-    const tMessage* pFound =
-        std::lower_bound(std::begin(kMessages), pEnd, Id, [](const tMessage& M, uint32_t Value) { return M.m_Id < Value; });
+    const tMessage* pFound = std::lower_bound(std::begin(kMessages), pEnd, Id,
+                                              [](const tMessage& M, uint32_t Value) { return M.m_Id < Value; });
     return pFound != pEnd && pFound->m_Id == Id ? pFound : nullptr;
 }
 

@@ -101,9 +101,9 @@ int main(int argc, char** argv)
         return 1;
     }
     const uint16_t Port = FreeUdpPort();
-    std::ofstream(Folder + "/server.xml") << "<server><bindip>127.0.0.1</bindip><port>" << Port
-                                          << "</port><httpserver>false</httpserver><maxplayers>" << kClients
-                                          << "</maxplayers></server>";
+    std::ofstream(Folder + "/server.xml")
+        << "<server><bindip>127.0.0.1</bindip><port>" << Port << "</port><httpserver>false</httpserver><maxplayers>"
+        << kClients << "</maxplayers></server>";
 
     const pid_t Pid = fork();
     if (Pid == 0)
@@ -150,7 +150,8 @@ int main(int argc, char** argv)
     const double Wall = Milliseconds(Clock::now() - RunStart);
     const double Cpu = CpuSeconds(Pid) - CpuBefore;
 
-    printf("mode %s: %zu clients admitted and joined%s\n", pszMode, Clients.size(), bFailed ? " (then one FAILED)" : "");
+    printf("mode %s: %zu clients admitted and joined%s\n", pszMode, Clients.size(),
+           bFailed ? " (then one FAILED)" : "");
     Report("admission", Admissions);
     Report("join", Joins);
     printf("wall %.0f ms; server CPU %.3f s (%.2f ms per client, %.1f%% of one core)\n", Wall, Cpu,

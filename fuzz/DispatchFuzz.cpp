@@ -34,12 +34,14 @@ std::vector<uint32_t> MessageIds()
 CInProcessServer& Server()
 {
     static FILE* pQuiet = fopen("/dev/null", "w");
-    static Tarnwell3D::Context* pContext = [] {
+    static Tarnwell3D::Context* pContext = []
+    {
         auto* pCreated = new Tarnwell3D::Context;
         pCreated->SetConsole(pQuiet);
         return pCreated;
     }();
-    static CInProcessServer* pServer = [] {
+    static CInProcessServer* pServer = []
+    {
         auto* pCreated = new CInProcessServer;
         if (!pCreated->Start("<bindip>127.0.0.1</bindip><game>gta:iv</game><maxplayers>8</maxplayers>"))
             abort();

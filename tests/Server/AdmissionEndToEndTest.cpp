@@ -57,7 +57,8 @@ protected:
         Hash.Final(Digest);
         std::vector<uint32_t> Words(4);
         for (int i = 0; i < 4; ++i)
-            Words[i] = Digest[i * 4] | Digest[i * 4 + 1] << 8 | Digest[i * 4 + 2] << 16 | uint32_t(Digest[i * 4 + 3]) << 24;
+            Words[i] =
+                Digest[i * 4] | Digest[i * 4 + 1] << 8 | Digest[i * 4 + 2] << 16 | uint32_t(Digest[i * 4 + 3]) << 24;
         return {Words};
     }
 
@@ -252,8 +253,7 @@ TEST_P(AdmissionEndToEnd, FullServerRefusesTheNextClient)
 }
 
 INSTANTIATE_TEST_SUITE_P(NetworkModes, AdmissionEndToEnd, testing::ValuesIn(kNetworkModes),
-                         [](const testing::TestParamInfo<const char*>& Info)
-                         { return std::string(Info.param + 1); });
+                         [](const testing::TestParamInfo<const char*>& Info) { return std::string(Info.param + 1); });
 
 struct RefusalCase
 {

@@ -67,7 +67,8 @@ const ConnectCase kConnectCases[] = {
     {"NicknameLengthMissing", Join(kHeader, {0, 5}), 9, "CONNECT: 1.2.3.4 revoked connection [INVALID NICKNAME]"},
     {"NicknameLengthTooLarge", Join(kHeader, {0, 0xFF, 0xFF, 'a'}), 9,
      "CONNECT: 1.2.3.4 revoked connection [INVALID NICKNAME]"},
-    {"NicknameCutShortThenNoGame", Join(kHeader, {0, 5, 0, 'B', 'o'}), 3, "CONNECT: Bo revoked connection [WRONG GAME]"},
+    {"NicknameCutShortThenNoGame", Join(kHeader, {0, 5, 0, 'B', 'o'}), 3,
+     "CONNECT: Bo revoked connection [WRONG GAME]"},
     {"NicknameStopsAtZero", Join(kHeader, {0, 4, 0, 'B', 'o', 0, 'x', kGame}), 0, nullptr},
 };
 
@@ -104,12 +105,9 @@ struct VersionCase
 };
 
 const VersionCase kVersionCases[] = {
-    {"OlderPatchAndBuild", {1, 0, 9, 9}, false},
-    {"Equal", {1, 1, 0, 0}, true},
-    {"NewerMajor", {2, 0, 0, 0}, true},
-    {"NewerBuildOnly", {1, 1, 0, 1}, true},
-    {"OlderMajorNewerRest", {0, 9, 9, 9}, false},
-    {"HugePartIsNewer", {0x80000000u, 0, 0, 0}, true},
+    {"OlderPatchAndBuild", {1, 0, 9, 9}, false},  {"Equal", {1, 1, 0, 0}, true},
+    {"NewerMajor", {2, 0, 0, 0}, true},           {"NewerBuildOnly", {1, 1, 0, 1}, true},
+    {"OlderMajorNewerRest", {0, 9, 9, 9}, false}, {"HugePartIsNewer", {0x80000000u, 0, 0, 0}, true},
 };
 
 TEST(IsVersionAllowed, ComparesPartByPartAgainstTheOldest)
@@ -235,9 +233,11 @@ TEST(AnticheatList, DigestsTheSourceAndChecksAnswers)
         Bytes m_Answer;
         CAnticheatList::eCheck m_Result;
     } const kAnswers[] = {
-        {"Right", {1, 0, 0, 0, 0x90, 1, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0, 0xd6, 0x96, 0x3f, 0x7d, 0x28, 0xe1, 0x7f, 0x72},
+        {"Right",
+         {1, 0, 0, 0, 0x90, 1, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0, 0xd6, 0x96, 0x3f, 0x7d, 0x28, 0xe1, 0x7f, 0x72},
          CAnticheatList::CHECK_PASSED},
-        {"WrongWord", {1, 0, 0, 0, 0x90, 1, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0, 0xd6, 0x96, 0x3f, 0x7d, 0x28, 0xe1, 0x7f, 0},
+        {"WrongWord",
+         {1, 0, 0, 0, 0x90, 1, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0, 0xd6, 0x96, 0x3f, 0x7d, 0x28, 0xe1, 0x7f, 0},
          CAnticheatList::CHECK_BAD_DIGEST},
         {"DigestCutShort", {1, 0, 0, 0, 0x90, 1, 0x50, 0x98}, CAnticheatList::CHECK_BAD_DIGEST},
         {"CountZero", {0, 0, 0, 0}, CAnticheatList::CHECK_BAD_COUNT},

@@ -114,7 +114,8 @@ TEST(ReadChat, ReadsOnlyWhatTheMessageHolds)
 
 Bytes Command(uint32_t NameLength, const std::string& Name, uint32_t ParametersLength, const std::string& Parameters)
 {
-    Bytes Result = {uint8_t(NameLength), uint8_t(NameLength >> 8), uint8_t(NameLength >> 16), uint8_t(NameLength >> 24)};
+    Bytes Result = {uint8_t(NameLength), uint8_t(NameLength >> 8), uint8_t(NameLength >> 16),
+                    uint8_t(NameLength >> 24)};
     Result.insert(Result.end(), Name.begin(), Name.end());
     for (int Shift = 0; Shift < 32; Shift += 8)
         Result.push_back(uint8_t(ParametersLength >> Shift));
@@ -159,12 +160,9 @@ struct RelayCase
 
 // From client 0 to client 1 (index 1): target index, tag, then opaque bytes.
 const RelayCase kRelayCases[] = {
-    {"ToClientOne", {1, 0, 5, 0, 0xAA, 0xBB}, true},
-    {"TagZero", {1, 0, 0, 0, 0xAA}, false},
-    {"TargetIndex300", {0x2C, 0x01, 5, 0}, false},
-    {"EmptySlot", {7, 0, 5, 0}, false},
-    {"ToTheConsole", {0xFF, 0, 5, 0}, false},
-    {"TagMissing", {1, 0, 5}, false},
+    {"ToClientOne", {1, 0, 5, 0, 0xAA, 0xBB}, true}, {"TagZero", {1, 0, 0, 0, 0xAA}, false},
+    {"TargetIndex300", {0x2C, 0x01, 5, 0}, false},   {"EmptySlot", {7, 0, 5, 0}, false},
+    {"ToTheConsole", {0xFF, 0, 5, 0}, false},        {"TagMissing", {1, 0, 5}, false},
 };
 
 class IVRelayTest : public DispatchFixture, public testing::WithParamInterface<RelayCase>
@@ -182,7 +180,8 @@ TEST_P(IVRelayTest, RelaysOnlyToAnOccupiedClientSlot)
     ASSERT_EQ(Sent.size(), GetParam().m_bRelayed ? 1u : 0u);
     if (GetParam().m_bRelayed)
     {
-        EXPECT_EQ(Sent[0].bytes, (std::vector<unsigned char>{2, 0x34, 0x52, 0x54, 133, 0, 0, 0, 0, 0, 5, 0, 0xAA, 0xBB}));
+        EXPECT_EQ(Sent[0].bytes,
+                  (std::vector<unsigned char>{2, 0x34, 0x52, 0x54, 133, 0, 0, 0, 0, 0, 5, 0, 0xAA, 0xBB}));
         EXPECT_EQ(Sent[0].channel, 2);
         EXPECT_EQ(Sent[0].flags, PACKETFLAG_NONE);
     }

@@ -48,8 +48,8 @@ public:
     // One framed message from the peer.
     void Send(int Number, uint32_t Id, const std::vector<uint8_t>& Payload)
     {
-        std::vector<uint8_t> Bytes = {0x02, 0x34, 0x52, 0x54, uint8_t(Id), uint8_t(Id >> 8), uint8_t(Id >> 16),
-                                      uint8_t(Id >> 24)};
+        std::vector<uint8_t> Bytes = {
+            0x02, 0x34, 0x52, 0x54, uint8_t(Id), uint8_t(Id >> 8), uint8_t(Id >> 16), uint8_t(Id >> 24)};
         Bytes.insert(Bytes.end(), Payload.begin(), Payload.end());
         m_pServer->PacketEvent(Peer(Number), Bytes.size(), Bytes.data());
     }
