@@ -95,7 +95,7 @@ static SQRESULT GetImpl(HSQUIRRELVM v, SQInteger idx, bool raw)
     return Guard(v, [&] {
         SQObjectPtr val;
         if (!v->Get(self, key, val, raw, false))
-            v->Raise("the index '%s' does not exist", v->PrintObject(key)->m_val);
+            v->Raise("the index '%s' does not exist", v->PrintObject(key).c_str());
         v->Push(val);
         return SQRESULT(SQ_OK);
     });

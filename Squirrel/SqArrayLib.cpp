@@ -249,7 +249,7 @@ SQInteger obj_rawget(HSQUIRRELVM v)
 {
     SQObjectPtr self = ARG(1), res;
     if (!v->Get(self, ARG(2), res, true, false))
-        v->Raise("the index '%s' does not exist", v->PrintObject(ARG(2))->m_val);
+        v->Raise("the index '%s' does not exist", v->PrintObject(ARG(2)).c_str());
     return Return(v, res);
 }
 

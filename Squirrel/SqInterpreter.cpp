@@ -4,7 +4,6 @@
 #include "SqVM.h"
 
 namespace {
-constexpr SQInteger kSuspendFlag = -666;
 
 inline bool BothInt(const SQObject& a, const SQObject& b)
 {

@@ -8,6 +8,7 @@
 #include "SqState.h"
 
 #include <deque>
+#include <string>
 
 struct SQCallInfo {
     SQObject m_callee;             // not counted: the slot below the frame keeps it alive
@@ -118,7 +119,7 @@ struct SQVM : public SQCollectable {
     [[noreturn]] void Raise(const char* fmt, ...);
     [[noreturn]] void RaiseObject(const SQObject& err);
     void CallErrorHandler(const SQObject& err);
-    SQString* PrintObject(const SQObject& o); // short description for messages
+    std::string PrintObject(const SQObject& o); // short description for messages
 
     void Mark(std::vector<SQCollectable*>& gray) override;
     void Finalize() override;

@@ -57,16 +57,16 @@ const char* GetTypeName(SQObjectType t)
     return "unknown";
 }
 
-SQString* SQVM::PrintObject(const SQObject& o)
+std::string SQVM::PrintObject(const SQObject& o)
 {
     char buf[64];
     switch (o._type) {
-    case OT_STRING: return _string(o);
+    case OT_STRING: return std::string(_string(o)->m_val, size_t(_string(o)->m_len));
     case OT_INTEGER: snprintf(buf, sizeof(buf), "%lld", (long long)_integer(o)); break;
     case OT_FLOAT: snprintf(buf, sizeof(buf), "%.14g", double(_float(o))); break;
     default: snprintf(buf, sizeof(buf), "%s", GetTypeName(o._type)); break;
     }
-    return m_ss->NewString(buf);
+    return buf;
 }
 
 SQTable* SQVM::GetDelegate(const SQObject& o) const
@@ -186,7 +186,7 @@ bool SQVM::Get(const SQObject& self, const SQObject& key, SQObjectPtr& dest, boo
         break;
     case OT_NULL:
         if (throwMissing)
-            Raise("the index '%s' does not exist", PrintObject(key)->m_val);
+            Raise("the index '%s' does not exist", PrintObject(key).c_str());
         return false;
     default:
         break;
@@ -207,7 +207,7 @@ bool SQVM::Get(const SQObject& self, const SQObject& key, SQObjectPtr& dest, boo
             return true;
     }
     if (throwMissing)
-        Raise("the index '%s' does not exist", PrintObject(key)->m_val);
+        Raise("the index '%s' does not exist", PrintObject(key).c_str());
     return false;
 }
 
@@ -257,7 +257,7 @@ void SQVM::Set(const SQObject& self, const SQObject& key, const SQObject& val, b
                 throw SQVMError();
         }
     }
-    Raise("the index '%s' does not exist", PrintObject(key)->m_val);
+    Raise("the index '%s' does not exist", PrintObject(key).c_str());
 }
 
 void SQVM::NewSlot(const SQObject& self, const SQObject& key, const SQObject& val, bool isStatic)
@@ -305,7 +305,7 @@ void SQVM::DeleteSlot(const SQObject& self, const SQObject& key, SQObjectPtr& re
             throw SQVMError();
         return;
     }
-    Raise("the index '%s' does not exist", PrintObject(key)->m_val);
+    Raise("the index '%s' does not exist", PrintObject(key).c_str());
 }
 
 bool SQVM::ArithMeta(SQMetaMethod mm, const SQObject& a, const SQObject& b, SQObjectPtr& dest)
