@@ -142,7 +142,10 @@ SQGenerator::SQGenerator(SQSharedState* ss, SQClosure* closure)
 {
 }
 
-SQGenerator::~SQGenerator() = default;
+SQGenerator::~SQGenerator()
+{
+    Kill();
+}
 
 void SQGenerator::Kill()
 {

@@ -145,6 +145,13 @@ TEST_F(SqApiTest, ReleaseHookRunsForCyclesAndAtClose)
     EXPECT_EQ(g_released, 2);
 }
 
+TEST_F(SqApiTest, DroppedGeneratorReleasesItsCapturedLocals)
+{
+    ASSERT_TRUE(Run("function g() { local o = Native(1); local f = @() o; yield 1; } local it = g(); resume it; it = null;"))
+        << m_error;
+    EXPECT_EQ(g_released, 1);
+}
+
 TEST_F(SqApiTest, TypeTagIsChecked)
 {
     sq_pushroottable(m_vm);
