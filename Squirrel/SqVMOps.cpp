@@ -8,6 +8,7 @@
 
 namespace {
 constexpr int kMaxDelegateDepth = 64; // a delegate chain longer than this is taken as a loop
+constexpr SQInteger kMaxStringLength = SQInteger(1) << 28; // concatenation refuses to build more
 
 SQMetaMethod ArithMetaMethod(SQOpcode op)
 {
@@ -356,6 +357,8 @@ void SQVM::Arith(SQOpcode op, const SQObject& a, const SQObject& b, SQObjectPtr&
         SQObjectPtr sa, sb;
         ToString(a, sa);
         ToString(b, sb);
+        if (_string(sa)->m_len + _string(sb)->m_len > kMaxStringLength)
+            Raise("string too long");
         std::string s;
         s.reserve(size_t(_string(sa)->m_len + _string(sb)->m_len));
         s.append(_string(sa)->m_val, size_t(_string(sa)->m_len));

@@ -143,6 +143,7 @@ const tSqCase kErrors[] = {
     {"DeepExpressionNesting", "local a = ((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((1",
         "nested too deeply"},
     {"NullIndex", "local t = {}; t[null] <- 1", "null cannot be used as index"},
+    {"StringTooLong", "local s = \"x\"; while (true) s += s;", "string too long"},
     {"CompareIncompatible", "print(1 < \"a\")", "comparison between"},
 };
 INSTANTIATE_TEST_SUITE_P(Errors, SqErrorTest, ::testing::ValuesIn(kErrors), tSqCaseName());
