@@ -5,8 +5,10 @@
 #include <unistd.h>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Engine/OS.h"
+#include "Server/CommandLineOptions.h"
 #include "tests/Server/ServerTestSupport.h"
 
 namespace
@@ -292,5 +294,85 @@ TEST(ServerConfiguration, SampleConfigurationIsAcceptedWithoutErrors)
     EXPECT_EQ(Fixture.Server().GetPort(), 22000);
     EXPECT_EQ(Fixture.Server().GetGameId(), 1);
     EXPECT_EQ(Fixture.Server().GetStreamInterval(), 1000);
+}
+} // namespace
+
+namespace
+{
+struct OverrideCase
+{
+    const char* m_Name;
+    std::string m_Body;
+    std::vector<const char*> m_Arguments;
+    Getter m_Get;
+    std::string m_Expected;
+};
+
+const OverrideCase kOverrideCases[] = {
+    {"MaxPlayersWithoutTheRangeCheck",
+     "<maxplayers>10</maxplayers>",
+     {"-maxplayers", "500"},
+     [](CGTAServer& s) { return Text(s.GetMaxPlayers()); },
+     "500"},
+    {"PortGivenLastLeavesTheConfiguredPort",
+     "<port>22001</port>",
+     {"-port"},
+     [](CGTAServer& s) { return Text(s.GetPort()); },
+     "22001"},
+    {"PortsOverride",
+     "<port>22001</port>",
+     {"-port", "1", "-httpport", "2", "-rconport", "3"},
+     [](CGTAServer& s) { return Text(s.GetPort()) + "," + Text(s.GetHttpPort()) + "," + Text(s.GetRConPort()); },
+     "1,2,3"},
+    {"BindIPAndThreading",
+     "<bindip>10.0.0.1</bindip><multithreaded>true</multithreaded>",
+     {"-bindip", "127.0.0.1", "-disablemultithreaded"},
+     [](CGTAServer& s) { return s.GetBindIP() + "," + Text(int(s.IsMultithreaded())); },
+     "127.0.0.1,0"},
+};
+
+class CommandLineOverrideTest : public testing::TestWithParam<OverrideCase>
+{
+};
+
+TEST_P(CommandLineOverrideTest, AppliesAfterTheConfiguration)
+{
+    CServerFixture Fixture;
+    ASSERT_TRUE(Fixture.Parse(GetParam().m_Body));
+    std::vector<const char*> Arguments = {"./brindle-server"};
+    Arguments.insert(Arguments.end(), GetParam().m_Arguments.begin(), GetParam().m_Arguments.end());
+    CCommandLineOptions Options;
+    ASSERT_TRUE(Options.Parse(int(Arguments.size()), Arguments.data()));
+    Fixture.Server().ApplyCommandLine(Options);
+    EXPECT_EQ(GetParam().m_Get(Fixture.Server()), GetParam().m_Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, CommandLineOverrideTest, testing::ValuesIn(kOverrideCases),
+                         [](const testing::TestParamInfo<OverrideCase>& Info)
+                         { return std::string(Info.param.m_Name); });
+
+TEST(ServerConfiguration, LogFileIsAppendedAcrossStarts)
+{
+    const std::string Folder = "brindle-append-" + std::to_string(getpid());
+    for (int Start = 0; Start < 2; ++Start)
+    {
+        CServerFixture Fixture;
+        ASSERT_TRUE(Fixture.Parse("<logpath>" + Folder + "</logpath>"));
+    } // the context closes the log
+    const std::string Path = Tarnwell3D::OS::GetExecutableFolder() + Folder;
+    std::string Text;
+    if (FILE* pFile = fopen((Path + "/ServerLog.log").c_str(), "rb"))
+    {
+        char szBuffer[8192];
+        Text.assign(szBuffer, fread(szBuffer, 1, sizeof(szBuffer), pFile));
+        fclose(pFile);
+    }
+    std::system(("rm -rf '" + Path + "'").c_str());
+    size_t Starts = 0;
+    for (size_t At = Text.find("Logging Started"); At != std::string::npos; At = Text.find("Logging Started", At + 1))
+        ++Starts;
+    EXPECT_EQ(Starts, 2u) << Text;
+    EXPECT_EQ(Text.compare(0, 3, "\xEF\xBB\xBF"), 0); // one mark, at the start of the new file
+    EXPECT_EQ(Text.find("\xEF\xBB\xBF", 3), std::string::npos);
 }
 } // namespace
