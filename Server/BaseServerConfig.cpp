@@ -13,7 +13,8 @@ using namespace Tarnwell3D;
 
 namespace
 {
-constexpr const char* kDefaultServerListingURL = "wss://listing.brindle-server.net/announce";
+// A host name with an optional port; the announcer connects to "ws://<this>/".
+constexpr const char* kDefaultServerListingURL = "listing.brindle-server.net";
 constexpr const char* kDefaultTimestampFormat = "%d/%m/%Y - %X";
 constexpr int32_t kMaxPlayersLimit = 127;
 constexpr long kMinStreamInterval = 500;
