@@ -90,6 +90,69 @@ bool WaitForMessages(CProtocolClient& Client, size_t Count)
     return Client.GetQueue().size() >= Count;
 }
 
+// A plain ENet connection to the server that sends only what the test asks, and can leave at the
+// transport level without announcing it.
+class CBarePeer
+{
+public:
+    CBarePeer() : m_pHost(enet_host_create(nullptr, 1, 255, 0, 0))
+    {
+        if (m_pHost != nullptr)
+            enet_host_compress_with_range_coder(m_pHost);
+    }
+    ~CBarePeer()
+    {
+        if (m_pHost != nullptr)
+            enet_host_destroy(m_pHost);
+    }
+    CBarePeer(const CBarePeer&) = delete;
+    CBarePeer& operator=(const CBarePeer&) = delete;
+
+    bool Connect(uint16_t Port)
+    {
+        ENetAddress Address;
+        enet_address_set_host(&Address, "127.0.0.1");
+        Address.port = Port;
+        if (m_pHost == nullptr || (m_pPeer = enet_host_connect(m_pHost, &Address, 255, 0)) == nullptr)
+            return false;
+        ENetEvent Event;
+        for (auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+             std::chrono::steady_clock::now() < End;)
+            if (enet_host_service(m_pHost, &Event, 5) > 0 && Event.type == ENET_EVENT_TYPE_CONNECT)
+                return true;
+        return false;
+    }
+    void Send(const Bytes& Message)
+    {
+        enet_peer_send(m_pPeer, 0, enet_packet_create(Message.data(), Message.size(), ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(m_pHost);
+    }
+    // Game messages received within the time (each is dropped).
+    int CountReceived(int Milliseconds)
+    {
+        int Received = 0;
+        ENetEvent Event;
+        for (auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(Milliseconds);
+             std::chrono::steady_clock::now() < End;)
+            if (enet_host_service(m_pHost, &Event, 5) > 0 && Event.type == ENET_EVENT_TYPE_RECEIVE)
+            {
+                ++Received;
+                enet_packet_destroy(Event.packet);
+            }
+        return Received;
+    }
+    // Leaves at the transport level, with the given reason and no PACKET_DISCONNECT.
+    void Leave(uint32_t Reason)
+    {
+        enet_peer_disconnect(m_pPeer, Reason);
+        CountReceived(200); // lets the disconnect go out
+    }
+
+private:
+    ENetHost* m_pHost;
+    ENetPeer* m_pPeer = nullptr;
+};
+
 std::vector<uint32_t> Ids(const std::deque<tMessage>& Queue)
 {
     std::vector<uint32_t> Result;
@@ -139,7 +202,7 @@ TEST_P(AdmissionEndToEnd, JoinSendsEveryMessageInOrder)
     Queue.clear();
 
     // Nothing but the file proof is accepted before it: this early join must be dropped.
-    ASSERT_TRUE(Client.Join(300) == false);
+    EXPECT_FALSE(Client.Join(300));
     ASSERT_TRUE(Client.Send(EncodeAnticheat(Digests())));
     ASSERT_TRUE(Client.Send(EncodeJoinedGame()));
     ASSERT_TRUE(WaitForMessages(Client, 3)) << Console();
@@ -207,19 +270,8 @@ TEST_P(AdmissionEndToEnd, PeersNotAdmittedReceiveNoClientBroadcasts)
     ASSERT_TRUE(Pending.Connect(Options("Pending"), kTimeoutMs));
     ASSERT_TRUE(Pending.WaitFor(MSG_CLIENT_LIST, nullptr, kTimeoutMs));
 
-    // A bare transport peer that never asked to connect.
-    ENetHost* pHost = enet_host_create(nullptr, 1, 255, 0, 0);
-    ASSERT_NE(pHost, nullptr);
-    enet_host_compress_with_range_coder(pHost);
-    ENetAddress Address;
-    enet_address_set_host(&Address, "127.0.0.1");
-    Address.port = m_Port;
-    ASSERT_NE(enet_host_connect(pHost, &Address, 255, 0), nullptr);
-    ENetEvent Event;
-    bool bConnected = false;
-    for (auto End = std::chrono::steady_clock::now() + 10s; !bConnected && std::chrono::steady_clock::now() < End;)
-        bConnected = enet_host_service(pHost, &Event, 5) > 0 && Event.type == ENET_EVENT_TYPE_CONNECT;
-    ASSERT_TRUE(bConnected);
+    CBarePeer Bare; // a transport connection that never asks to be admitted
+    ASSERT_TRUE(Bare.Connect(m_Port));
 
     CProtocolClient Bob;
     JoinAs(Bob, "Bob");
@@ -227,15 +279,31 @@ TEST_P(AdmissionEndToEnd, PeersNotAdmittedReceiveNoClientBroadcasts)
     ASSERT_TRUE(Alice.WaitFor(MSG_CLIENT_REMOVE, nullptr, kTimeoutMs));
     EXPECT_TRUE(Pending.WaitFor(MSG_CLIENT_REMOVE, nullptr, kTimeoutMs));
 
-    int Received = 0;
-    for (auto End = std::chrono::steady_clock::now() + 500ms; std::chrono::steady_clock::now() < End;)
-        if (enet_host_service(pHost, &Event, 5) > 0 && Event.type == ENET_EVENT_TYPE_RECEIVE)
-        {
-            ++Received;
-            enet_packet_destroy(Event.packet);
-        }
-    EXPECT_EQ(Received, 0);
-    enet_host_destroy(pHost);
+    EXPECT_EQ(Bare.CountReceived(500), 0);
+}
+
+TEST_P(AdmissionEndToEnd, TransportDepartureWithoutMessageIsAnnounced)
+{
+    StartServer();
+    CProtocolClient Alice;
+    JoinAs(Alice, "Alice");
+    CBarePeer Bob;
+    ASSERT_TRUE(Bob.Connect(m_Port));
+    tConnectRequest Request;
+    Request.version[1] = 1;
+    Request.password = "secret";
+    Request.nickname = "Bob";
+    Request.game = kGame;
+    Bob.Send(EncodeConnect(Request));
+    Bob.Send(EncodeAnticheat(Digests()));
+    tMessage Added;
+    ASSERT_TRUE(Alice.WaitFor(MSG_CLIENT_ADD, &Added, kTimeoutMs)) << Console();
+    Bob.Leave(0);
+    tMessage Removed;
+    ASSERT_TRUE(Alice.WaitFor(MSG_CLIENT_REMOVE, &Removed, kTimeoutMs)) << Console();
+    uint32_t Index = 0;
+    ASSERT_TRUE(DecodeClientRemove(Removed.payload, Index));
+    EXPECT_EQ(Index, 1u);
 }
 
 TEST_P(AdmissionEndToEnd, FullServerRefusesTheNextClient)
