@@ -256,3 +256,52 @@ TEST(AnticheatList, DigestsTheSourceAndChecksAnswers)
     }
 }
 } // namespace
+
+namespace
+{
+struct NameCase
+{
+    const char* m_Name;
+    const char* m_Config;
+    const char* m_Nickname;
+    uint32_t m_Reason; // 0: admitted
+};
+
+const NameCase kNameCases[] = {
+    {"ConsoleLowerCase", "", "console", 12},
+    {"TakenInOtherCase", "", "ALICE", 12},
+    {"ConsoleWithDuplicateNames", "<duplicatenames>true</duplicatenames>", "Console", 0},
+    {"TakenWithDuplicateNames", "<duplicatenames>true</duplicatenames>", "Alice", 0},
+    {"Free", "", "Bob", 0},
+};
+
+class NicknameTest : public testing::TestWithParam<NameCase>
+{
+};
+
+TEST_P(NicknameTest, IsRefusedWhenInUseUnlessDuplicatesAreAllowed)
+{
+    const NameCase& Case = GetParam();
+    CLogCapture Capture;
+    CInProcessServer Server;
+    ASSERT_TRUE(Server.Start(std::string("<bindip>127.0.0.1</bindip>") + Case.m_Config)) << Capture.Text();
+    ASSERT_NE(Server.Admit(0, "Alice", kGame), nullptr);
+    Server.Connect(1);
+    Server.Send(1, PACKET_CONNECT, CInProcessServer::ConnectRequest(Case.m_Nickname, kGame));
+    const auto& Disconnects = Server.Transport().m_Disconnects;
+    if (Case.m_Reason == 0)
+    {
+        EXPECT_NE(Server.Client(1), nullptr);
+        EXPECT_TRUE(Disconnects.empty());
+        return;
+    }
+    EXPECT_EQ(Server.Client(1), nullptr);
+    ASSERT_EQ(Disconnects.size(), 1u);
+    EXPECT_EQ(Disconnects[0].second, Case.m_Reason);
+    EXPECT_NE(Capture.Text().find(std::string("CONNECT: ") + Case.m_Nickname + " revoked connection [NICKNAME IN USE]"),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NicknameTest, testing::ValuesIn(kNameCases),
+                         [](const testing::TestParamInfo<NameCase>& Info) { return std::string(Info.param.m_Name); });
+} // namespace
