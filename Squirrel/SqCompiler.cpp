@@ -53,6 +53,16 @@ void SQFuncState::EmitPop()
     Emit(OP_POP);
 }
 
+void SQFuncState::EmitBinary(SQOpcode op)
+{
+    if ((op == OP_ADD || op == OP_SUB) && !m_proto->m_code.empty() && m_lastTarget < Pc()
+        && m_proto->m_code.back().op == OP_LOADINT) {
+        m_proto->m_code.back().op = op == OP_ADD ? OP_ADDI : OP_SUBI;
+        return;
+    }
+    Emit(op);
+}
+
 SQInteger SQFuncState::EmitJumpIfFalse()
 {
     if (!m_proto->m_code.empty() && m_lastTarget < Pc() && IsComparison(m_proto->m_code.back().op)) {

@@ -45,6 +45,8 @@ struct SQFuncState {
     }
     // Pops the statement value, folding the pop into the store or increment just emitted.
     void EmitPop();
+    // Emits a binary operator, folding `+ k` and `- k` with a small integer k.
+    void EmitBinary(SQOpcode op);
     // Emits a jump taken when the value on top is false (fused with a comparison before it).
     SQInteger EmitJumpIfFalse();
     // Ends locals above `count`: emits the pop and forgets their names.

@@ -193,7 +193,7 @@ SQCompiler::Exp SQCompiler::LogicalAnd()
             Lex();                                                        \
             Exp r = Next();                                               \
             Resolve(r);                                                   \
-            m_fs->Emit(op);                                               \
+            m_fs->EmitBinary(op);                                         \
             m_fs->Pop();                                                  \
         }                                                                 \
     }
@@ -320,6 +320,9 @@ SQCompiler::Exp SQCompiler::Prefixed2(Exp e)
                 } else {
                     m_fs->Emit(OP_PREPCALL);
                 }
+            } else if (e.m_kind == EKind::Global) {
+                m_fs->Emit(OP_GETGLOBALTHIS, e.m_index);
+                m_fs->Push(2);
             } else {
                 Resolve(e);
                 m_fs->Emit(OP_GETLOCAL, 0);

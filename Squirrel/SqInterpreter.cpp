@@ -27,6 +27,18 @@ inline SQInteger WrapMul(SQInteger a, SQInteger b)
 }
 } // namespace
 
+void SQVM::GetGlobal(SQClosure* cl, const SQObject& self, const SQObject& key, SQObjectPtr& dest)
+{
+    // `this` first (with its delegates and metamethods), then the closure's root table
+    if (self._type != OT_TABLE || _table(self)->m_delegate) {
+        if (Get(self, key, dest, false, false))
+            return;
+    }
+    SQObjectPtr root = cl->m_root && cl->m_root->m_obj._type != OT_NULL ? SQObjectPtr(cl->m_root->m_obj) : m_root;
+    if (!Get(root, key, dest, false, false))
+        Raise("the index '%s' does not exist", PrintObject(key).c_str());
+}
+
 void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
 {
     SQCallInfo* ci;
@@ -128,6 +140,8 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
         &&L_OP_POPN,
         &&L_OP_LOADCALLEE,
         &&L_OP_JCMP,
+        &&L_OP_SUBI,
+        &&L_OP_GETGLOBALTHIS,
     };
     const SQInstruction* ins;
 #define CASE(op) case op: L_##op:
@@ -176,36 +190,20 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
         CASE(OP_POP) POP1(); DISPATCH();
         CASE(OP_DUP) *sp = sp[-1]; ++sp; DISPATCH();
         CASE(OP_DUP2) sp[0] = sp[-2]; sp[1] = sp[-1]; sp += 2; DISPATCH();
+        CASE(OP_GETGLOBALTHIS)
         CASE(OP_GETGLOBAL) {
             const SQObjectPtr& key = K[ins->b];
-            if (stk[0]._type == OT_TABLE) {
-                const SQTable::Node* n = _table(stk[0])->Find(key);
-                if (n) {
-                    *sp++ = n->val;
-                    DISPATCH();
-                }
-            }
-            SAVE();
-            if (stk[0]._type != OT_TABLE && Get(stk[0], key, tmp, false, false)) {
+            const SQTable::Node* n = stk[0]._type == OT_TABLE ? _table(stk[0])->Find(key) : nullptr;
+            if (n) {
+                *sp++ = n->val;
+            } else {
+                SAVE();
+                GetGlobal(cl, stk[0], key, tmp);
                 *sp++ = std::move(tmp);
-                DISPATCH();
             }
-            if (stk[0]._type == OT_TABLE && _table(stk[0])->m_delegate && Get(stk[0], key, tmp, false, false)) {
-                *sp++ = std::move(tmp);
-                DISPATCH();
-            }
-            SQObjectPtr root = cl->m_root && cl->m_root->m_obj._type != OT_NULL ? SQObjectPtr(cl->m_root->m_obj) : m_root;
-            if (root._type == OT_TABLE) {
-                const SQTable::Node* n = _table(root)->Find(key);
-                if (n) {
-                    *sp++ = n->val;
-                    NEXT();
-                }
-            }
-            if (!Get(root, key, tmp, false, false))
-                Raise("the index '%s' does not exist", _string(key)->m_val);
-            *sp++ = std::move(tmp);
-            NEXT();
+            if (ins->op == OP_GETGLOBALTHIS)
+                *sp++ = stk[0];
+            DISPATCH();
         }
         CASE(OP_SETGLOBAL) {
             const SQObjectPtr& key = K[ins->b];
@@ -563,6 +561,15 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             sp[-1] = (ins->a & 2) ? old : tmp;
             NEXT();
         }
+        CASE(OP_SUBI)
+            if (sp[-1]._type == OT_INTEGER) {
+                _integer(sp[-1]) = WrapSub(_integer(sp[-1]), ins->b);
+                DISPATCH();
+            }
+            SAVE();
+            Arith(OP_SUB, sp[-1], SQObjectPtr(SQInteger(ins->b)), tmp);
+            sp[-1] = std::move(tmp);
+            DISPATCH();
         CASE(OP_ADDI)
             if (sp[-1]._type == OT_INTEGER) {
                 _integer(sp[-1]) = WrapAdd(_integer(sp[-1]), ins->b);

@@ -38,7 +38,7 @@ enum SQOpcode : uint8_t {
     OP_INCOUTER,    // like OP_INCLOCAL on outer b
     OP_INCK,        // (o -> result) o[literal b]
     OP_INC,         // (o k -> result)
-    OP_ADDI,        // (x -> x + b) for ++/-- on globals
+    OP_ADDI,        // (x -> x + b)
     OP_JMP,         // jump to b
     OP_JZ,          // (c ->) jump to b when c is false
     OP_JNZ,         // (c ->) jump to b when c is true
@@ -63,6 +63,8 @@ enum SQOpcode : uint8_t {
     OP_POPN,        // drops b values
     OP_LOADCALLEE,  // (-> running closure)
     OP_JCMP,        // (x y ->) jump to b unless `x op y`, op being comparison opcode a
+    OP_SUBI,        // (x -> x - b)
+    OP_GETGLOBALTHIS, // (-> global k, this) for calls of global functions
     OP_COUNT
 };
 

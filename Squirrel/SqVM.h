@@ -132,6 +132,7 @@ struct SQVM : public SQCollectable {
 private:
     bool Execute(SQInteger entryCalls, SQObjectPtr& result, bool raiseError);
     void Interpret(SQInteger entryCalls, SQObjectPtr& result);
+    void GetGlobal(SQClosure* cl, const SQObject& self, const SQObject& key, SQObjectPtr& dest);
     bool CallNative(SQNativeClosure* nc, SQInteger nargs, SQInteger base, SQObjectPtr& result);
     // Pushes a frame for a script closure; false when it was a generator (result set instead).
     bool StartCall(SQClosure* c, SQInteger base, SQInteger nargs, SQInteger target, bool root);

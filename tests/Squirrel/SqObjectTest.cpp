@@ -38,6 +38,8 @@ const tSqCase kMetamethods[] = {
         "function _mul(o) { return V(x * o); } function _div(o) { return V(x / o); } function _modulo(o) { return V(x % o); } "
         "function _unm() { return V(-x); } } print(((V(5) + V(3) - V(1)) * 4 / 2 % 5).x + \" \" + (-V(2)).x)",
         "4 -2"},
+    {"IntegerOperand", "class V { x = 0; constructor(a) { x = a; } function _add(o) { return \"add\" + o; } function _sub(o) { return \"sub\" + o; } } print(V(1) + 2); print(V(1) - 3)",
+        "add2sub3"},
     {"CompareAndCmp", "class V { x = 0; constructor(a) { x = a; } function _cmp(o) { return x <=> o.x; } } print((V(1) < V(2)) + \" \" + (V(3) <=> V(2)))",
         "true 1"},
     {"ToStringAndTypeOf", "class V { function _tostring() { return \"vec\"; } function _typeof() { return \"V\"; } } print(V() + \" \" + typeof V())",
