@@ -32,25 +32,31 @@ SQTable* SQTable::Create(SQSharedState* ss, SQInteger capacity)
 
 void SQTable::NewSlot(const SQObject& key, const SQObject& val)
 {
-    Node* n = Find(key);
-    if (n) {
-        n->val = val;
-        return;
-    }
     if ((m_used + 1) * 4 > (m_mask + 1) * 3)
         Rehash(m_count * 2 + 2 > m_mask + 1 ? (m_mask + 1) * 2 : m_mask + 1);
-    SQHash h = HashKey(key);
-    for (size_t i = h & m_mask;; i = (i + 1) & m_mask) {
-        n = &m_nodes[i];
-        if (n->key._type == OT_NULL) {
-            if (n->val._type == OT_NULL)
-                ++m_used; // a fresh slot; reusing a deleted one keeps m_used
-            n->key = key;
+    // One probe: the key's own slot if present, else the first deleted or empty slot met.
+    Node* freeSlot = nullptr;
+    for (size_t i = HashKey(key) & m_mask;; i = (i + 1) & m_mask) {
+        Node* n = &m_nodes[i];
+        if (n->key._type == key._type && n->key._unVal.raw == key._unVal.raw) {
             n->val = val;
-            ++m_count;
             return;
         }
+        if (n->key._type == OT_NULL) {
+            if (n->val._type == OT_NULL) {
+                if (!freeSlot) {
+                    freeSlot = n;
+                    ++m_used; // a fresh slot; reusing a deleted one keeps m_used
+                }
+                break;
+            }
+            if (!freeSlot)
+                freeSlot = n;
+        }
     }
+    freeSlot->key = key;
+    freeSlot->val = val;
+    ++m_count;
 }
 
 bool SQTable::Remove(const SQObject& key)
