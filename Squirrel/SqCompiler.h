@@ -136,7 +136,12 @@ private:
     bool LookupConstant(const std::string& name, SQObjectPtr& value);
 
     // Lexer helpers
-    void Lex() { m_lex.Lex(); }
+    void Lex()
+    {
+        m_lex.Lex();
+        if (m_fs)
+            m_fs->m_line = m_lex.m_prevLine; // code emitted next belongs to the token just read
+    }
     SQInteger Token() const { return m_lex.m_token; }
     void Expect(SQInteger token);
     std::string ExpectIdentifier();

@@ -279,6 +279,17 @@ TEST_F(SqApiTest, RuntimeErrorHandlerSeesTheFailingFrame)
     EXPECT_EQ(g_errorLine, 3);
 }
 
+TEST_F(SqApiTest, RuntimeErrorLineIsTheFailingLineOfAStatement)
+{
+    sq_newclosure(m_vm, RecordError, 0);
+    sq_seterrorhandler(m_vm);
+    const char* code = "local t = {\n  a = 1,\n  b = missing\n};";
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(m_vm, code, -1, "lines", SQTrue)));
+    sq_pushroottable(m_vm);
+    EXPECT_TRUE(SQ_FAILED(sq_call(m_vm, 1, SQFalse, SQTrue)));
+    EXPECT_EQ(g_errorLine, 3);
+}
+
 std::string g_compileError;
 
 void RecordCompileError(HSQUIRRELVM, const SQChar* desc, const SQChar* source, SQInteger line, SQInteger column)
