@@ -291,15 +291,21 @@ SQInteger class_setattributes(HSQUIRRELVM v)
     return 1;
 }
 
-SQInteger class_newmember(HSQUIRRELVM v)
+SQInteger class_newmember_impl(HSQUIRRELVM v, bool raw)
 {
     SQObjectPtr self = ARG(1);
+    if (ARG(2)._type == OT_NULL)
+        v->Raise("null cannot be used as index");
     bool isStatic = NARGS() >= 5 && !IsFalse(ARG(5));
-    v->NewSlot(self, ARG(2), ARG(3), isStatic);
-    if (NARGS() >= 4 && ARG(4)._type != OT_NULL)
-        _class(self)->SetAttributes(ARG(2), ARG(4));
+    SQObjectPtr attrs = NARGS() >= 4 ? SQObjectPtr(ARG(4)) : SQObjectPtr();
+    if (ARG(3)._type == OT_CLOSURE)
+        _closure(ARG(3))->m_base = _class(self)->m_base;
+    if (!v->AddClassMember(_class(self), ARG(2), ARG(3), attrs, isStatic, raw))
+        v->Raise("trying to modify a class that has already been instantiated");
     return 0;
 }
+SQInteger class_newmember(HSQUIRRELVM v) { return class_newmember_impl(v, false); }
+SQInteger class_rawnewmember(HSQUIRRELVM v) { return class_newmember_impl(v, true); }
 
 SQInteger instance_getclass(HSQUIRRELVM v)
 {
@@ -320,7 +326,7 @@ const SQRegEntry kClassDelegate[] = {
     {"setattributes", class_setattributes, 3, "y.."}, {"rawin", obj_rawin, 2, "y"},
     {"weakref", obj_weakref, 1, nullptr}, {"tostring", obj_tostring, 1, "."}, {"rawget", obj_rawget, 2, "y"},
     {"rawset", obj_rawset, 3, "y"}, {"newmember", class_newmember, -3, "y"},
-    {"rawnewmember", class_newmember, -3, "y"}, {nullptr, nullptr, 0, nullptr}};
+    {"rawnewmember", class_rawnewmember, -3, "y"}, {nullptr, nullptr, 0, nullptr}};
 
 const SQRegEntry kInstanceDelegate[] = {
     {"getclass", instance_getclass, 1, "x"}, {"rawin", obj_rawin, 2, "x"}, {"weakref", obj_weakref, 1, nullptr},

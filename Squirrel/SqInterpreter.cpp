@@ -39,6 +39,23 @@ void SQVM::GetGlobal(SQClosure* cl, const SQObject& self, const SQObject& key, S
         Raise("the index '%s' does not exist", PrintObject(key).c_str());
 }
 
+bool SQVM::AddClassMember(SQClass* c, const SQObject& key, const SQObject& val, const SQObject& attrs, bool isStatic,
+    bool raw)
+{
+    if (!raw && c->m_metamethods[MT_NEWMEMBER]._type != OT_NULL) { // the class decides what to add
+        SQObjectPtr mm = c->m_metamethods[MT_NEWMEMBER], ignored;
+        SQObject args[5] = {SQObjectPtr(OT_CLASS, c), key, val, attrs, SQObjectPtr(isStatic)};
+        if (!CallWith(mm, args, 5, ignored, true))
+            throw SQVMError();
+        return true;
+    }
+    if (!c->NewSlot(m_ss, key, val, isStatic))
+        return false;
+    if (attrs._type != OT_NULL)
+        c->SetAttributes(key, attrs);
+    return true;
+}
+
 void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
 {
     SQCallInfo* ci;
@@ -703,7 +720,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 _class(cls)->m_attributes = in[nin - 1];
             if (baseClass && baseClass->m_metamethods[MT_INHERITED]._type != OT_NULL) {
                 SQObjectPtr mm = baseClass->m_metamethods[MT_INHERITED];
-                SQObjectPtr args[2] = {SQObjectPtr(in[0]), cls};
+                SQObjectPtr args[2] = {cls, _class(cls)->m_attributes}; // this is the new class
                 if (!CallWith(mm, args, 2, tmp, true))
                     throw SQVMError();
             }
@@ -719,10 +736,8 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             SQClass* c = _class(clsObj);
             if (sp[-1]._type == OT_CLOSURE)
                 _closure(sp[-1])->m_base = c->m_base;
-            if (!c->NewSlot(ss, sp[-2], sp[-1], (ins->a & 1) != 0))
+            if (!AddClassMember(c, sp[-2], sp[-1], hasAttrs ? sp[-3] : SQObjectPtr(), (ins->a & 1) != 0, false))
                 Raise("trying to modify a class that has already been instantiated");
-            if (hasAttrs)
-                c->SetAttributes(sp[-2], sp[-3]);
             POP1();
             POP1();
             if (hasAttrs)

@@ -125,6 +125,11 @@ struct SQVM : public SQCollectable {
     void Finalize() override;
     SQObjectType GetType() const override { return OT_THREAD; }
 
+    // Adds a class member with attributes, through the class's _newmember unless `raw`. Returns
+    // false when the class is locked.
+    bool AddClassMember(SQClass* c, const SQObject& key, const SQObject& val, const SQObject& attrs, bool isStatic,
+        bool raw);
+
     // Outer variables
     SQOuter* FindOuter(SQInteger slot);
     void CloseOuters(SQInteger fromSlot);
