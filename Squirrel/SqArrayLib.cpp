@@ -157,6 +157,8 @@ bool CallElement(SQVM* v, const SQObjectPtr& fn, const SQObjectPtr& self, SQInte
     SQInteger nparams = 4;
     if (fn._type == OT_CLOSURE && !_closure(fn)->m_proto->m_varargs)
         nparams = std::min<SQInteger>(4, _closure(fn)->m_proto->m_nparams);
+    else if (fn._type == OT_NATIVECLOSURE && _nativeclosure(fn)->m_nparamscheck > 0)
+        nparams = std::min<SQInteger>(4, _nativeclosure(fn)->m_nparamscheck);
     const std::vector<SQObjectPtr>& a = _array(self)->m_values;
     if (size_t(idx) >= a.size())
         v->Raise("the array was modified while iterating");

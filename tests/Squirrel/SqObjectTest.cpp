@@ -99,6 +99,7 @@ const tSqCase kDefaultDelegates[] = {
     {"ArraySortReverse", "local a = [3, 1, 2]; a.sort(); print(a[0] + a[2] * 10); a.sort(@(x, y) y <=> x); print(a[0]); a.reverse(); print(a[0])", "3131"},
     {"ArrayFunctional", "local a = [1, 2, 3]; print(a.map(@(v) v * 2)[2] + \" \" + a.reduce(@(p, c) p + c) + \" \" + a.filter(@(i, v) v != 2).len() + \" \" + a.find(3))",
         "6 6 2 2"},
+    {"ArrayMapNative", "print([1, \"a\"].map(type)[1])", "string"},
     {"ArrayApplyExtendSlice", "local a = [1, 2]; a.apply(@(v) v + 1); a.extend([9]); print(a.slice(1).len() + \" \" + a[0] + a[2])", "2 29"},
     {"ArrayResizeClear", "local a = []; a.resize(3, 7); print(a[2] + \" \" + a.clear().len())", "7 0"},
     {"ArrayBuiltin", "local a = array(3, \"x\"); print(a.len() + a[1])", "3x"},
