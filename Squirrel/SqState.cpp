@@ -62,7 +62,8 @@ SQInteger SQSharedState::Collect(std::vector<SQObjectPtr>* resurrected)
             dead.push_back(c);
     if (resurrected) {
         for (SQCollectable* c : dead)
-            resurrected->push_back(SQObjectPtr(c->GetType(), c));
+            if (c->GetType() != OT_OUTER) // outer cells are no script values
+                resurrected->push_back(SQObjectPtr(c->GetType(), c));
         return SQInteger(dead.size());
     }
     for (SQCollectable* c : dead)
