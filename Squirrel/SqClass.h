@@ -39,6 +39,7 @@ struct SQClass : public SQCollectable {
     // Adds or replaces a member. Returns false when the class is locked and `key` is new.
     bool NewSlot(SQSharedState* ss, const SQObject& key, const SQObject& val, bool isStatic);
     bool Get(const SQObject& key, SQObjectPtr& val) const;
+    SQClassMember* FindMember(const SQObject& key); // null when absent
     bool SetAttributes(const SQObject& key, const SQObject& attrs);
     bool GetAttributes(const SQObject& key, SQObjectPtr& attrs) const;
     SQInstance* CreateInstance();

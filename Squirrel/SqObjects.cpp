@@ -206,12 +206,15 @@ bool SQClass::NewSlot(SQSharedState* ss, const SQObject& key, const SQObject& va
 {
     SQObjectPtr encoded;
     bool exists = m_members->Get(key, encoded);
+    SQClassMember* member = exists ? FindMember(key) : nullptr;
+    if (exists && !member)
+        return false; // emptied by the collector
     if (exists && (_integer(encoded) & kField) && !isStatic) {
-        m_defaultValues[size_t(_integer(encoded) >> 2)].m_val = val;
+        member->m_val = val;
         return true;
     }
     if (exists && (_integer(encoded) & kMethod)) {
-        m_methods[size_t(_integer(encoded) >> 2)].m_val = val;
+        member->m_val = val;
     } else {
         if (m_locked)
             return false;
@@ -234,33 +237,41 @@ bool SQClass::NewSlot(SQSharedState* ss, const SQObject& key, const SQObject& va
     return true;
 }
 
-bool SQClass::Get(const SQObject& key, SQObjectPtr& val) const
+SQClassMember* SQClass::FindMember(const SQObject& key)
 {
     const SQTable::Node* n = m_members->Find(key);
     if (!n)
-        return false;
+        return nullptr;
     SQInteger enc = _integer(n->val);
-    val = (enc & kField) ? m_defaultValues[size_t(enc >> 2)].m_val : m_methods[size_t(enc >> 2)].m_val;
+    std::vector<SQClassMember>& list = (enc & kField) ? m_defaultValues : m_methods;
+    size_t idx = size_t(enc >> 2);
+    return idx < list.size() ? &list[idx] : nullptr; // a class emptied by the collector has none
+}
+
+bool SQClass::Get(const SQObject& key, SQObjectPtr& val) const
+{
+    const SQClassMember* m = const_cast<SQClass*>(this)->FindMember(key);
+    if (!m)
+        return false;
+    val = m->m_val;
     return true;
 }
 
 bool SQClass::SetAttributes(const SQObject& key, const SQObject& attrs)
 {
-    const SQTable::Node* n = m_members->Find(key);
-    if (!n)
+    SQClassMember* m = FindMember(key);
+    if (!m)
         return false;
-    SQInteger enc = _integer(n->val);
-    ((enc & kField) ? m_defaultValues[size_t(enc >> 2)] : m_methods[size_t(enc >> 2)]).m_attrs = attrs;
+    m->m_attrs = attrs;
     return true;
 }
 
 bool SQClass::GetAttributes(const SQObject& key, SQObjectPtr& attrs) const
 {
-    const SQTable::Node* n = m_members->Find(key);
-    if (!n)
+    const SQClassMember* m = const_cast<SQClass*>(this)->FindMember(key);
+    if (!m)
         return false;
-    SQInteger enc = _integer(n->val);
-    attrs = ((enc & kField) ? m_defaultValues[size_t(enc >> 2)] : m_methods[size_t(enc >> 2)]).m_attrs;
+    attrs = m->m_attrs;
     return true;
 }
 
@@ -336,10 +347,16 @@ bool SQInstance::Get(const SQObject& key, SQObjectPtr& val) const
     if (!n)
         return false;
     SQInteger enc = _integer(n->val);
-    if (enc & SQClass::kField)
-        val = m_values[size_t(enc >> 2)];
-    else
-        val = m_class->m_methods[size_t(enc >> 2)].m_val;
+    size_t idx = size_t(enc >> 2);
+    if (!(enc & SQClass::kField)) {
+        if (idx >= m_class->m_methods.size())
+            return false;
+        val = m_class->m_methods[idx].m_val;
+    } else {
+        if (idx >= m_values.size()) // emptied by the collector
+            return false;
+        val = m_values[idx];
+    }
     return true;
 }
 
@@ -349,7 +366,7 @@ bool SQInstance::Set(const SQObject& key, const SQObject& val)
     if (!n)
         return false;
     SQInteger enc = _integer(n->val);
-    if (!(enc & SQClass::kField))
+    if (!(enc & SQClass::kField) || size_t(enc >> 2) >= m_values.size())
         return false;
     m_values[size_t(enc >> 2)] = val;
     return true;

@@ -54,6 +54,7 @@ void SQVM::Finalize()
     m_stackBase = 0;
     m_calls.clear();
     m_traps.clear();
+    m_state = SQ_VMSTATE_IDLE; // nothing left to resume
     m_root.Null();
     m_lastError.Null();
     m_errorHandler.Null();
@@ -322,6 +323,8 @@ bool SQVM::CallNative(SQNativeClosure* nc, SQInteger nargs, SQInteger base, SQOb
 bool SQVM::StartCall(SQClosure* c, SQInteger base, SQInteger nargs, SQInteger target, bool root)
 {
     SQFunctionProto* p = c->m_proto;
+    if (c->m_outers.size() != p->m_outers.size() || SQInteger(c->m_defaults.size()) != p->m_ndefaults)
+        Raise("calling a destroyed closure"); // emptied by the collector while held from C++
     SQInteger nparams = p->m_nparams;
     EnsureStack(base + (nargs > nparams ? nargs : nparams) + p->m_stackSize + 4);
     if (m_calls.size() >= kMaxCalls)

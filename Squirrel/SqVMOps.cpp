@@ -447,11 +447,11 @@ void SQVM::ToString(const SQObject& o, SQObjectPtr& dest)
                 return;
             Raise("_tostring must return a string");
         }
-        snprintf(buf, sizeof(buf), "(%s : 0x%p)", GetTypeName(o._type), static_cast<void*>(_refcounted(o)));
+        snprintf(buf, sizeof(buf), "(%s : %p)", GetTypeName(o._type), static_cast<void*>(_refcounted(o)));
         break;
     }
     default:
-        snprintf(buf, sizeof(buf), "(%s : 0x%p)", GetTypeName(o._type), o._unVal.pUserPointer);
+        snprintf(buf, sizeof(buf), "(%s : %p)", GetTypeName(o._type), o._unVal.pUserPointer);
         break;
     }
     dest = MakeString(m_ss->NewString(buf));

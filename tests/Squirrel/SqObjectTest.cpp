@@ -149,6 +149,10 @@ const tSqCase kErrors[] = {
         "nested too deeply"},
     {"NullIndex", "local t = {}; t[null] <- 1", "null cannot be used as index"},
     {"StringTooLong", "local s = \"x\"; while (true) s += s;", "string too long"},
+    {"ObjectEmptiedByCollectorWhileSorted",
+        "class A { static self = null; function f() { return 1; } } A.self = A; local arr = [A, A]; A = null; "
+        "arr.sort(function(p, q) { arr.clear(); collectgarbage(); return p.f(); });",
+        "the index 'f' does not exist"},
     {"CompareIncompatible", "print(1 < \"a\")", "comparison between"},
 };
 INSTANTIATE_TEST_SUITE_P(Errors, SqErrorTest, ::testing::ValuesIn(kErrors), tSqCaseName());
