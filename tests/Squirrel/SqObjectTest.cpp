@@ -150,8 +150,8 @@ const tSqCase kErrors[] = {
     {"NullIndex", "local t = {}; t[null] <- 1", "null cannot be used as index"},
     {"StringTooLong", "local s = \"x\"; while (true) s += s;", "string too long"},
     {"ObjectEmptiedByCollectorWhileSorted",
-        "class A { static self = null; function f() { return 1; } } A.self = A; local arr = [A, A]; A = null; "
-        "arr.sort(function(p, q) { arr.clear(); collectgarbage(); return p.f(); });",
+        "class A { static self = null; function f() { return 1; } } A.self = A; local w = A.weakref(); local arr = [1, 2, A]; "
+        "A = null; arr.sort(function(p, q) { arr.clear(); collectgarbage(); return w.ref().f(); });",
         "the index 'f' does not exist"},
     {"CompareIncompatible", "print(1 < \"a\")", "comparison between"},
 };
