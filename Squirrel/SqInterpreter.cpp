@@ -13,6 +13,23 @@ inline bool BothNumeric(const SQObject& a, const SQObject& b)
 {
     return (a._type & SQOBJECT_NUMERIC) && (b._type & SQOBJECT_NUMERIC);
 }
+// The slot of member `key` of an instance, for reading (fields and methods) or writing (fields
+// only); null when the slow path must decide.
+inline SQObjectPtr* InstanceMember(const SQObject& self, const SQObject& key, bool forWrite)
+{
+    SQInstance* inst = _instance(self);
+    const SQTable::Node* n = inst->m_class->m_members->Find(key);
+    if (!n)
+        return nullptr;
+    SQInteger enc = _integer(n->val);
+    size_t idx = size_t(enc >> 2);
+    if (enc & SQClass::kField)
+        return idx < inst->m_values.size() ? &inst->m_values[idx] : nullptr;
+    if (forWrite || idx >= inst->m_class->m_methods.size())
+        return nullptr;
+    return &inst->m_class->m_methods[idx].m_val;
+}
+
 inline SQInteger WrapAdd(SQInteger a, SQInteger b)
 {
     return SQInteger(uint64_t(a) + uint64_t(b));
@@ -211,8 +228,11 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
         CASE(OP_GETGLOBAL) {
             const SQObjectPtr& key = K[ins->b];
             const SQTable::Node* n = stk[0]._type == OT_TABLE ? _table(stk[0])->Find(key) : nullptr;
+            SQObjectPtr* member = stk[0]._type == OT_INSTANCE ? InstanceMember(stk[0], key, false) : nullptr;
             if (n) {
                 *sp++ = n->val;
+            } else if (member) {
+                *sp++ = *member;
             } else {
                 SAVE();
                 GetGlobal(cl, stk[0], key, tmp);
@@ -228,6 +248,12 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 SQTable::Node* n = _table(stk[0])->Find(key);
                 if (n) {
                     n->val = sp[-1];
+                    DISPATCH();
+                }
+            } else if (stk[0]._type == OT_INSTANCE) {
+                SQObjectPtr* member = InstanceMember(stk[0], key, true);
+                if (member) {
+                    *member = sp[-1];
                     DISPATCH();
                 }
             }
