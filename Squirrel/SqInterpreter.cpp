@@ -295,6 +295,12 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                     o = SQObjectPtr(n->val);
                     NEXT();
                 }
+            } else if (o._type == OT_INSTANCE) {
+                SQObjectPtr* member = InstanceMember(o, K[ins->b], false);
+                if (member) {
+                    o = SQObjectPtr(*member);
+                    NEXT();
+                }
             }
             SAVE();
             Get(o, K[ins->b], tmp, false, true);
@@ -314,8 +320,12 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             POP1();
             DISPATCH();
         CASE(OP_SETK)
-            SAVE();
-            Set(sp[-2], K[ins->b], sp[-1], false);
+            if (SQObjectPtr* member = sp[-2]._type == OT_INSTANCE ? InstanceMember(sp[-2], K[ins->b], true) : nullptr) {
+                *member = sp[-1];
+            } else {
+                SAVE();
+                Set(sp[-2], K[ins->b], sp[-1], false);
+            }
             sp[-2] = std::move(sp[-1]);
             POP1();
             DISPATCH();
