@@ -89,7 +89,9 @@ TEST(ChunkTypes, CreatesRegisteredClassesAndDataChunksForTheRest)
         EXPECT_EQ(pChunk->GetVersion(), CChunk::kDefaultVersion);
         EXPECT_EQ(dynamic_cast<CElementChunk*>(pChunk.get()) != nullptr, c.m_bElement) << c.m_Type;
         if (!c.m_bElement)
+        {
             EXPECT_NE(dynamic_cast<CDataChunk*>(pChunk.get()), nullptr) << c.m_Type;
+        }
     }
 }
 

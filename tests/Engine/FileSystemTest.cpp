@@ -194,7 +194,9 @@ TEST_P(HostPathTest, MapsPath)
     bool mapped = mounted.GetHostPath(c.path, hostPath);
     EXPECT_EQ(mapped, c.expected != nullptr);
     if (c.expected)
+    {
         EXPECT_EQ(hostPath, c.expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(MountedPath, HostPathTest, testing::ValuesIn(kHostPathCases),

@@ -17,9 +17,9 @@ struct tMember
     std::string m_Name;
     std::string m_Data;
     char m_Type = '0';
-    std::string m_Prefix;
+    std::string m_Prefix{};
     bool m_bUstar = true;
-    std::string m_SizeField; // raw 12-byte size field when not empty (the data is still stored)
+    std::string m_SizeField{}; // raw 12-byte size field when not empty (the data is still stored)
 };
 
 // Stores the checksum of the 512-byte header: the unsigned sum, or the signed one when asked.

@@ -8,10 +8,14 @@
 #include <random>
 // GCC's optimiser reports a false "may be used uninitialized" inside the library's regex engine
 // when sanitizers are on; it concerns library code only.
+#ifndef __clang__ // clang has no such warning and would warn about the unknown name instead
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#ifndef __clang__
 #pragma GCC diagnostic pop
+#endif
 #include <string>
 
 namespace
