@@ -21,6 +21,17 @@ std::once_flag g_ENetInit;
 
 constexpr unsigned kThreadPassMs = 5;
 
+// Moves everything queued by the other thread out from under the queue's lock and clears its
+// signal, so the items can be handled without holding the lock.
+template <typename T> std::vector<T> TakeQueued(std::vector<T>& queue, CLockable& lock, Tarnwell3D::Signalable& waiting)
+{
+    std::vector<T> taken;
+    CLockable::CLock hold(lock);
+    taken.swap(queue);
+    waiting.Reset();
+    return taken;
+}
+
 // A datagram from the host's socket, valid while ENet is inside its receive step.
 class CENetSocket : public CNetSocket
 {
@@ -198,12 +209,7 @@ bool CENetSystem::DeliverThreadEvents()
 {
     if (!m_ThreadEventsWaiting.IsSignalled())
         return false;
-    std::vector<tThreadEvent> events;
-    {
-        CLockable::CLock lock(m_ThreadEventLock);
-        events.swap(m_ThreadEvents);
-        m_ThreadEventsWaiting.Reset();
-    }
+    std::vector<tThreadEvent> events = TakeQueued(m_ThreadEvents, m_ThreadEventLock, m_ThreadEventsWaiting);
     for (tThreadEvent& event : events)
         ProcessEvent(event);
     return !events.empty();
@@ -374,13 +380,7 @@ void CENetSystem::ProcessPendingPackets()
 {
     if (!m_pHost || !m_PendingWaiting.IsSignalled())
         return;
-    std::vector<tPendingPacket> pending;
-    {
-        CLockable::CLock lock(m_PendingLock);
-        pending.swap(m_PendingPackets);
-        m_PendingWaiting.Reset();
-    }
-    for (tPendingPacket& entry : pending)
+    for (tPendingPacket& entry : TakeQueued(m_PendingPackets, m_PendingLock, m_PendingWaiting))
         SendPending(entry);
 }
 
@@ -408,22 +408,16 @@ int CENetSystem::SendPending(tPendingPacket& pending)
 
 void CENetSystem::ClearThreadEvents()
 {
-    CLockable::CLock lock(m_ThreadEventLock);
-    for (tThreadEvent& event : m_ThreadEvents)
+    for (tThreadEvent& event : TakeQueued(m_ThreadEvents, m_ThreadEventLock, m_ThreadEventsWaiting))
         if (event.type == ENET_EVENT_TYPE_RECEIVE)
             enet_packet_destroy(event.packet);
-    m_ThreadEvents.clear();
-    m_ThreadEventsWaiting.Reset();
 }
 
 void CENetSystem::ClearPendingPackets()
 {
-    CLockable::CLock lock(m_PendingLock);
-    for (tPendingPacket& pending : m_PendingPackets)
+    for (tPendingPacket& pending : TakeQueued(m_PendingPackets, m_PendingLock, m_PendingWaiting))
         if (pending.packet)
             enet_packet_destroy(pending.packet);
-    m_PendingPackets.clear();
-    m_PendingWaiting.Reset();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -17,6 +17,23 @@ CSqBlob* GetBlob(HSQUIRRELVM v, SQInteger idx)
     return stream ? stream->AsBlob() : nullptr;
 }
 
+// Binds a method body to the blob it is called on; an instance holding no blob raises.
+template <SQInteger (*Method)(HSQUIRRELVM, CSqBlob&)> SQInteger OnBlob(HSQUIRRELVM v)
+{
+    CSqBlob* blob = GetBlob(v, 1);
+    return blob ? Method(v, *blob) : sq_throwerror(v, "invalid blob");
+}
+
+// A zero-filled blob of size bytes, owned by the caller; null when memory runs out.
+CSqBlob* NewBlob(size_t size)
+{
+    CSqBlob* blob = new CSqBlob();
+    if (blob->Resize(size))
+        return blob;
+    delete blob;
+    return nullptr;
+}
+
 // Checks a script-supplied size; on failure raises the error and returns false.
 bool CheckBlobSize(HSQUIRRELVM v, SQInteger size, SQInteger& result)
 {
@@ -41,53 +58,36 @@ SQInteger BlobConstructor(HSQUIRRELVM v)
         return sq_throwerror(v, "blob constructor called on a foreign object");
     if (HoldsStream(v, 1))
         return sq_throwerror(v, "the blob is already constructed");
-    CSqBlob* blob = new CSqBlob();
-    if (!blob->Resize(size_t(size)))
-    {
-        delete blob;
+    CSqBlob* blob = NewBlob(size_t(size));
+    if (!blob)
         return sq_throwerror(v, "out of memory");
-    }
     if (SQ_FAILED(AttachStream(v, 1, blob)))
         return sq_throwerror(v, "cannot construct the blob");
     return 0;
 }
 
-SQInteger BlobResize(HSQUIRRELVM v)
+SQInteger BlobResize(HSQUIRRELVM v, CSqBlob& blob)
 {
-    CSqBlob* blob = GetBlob(v, 1);
-    if (!blob)
-        return sq_throwerror(v, "invalid blob");
     SQInteger size = 0;
     SQInteger result = 0;
     sq_getinteger(v, 2, &size);
     if (!CheckBlobSize(v, size, result))
         return result;
-    if (!blob->Resize(size_t(size)))
+    if (!blob.Resize(size_t(size)))
         return sq_throwerror(v, "out of memory");
     return 0;
 }
 
-SQInteger BlobSwap(HSQUIRRELVM v, size_t width)
+// swap2 and swap4 reverse the bytes of each 2- or 4-byte group.
+template <size_t Width> SQInteger BlobSwap(HSQUIRRELVM, CSqBlob& blob)
 {
-    CSqBlob* blob = GetBlob(v, 1);
-    if (!blob)
-        return sq_throwerror(v, "invalid blob");
-    blob->SwapGroups(width);
+    blob.SwapGroups(Width);
     return 0;
-}
-
-SQInteger BlobSwap2(HSQUIRRELVM v)
-{
-    return BlobSwap(v, 2);
-}
-SQInteger BlobSwap4(HSQUIRRELVM v)
-{
-    return BlobSwap(v, 4);
 }
 
 // Reads the byte index at idx for [] access; false (error raised into result) when it is out of
 // range. A key that is not an integer is reported as a missing slot, as for any other object.
-bool GetByteIndex(HSQUIRRELVM v, CSqBlob* blob, SQInteger& index, SQInteger& result)
+bool GetByteIndex(HSQUIRRELVM v, const CSqBlob& blob, SQInteger& index, SQInteger& result)
 {
     if (sq_gettype(v, 2) != OT_INTEGER)
     {
@@ -96,57 +96,48 @@ bool GetByteIndex(HSQUIRRELVM v, CSqBlob* blob, SQInteger& index, SQInteger& res
         return false;
     }
     sq_getinteger(v, 2, &index);
-    if (index < 0 || size_t(index) >= blob->GetSize())
+    if (index < 0 || size_t(index) >= blob.GetSize())
     {
         result = ThrowFormattedError(v, "blob index %lld out of range (size %zu)", static_cast<long long>(index),
-                                     blob->GetSize());
+                                     blob.GetSize());
         return false;
     }
     return true;
 }
 
-SQInteger BlobGet(HSQUIRRELVM v)
+SQInteger BlobGet(HSQUIRRELVM v, CSqBlob& blob)
 {
-    CSqBlob* blob = GetBlob(v, 1);
-    if (!blob)
-        return sq_throwerror(v, "invalid blob");
     SQInteger index = 0;
     SQInteger result = 0;
     if (!GetByteIndex(v, blob, index, result))
         return result;
-    sq_pushinteger(v, blob->GetData()[index]);
+    sq_pushinteger(v, blob.GetData()[index]);
     return 1;
 }
 
-SQInteger BlobSet(HSQUIRRELVM v)
+SQInteger BlobSet(HSQUIRRELVM v, CSqBlob& blob)
 {
-    CSqBlob* blob = GetBlob(v, 1);
-    if (!blob)
-        return sq_throwerror(v, "invalid blob");
     SQInteger index = 0;
     SQInteger result = 0;
     if (!GetByteIndex(v, blob, index, result))
         return result;
     SQInteger value = 0;
     sq_getinteger(v, 3, &value);
-    blob->GetData()[index] = static_cast<unsigned char>(value);
+    blob.GetData()[index] = static_cast<unsigned char>(value);
     sq_push(v, 3);
     return 1;
 }
 
 // foreach over a blob visits each byte index in turn.
-SQInteger BlobNextIndex(HSQUIRRELVM v)
+SQInteger BlobNextIndex(HSQUIRRELVM v, CSqBlob& blob)
 {
-    CSqBlob* blob = GetBlob(v, 1);
-    if (!blob)
-        return sq_throwerror(v, "invalid blob");
     SQInteger next = 0;
     if (sq_gettype(v, 2) != OT_NULL)
     {
         sq_getinteger(v, 2, &next);
         ++next;
     }
-    if (next < 0 || size_t(next) >= blob->GetSize())
+    if (next < 0 || size_t(next) >= blob.GetSize())
         sq_pushnull(v);
     else
         sq_pushinteger(v, next);
@@ -234,13 +225,13 @@ SQInteger SwapFloat(HSQUIRRELVM v)
 
 const SQRegFunction kBlobMethods[] = {
     {"constructor", BlobConstructor, -1, "xn"},
-    {"resize", BlobResize, 2, "xn"},
-    {"swap2", BlobSwap2, 1, "x"},
-    {"swap4", BlobSwap4, 1, "x"},
-    {"_set", BlobSet, 3, "x.n"},
-    {"_get", BlobGet, 2, "x."},
+    {"resize", OnBlob<BlobResize>, 2, "xn"},
+    {"swap2", OnBlob<BlobSwap<2>>, 1, "x"},
+    {"swap4", OnBlob<BlobSwap<4>>, 1, "x"},
+    {"_set", OnBlob<BlobSet>, 3, "x.n"},
+    {"_get", OnBlob<BlobGet>, 2, "x."},
     {"_typeof", BlobTypeOf, 1, "x"},
-    {"_nexti", BlobNextIndex, 2, "x."},
+    {"_nexti", OnBlob<BlobNextIndex>, 2, "x."},
     {"_cloned", BlobCloned, 2, "xx"},
     {nullptr, nullptr, 0, nullptr},
 };
@@ -259,12 +250,9 @@ SQUserPointer sqstd_createblob(HSQUIRRELVM v, SQInteger size)
 {
     if (size < 0 || size_t(size) > kMaxBlobSize)
         return nullptr;
-    CSqBlob* blob = new CSqBlob();
-    if (!blob->Resize(size_t(size)))
-    {
-        delete blob;
+    CSqBlob* blob = NewBlob(size_t(size));
+    if (!blob)
         return nullptr;
-    }
     if (SQ_FAILED(PushStreamInstance(v, kBlobRegistryKey, blob)))
         return nullptr;
     return blob->GetData();

@@ -22,6 +22,13 @@ SQInteger ReleaseStream(SQUserPointer pointer, SQInteger)
     return 1;
 }
 
+// Binds a method body to the stream it is called on; an instance with no open stream raises.
+template <SQInteger (*Method)(HSQUIRRELVM, CSqStream&)> SQInteger OnStream(HSQUIRRELVM v)
+{
+    CSqStream* stream = GetStream(v, 1);
+    return stream ? Method(v, *stream) : sq_throwerror(v, "invalid stream");
+}
+
 // The byte width of a readn/writen type code, 0 for an unknown code.
 size_t GetNumberWidth(SQInteger type)
 {
@@ -44,18 +51,15 @@ size_t GetNumberWidth(SQInteger type)
     }
 }
 
-SQInteger StreamReadNumber(HSQUIRRELVM v)
+SQInteger StreamReadNumber(HSQUIRRELVM v, CSqStream& stream)
 {
-    CSqStream* stream = GetStream(v, 1);
-    if (!stream)
-        return sq_throwerror(v, "invalid stream");
     SQInteger type = 0;
     sq_getinteger(v, 2, &type);
     const size_t width = GetNumberWidth(type);
     if (!width)
         return sq_throwerror(v, "invalid number type");
     unsigned char bytes[8];
-    if (stream->Read(bytes, width) != width)
+    if (stream.Read(bytes, width) != width)
         return ThrowFormattedError(v, "cannot read a %zu-byte number: end of stream", width);
     // Host (little-endian) byte order, as writen stores it.
     auto as = [&bytes](auto value)
@@ -93,11 +97,8 @@ SQInteger StreamReadNumber(HSQUIRRELVM v)
     return 1;
 }
 
-SQInteger StreamWriteNumber(HSQUIRRELVM v)
+SQInteger StreamWriteNumber(HSQUIRRELVM v, CSqStream& stream)
 {
-    CSqStream* stream = GetStream(v, 1);
-    if (!stream)
-        return sq_throwerror(v, "invalid stream");
     SQInteger type = 0;
     sq_getinteger(v, 3, &type);
     const size_t width = GetNumberWidth(type);
@@ -132,16 +133,13 @@ SQInteger StreamWriteNumber(HSQUIRRELVM v)
         store(double(real));
         break;
     }
-    if (stream->Write(bytes, width) != width)
+    if (stream.Write(bytes, width) != width)
         return sq_throwerror(v, "cannot write to the stream");
     return 0;
 }
 
-SQInteger StreamReadBlob(HSQUIRRELVM v)
+SQInteger StreamReadBlob(HSQUIRRELVM v, CSqStream& stream)
 {
-    CSqStream* stream = GetStream(v, 1);
-    if (!stream)
-        return sq_throwerror(v, "invalid stream");
     SQInteger size = 0;
     sq_getinteger(v, 2, &size);
     if (size < 0 || size_t(size) > kMaxBlobSize)
@@ -149,32 +147,26 @@ SQInteger StreamReadBlob(HSQUIRRELVM v)
     SQUserPointer data = sqstd_createblob(v, size);
     if (!data)
         return sq_throwerror(v, "cannot create the blob");
-    const size_t count = stream->Read(data, size_t(size));
+    const size_t count = stream.Read(data, size_t(size));
     if (count == 0 && size > 0)
         return sq_throwerror(v, "no data left to read");
     GetStream(v, -1)->AsBlob()->Resize(count); // shrinking never fails
     return 1;
 }
 
-SQInteger StreamWriteBlob(HSQUIRRELVM v)
+SQInteger StreamWriteBlob(HSQUIRRELVM v, CSqStream& stream)
 {
-    CSqStream* stream = GetStream(v, 1);
-    if (!stream)
-        return sq_throwerror(v, "invalid stream");
     SQUserPointer data = nullptr;
     if (SQ_FAILED(sqstd_getblob(v, 2, &data)))
         return sq_throwerror(v, "blob expected");
     const size_t size = size_t(sqstd_getblobsize(v, 2));
-    if (stream->Write(data, size) != size)
+    if (stream.Write(data, size) != size)
         return sq_throwerror(v, "cannot write to the stream");
     return 0;
 }
 
-SQInteger StreamSeek(HSQUIRRELVM v)
+SQInteger StreamSeek(HSQUIRRELVM v, CSqStream& stream)
 {
-    CSqStream* stream = GetStream(v, 1);
-    if (!stream)
-        return sq_throwerror(v, "invalid stream");
     SQInteger offset = 0;
     SQInteger origin = 'b';
     sq_getinteger(v, 2, &offset);
@@ -195,26 +187,20 @@ SQInteger StreamSeek(HSQUIRRELVM v)
     default:
         return sq_throwerror(v, "invalid origin");
     }
-    if (!stream->Seek(offset, whence))
+    if (!stream.Seek(offset, whence))
         return sq_throwerror(v, "seek position out of range");
     return 0;
 }
 
-SQInteger StreamTell(HSQUIRRELVM v)
+SQInteger StreamTell(HSQUIRRELVM v, CSqStream& stream)
 {
-    CSqStream* stream = GetStream(v, 1);
-    if (!stream)
-        return sq_throwerror(v, "invalid stream");
-    sq_pushinteger(v, stream->Tell());
+    sq_pushinteger(v, stream.Tell());
     return 1;
 }
 
-SQInteger StreamLength(HSQUIRRELVM v)
+SQInteger StreamLength(HSQUIRRELVM v, CSqStream& stream)
 {
-    CSqStream* stream = GetStream(v, 1);
-    if (!stream)
-        return sq_throwerror(v, "invalid stream");
-    sq_pushinteger(v, stream->GetLength());
+    sq_pushinteger(v, stream.GetLength());
     return 1;
 }
 
@@ -227,30 +213,24 @@ void PushFlag(HSQUIRRELVM v, bool flag)
         sq_pushnull(v);
 }
 
-SQInteger StreamIsAtEnd(HSQUIRRELVM v)
+SQInteger StreamIsAtEnd(HSQUIRRELVM v, CSqStream& stream)
 {
-    CSqStream* stream = GetStream(v, 1);
-    if (!stream)
-        return sq_throwerror(v, "invalid stream");
-    PushFlag(v, stream->IsAtEnd());
+    PushFlag(v, stream.IsAtEnd());
     return 1;
 }
 
-SQInteger StreamFlush(HSQUIRRELVM v)
+SQInteger StreamFlush(HSQUIRRELVM v, CSqStream& stream)
 {
-    CSqStream* stream = GetStream(v, 1);
-    if (!stream)
-        return sq_throwerror(v, "invalid stream");
-    PushFlag(v, stream->Flush());
+    PushFlag(v, stream.Flush());
     return 1;
 }
 
 const SQRegFunction kStreamMethods[] = {
-    {"readblob", StreamReadBlob, 2, "xn"},   {"readn", StreamReadNumber, 2, "xn"},
-    {"writeblob", StreamWriteBlob, 2, "xx"}, {"writen", StreamWriteNumber, 3, "xnn"},
-    {"seek", StreamSeek, -2, "xnn"},         {"tell", StreamTell, 1, "x"},
-    {"len", StreamLength, 1, "x"},           {"eos", StreamIsAtEnd, 1, "x"},
-    {"flush", StreamFlush, 1, "x"},          {nullptr, nullptr, 0, nullptr},
+    {"readblob", OnStream<StreamReadBlob>, 2, "xn"},   {"readn", OnStream<StreamReadNumber>, 2, "xn"},
+    {"writeblob", OnStream<StreamWriteBlob>, 2, "xx"}, {"writen", OnStream<StreamWriteNumber>, 3, "xnn"},
+    {"seek", OnStream<StreamSeek>, -2, "xnn"},         {"tell", OnStream<StreamTell>, 1, "x"},
+    {"len", OnStream<StreamLength>, 1, "x"},           {"eos", OnStream<StreamIsAtEnd>, 1, "x"},
+    {"flush", OnStream<StreamFlush>, 1, "x"},          {nullptr, nullptr, 0, nullptr},
 };
 } // namespace
 

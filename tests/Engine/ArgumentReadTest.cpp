@@ -8,7 +8,7 @@
 #include "Engine/ArgumentArray.h"
 #include "Engine/ArgumentCodec.h"
 #include "Engine/ArgumentMap.h"
-#include "Engine/Context.h"
+#include "LogCapture.h"
 
 using namespace Tarnwell3D;
 using namespace ArgumentBytes;
@@ -149,30 +149,9 @@ TEST(ArgumentDepthTest, NestingBeyondLimitFails)
 class ArgumentWarningTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_pConsole = tmpfile();
-        m_pContext = new Context();
-        m_pContext->SetConsole(m_pConsole);
-    }
-    void TearDown() override
-    {
-        delete m_pContext;
-        fclose(m_pConsole);
-    }
-    std::string Console()
-    {
-        fflush(m_pConsole);
-        rewind(m_pConsole);
-        std::string text;
-        char chunk[1024];
-        for (size_t got; (got = fread(chunk, 1, sizeof(chunk), m_pConsole)) != 0;)
-            text.append(chunk, got);
-        return text;
-    }
+    std::string Console() { return m_Log.Text(); }
 
-    FILE* m_pConsole = nullptr;
-    Context* m_pContext = nullptr;
+    CLogCapture m_Log;
 };
 
 TEST_F(ArgumentWarningTest, ArrayWarningNamesKindAndPosition)

@@ -10,21 +10,13 @@
 #include "Engine/MemoryStream.h"
 #include "Engine/MountedPath.h"
 #include "Engine/TARArchive.h"
+#include "StreamText.h"
 #include "TarImage.h"
 
 using namespace Tarnwell3D;
 
 namespace
 {
-
-std::string ReadAll(Stream* stream)
-{
-    std::string text;
-    char buffer[256];
-    for (size_t got; (got = stream->Read(buffer, sizeof(buffer))) != 0;)
-        text.append(buffer, got);
-    return text;
-}
 
 std::string OpenText(CVirtualFileMgr& files, const char* path)
 {

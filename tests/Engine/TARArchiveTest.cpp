@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Engine/MemoryStream.h"
+#include "StreamText.h"
 #include "TarImage.h"
 
 using namespace Tarnwell3D;
@@ -12,15 +13,6 @@ using TarImage::tMember;
 
 namespace
 {
-
-std::string ReadAll(Stream* stream)
-{
-    std::string text;
-    char buffer[256];
-    for (size_t got; (got = stream->Read(buffer, sizeof(buffer))) != 0;)
-        text.append(buffer, got);
-    return text;
-}
 
 // Reads the image through a read-only memory stream; the image must outlive the archive.
 bool ReadImage(CTARArchive& archive, const std::string& image)

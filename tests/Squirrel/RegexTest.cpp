@@ -20,6 +20,15 @@
 
 namespace
 {
+// Compiles pattern into regex; a failure names the pattern and the compiler's complaint.
+testing::AssertionResult Compiles(CSqRegex& regex, const std::string& pattern)
+{
+    const char* error = "";
+    if (regex.Compile(pattern.data(), pattern.size(), error))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "'" << pattern << "': " << error;
+}
+
 struct SearchCase
 {
     const char* name;
@@ -82,8 +91,7 @@ TEST_P(RegexSearchTest, FindsFirstMatch)
 {
     const SearchCase& c = GetParam();
     CSqRegex regex;
-    const char* error = "";
-    ASSERT_TRUE(regex.Compile(c.pattern, std::strlen(c.pattern), error)) << error;
+    ASSERT_TRUE(Compiles(regex, c.pattern));
     const char* text = c.subject.data();
     const bool found = regex.Search(text, text + c.subject.size(), text);
     ASSERT_EQ(found, c.begin >= 0);
@@ -126,8 +134,7 @@ TEST_P(RegexMatchTest, MatchesWholeSubject)
 {
     const MatchCase& c = GetParam();
     CSqRegex regex;
-    const char* error = "";
-    ASSERT_TRUE(regex.Compile(c.pattern, std::strlen(c.pattern), error)) << error;
+    ASSERT_TRUE(Compiles(regex, c.pattern));
     EXPECT_EQ(regex.Match(c.subject, c.subject + std::strlen(c.subject)), c.expected);
 }
 
@@ -190,9 +197,8 @@ INSTANTIATE_TEST_SUITE_P(Regex, RegexBadPatternTest, testing::ValuesIn(kBadPatte
 TEST(RegexCapture, ReportsEachGroup)
 {
     CSqRegex regex;
-    const char* error = "";
     const std::string pattern = "(\\d+) ([a-zA-Z]+)(\\p)";
-    ASSERT_TRUE(regex.Compile(pattern.data(), pattern.size(), error));
+    ASSERT_TRUE(Compiles(regex, pattern));
     EXPECT_EQ(regex.GetSubexpCount(), 4u);
     const std::string subject = "stuff 123 Test;";
     ASSERT_TRUE(regex.Search(subject.data(), subject.data() + subject.size(), subject.data()));
@@ -210,9 +216,8 @@ TEST(RegexCapture, ReportsEachGroup)
 TEST(RegexCapture, LastIterationAndUnusedGroups)
 {
     CSqRegex regex;
-    const char* error = "";
     const std::string pattern = "(?:(a)|(b))+";
-    ASSERT_TRUE(regex.Compile(pattern.data(), pattern.size(), error));
+    ASSERT_TRUE(Compiles(regex, pattern));
     const std::string subject = "ab";
     ASSERT_TRUE(regex.Match(subject.data(), subject.data() + 2));
     size_t begin = 0, end = 0;
@@ -229,8 +234,7 @@ TEST(RegexCapture, LastIterationAndUnusedGroups)
 TEST(RegexSearch, StartOffsetKeepsAnchorsOnSubject)
 {
     CSqRegex regex;
-    const char* error = "";
-    ASSERT_TRUE(regex.Compile("^a|b", 4, error));
+    ASSERT_TRUE(Compiles(regex, "^a|b"));
     const std::string subject = "abab";
     const char* text = subject.data();
     ASSERT_TRUE(regex.Search(text, text + 4, text + 2));
@@ -338,8 +342,7 @@ TEST(RegexSearch, AgreesWithBacktrackingEngineOnRandomPatterns)
         const std::string pattern = generator.MakePattern();
         const std::string subject = generator.MakeSubject();
         CSqRegex regex;
-        const char* error = "";
-        ASSERT_TRUE(regex.Compile(pattern.data(), pattern.size(), error)) << pattern << ": " << error;
+        ASSERT_TRUE(Compiles(regex, pattern));
         std::smatch expected;
         const bool expectFound = std::regex_search(subject, expected, std::regex(pattern));
         const bool found = regex.Search(subject.data(), subject.data() + subject.size(), subject.data());
@@ -359,9 +362,8 @@ TEST(RegexSearch, AgreesWithBacktrackingEngineOnRandomPatterns)
 TEST(RegexHostile, GivesUpAtStepLimit)
 {
     CSqRegex regex;
-    const char* error = "";
     const std::string pattern = "a{1,500}b";
-    ASSERT_TRUE(regex.Compile(pattern.data(), pattern.size(), error)) << error;
+    ASSERT_TRUE(Compiles(regex, pattern));
     regex.SetStepLimit(100000);
     const std::string subject(10000, 'a');
     EXPECT_FALSE(regex.Search(subject.data(), subject.data() + subject.size(), subject.data()));
@@ -379,8 +381,7 @@ TEST(RegexHostile, NestedClosuresOnLongInput)
     for (const char* pattern : patterns)
     {
         CSqRegex regex;
-        const char* error = "";
-        ASSERT_TRUE(regex.Compile(pattern, std::strlen(pattern), error)) << pattern;
+        ASSERT_TRUE(Compiles(regex, pattern));
         EXPECT_FALSE(regex.Search(subject.data(), subject.data() + subject.size(), subject.data())) << pattern;
         EXPECT_FALSE(regex.Match(subject.data(), subject.data() + subject.size())) << pattern;
     }
