@@ -26,6 +26,12 @@ struct ConversionCase
     double asDouble;
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const ConversionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const ConversionCase kConversionCases[] = {
     {"IntegerMinusOne", [] { return new CArgumentInteger(-1); }, -1, 0xFFFFFFFFu, -1, UINT64_MAX, -1.0},
     {"IntegerSignExtends", [] { return new CArgumentInteger(INT32_MIN); }, INT32_MIN, 0x80000000u, INT32_MIN,

@@ -23,6 +23,12 @@ struct BadInputCase
     tBytes payload;
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const BadInputCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const BadInputCase kBadInputCases[] = {
     {"EmptyBoolean", ARGUMENT_BOOLEAN, {}},
     {"ShortInteger", ARGUMENT_INTEGER, {0x01, 0x02, 0x03}},

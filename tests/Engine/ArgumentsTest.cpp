@@ -62,6 +62,12 @@ struct EncodingCase
     tBytes payload;
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const EncodingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const EncodingCase kEncodingCases[] = {
     {"Nil", [] { return new CArgument(ARGUMENT_NIL); }, 0, {}},
     {"BooleanTrue", [] { return new CArgumentBoolean(true); }, 1, {0x01}},

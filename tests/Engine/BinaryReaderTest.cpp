@@ -32,6 +32,12 @@ struct SevenBitReadCase
     int expected;
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const SevenBitReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const SevenBitReadCase kSevenBitReads[] = {
     {"OneByte", {0x7F}, 127},
     {"TwoBytes", {0x80, 0x01}, 128},
@@ -65,6 +71,12 @@ struct BadInputCase
     const char* name;
     Bytes input;
 };
+
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const BadInputCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const BadInputCase kBadSevenBit[] = {
     {"Empty", {}},

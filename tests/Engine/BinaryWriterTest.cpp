@@ -28,6 +28,12 @@ struct SevenBitCase
     Bytes expected;
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const SevenBitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const SevenBitCase kSevenBitCases[] = {
     {"Zero", 0, {0x00}},
     {"OneByteMax", 127, {0x7F}},
@@ -63,6 +69,12 @@ struct StringCase
     size_t length;
     Bytes expected;
 };
+
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const StringCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const StringCase kStringCases[] = {
     {"Empty", "", 0, {0x00}},

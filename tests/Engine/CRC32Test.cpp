@@ -20,6 +20,12 @@ struct Case
     uint32_t expected;
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const std::string kLongUpper(300, 'A'); // longer than the folding buffer, so the text arrives in runs
 
 const Case kCases[] = {

@@ -61,6 +61,12 @@ struct BooleanCase
     bool value;
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const BooleanCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const BooleanCase kBooleans[] = {
     {"True", "true", true, true},
     {"One", "1", true, true},

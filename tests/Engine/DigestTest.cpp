@@ -18,6 +18,12 @@ struct Case
     const char* expected;
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 std::string ToLowerHex(const uint8_t* bytes, size_t count)
 {
     std::string text;
@@ -125,6 +131,12 @@ struct BufferCase
     bool whole;
     const char* expected;
 };
+
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const BufferCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const BufferCase kBufferCases[] = {
     {"Exact", 65, true, "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855"},

@@ -58,6 +58,12 @@ struct BinaryCase
     bool m_bCompressed;
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const BinaryCase& c, std::ostream* os)
+{
+    *os << c.m_Name;
+}
+
 const BinaryCase kBinaryCases[] = {
     {"Version6Plain", 6, false},     {"Version7Plain", 7, false},     {"Version8Plain", 8, false},
     {"Version6Compressed", 6, true}, {"Version7Compressed", 7, true}, {"Version8Compressed", 8, true},
@@ -118,6 +124,12 @@ struct DamagedCase
     const char* m_Name;
     Bytes m_File;
 };
+
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const DamagedCase& c, std::ostream* os)
+{
+    *os << c.m_Name;
+}
 
 Bytes WithByteAt(Bytes File, size_t Offset, uint8_t Value)
 {
@@ -278,6 +290,12 @@ struct BadTextCase
     const char* m_Name;
     std::string m_Text;
 };
+
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const BadTextCase& c, std::ostream* os)
+{
+    *os << c.m_Name;
+}
 
 const BadTextCase kBadTextCases[] = {
     {"Empty", ""},

@@ -70,6 +70,12 @@ struct LevelCase
     const char* colour;
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const LevelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const LevelCase kLevels[] = {
     {"None", LOGTYPE_NONE, "", "\033[32;1m"},
     {"Verbose", LOGTYPE_VERBOSE, "[VERBOSE] ", "\033[32;1m"},

@@ -159,6 +159,12 @@ struct HostPathCase
     const char* expected; // nullptr: refused
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const HostPathCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const HostPathCase kHostPathCases[] = {
     {"PlainFolderPlainPath", "/srv/game", "resources", "/srv/game/resources"},
     {"PlainFolderRootedPath", "/srv/game", "/resources", "/srv/game/resources"},

@@ -21,6 +21,12 @@ struct SeekCase
     long position; // after the call; unchanged (4) when refused
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const SeekCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 // A window of 10 bytes positioned at 4 before each seek.
 const SeekCase kSeekCases[] = {
     {"StartZero", 0, SEEK_SET, true, 0},

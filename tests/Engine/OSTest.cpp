@@ -22,6 +22,12 @@ struct TickCase
     uint64_t expected;
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const TickCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const TickCase kTickCases[] = {
     {"NoFrequency", 123456789, 0, 0},
     {"BelowOneMillisecond", 999999, 1000000000, 0},
@@ -52,6 +58,12 @@ struct DeadlineCase
     uint32_t deadline;
     bool reached;
 };
+
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const DeadlineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const DeadlineCase kDeadlineCases[] = {
     {"Equal", 5000, 5000, true},

@@ -19,6 +19,12 @@ struct KnownAnswer
     const char* text;
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const KnownAnswer& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 // Published "$2a$" answers of the Openwall and OpenBSD test suites, at cost 5.
 const KnownAnswer kKnownAnswers[] = {
     {"Empty", "", "$2a$05$CCCCCCCCCCCCCCCCCCCCC.7uG0VCzI2bS7j6ymqJi9CdcdxiRTWNy"},
@@ -65,6 +71,12 @@ struct BadRecord
     const char* record;
     bool saltRefused; // bcrypt itself refuses the text after the tag as a salt
 };
+
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const BadRecord& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const BadRecord kBadRecords[] = {
     {"Null", nullptr, false},

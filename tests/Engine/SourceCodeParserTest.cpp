@@ -51,6 +51,12 @@ struct LexCase
     std::vector<int> expected; // token codes, the final 0 left out
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const LexCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const LexCase kLexCases[] = {
     {"Operators", "== != <= >= <=> && || ++ -- += -= *= /= %= << >> >>> <- -> :: ... </ />",
      {TK_EQ, TK_NE, TK_LE, TK_GE, TK_3WAYSCMP, TK_AND, TK_OR, TK_PLUSPLUS, TK_MINUSMINUS, TK_PLUSEQ, TK_MINUSEQ,
@@ -115,6 +121,12 @@ struct GoodCase
     Defines expected;
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const GoodCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const GoodCase kGoodCases[] = {
     {"CountingAndReferences", "enum eX : uint8_t { A, B = 5, C, D = A, E, };",
      {{"A", 0}, {"B", 5}, {"C", 6}, {"D", 0}, {"E", 1}}},
@@ -166,6 +178,12 @@ struct BadCase
     const char* message;
     Defines kept; // what was defined before the error
 };
+
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const BadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const BadCase kBadCases[] = {
     {"NegativeValue", "enum eY { A = -1 };", 1, "unexpected '-'", {}},
@@ -246,6 +264,12 @@ struct HeaderCase
     const char* file;
     std::vector<std::pair<const char*, int32_t>> samples;
 };
+
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const HeaderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const HeaderCase kHeaderCases[] = {
     {"GTAIII", "GTAIIIEnums.h",

@@ -51,6 +51,12 @@ struct LookupCase
     std::string expected; // "<missing>" when the path must not open
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const LookupCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 std::string SignedChecksumImage()
 {
     std::string image = TarImage::Build({{"\xe9t\xe9.txt", "summer"}});
@@ -112,6 +118,12 @@ struct DamagedCase
     const char* name;
     std::string image;
 };
+
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const DamagedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const std::string kGood = TarImage::Build({{"a", "data"}, {"b", "more"}});
 

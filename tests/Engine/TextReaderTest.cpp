@@ -30,6 +30,12 @@ struct LineCase
     std::vector<std::string> lines;
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const LineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const LineCase kLineCases[] = {
     {"CrLfLfAndNoFinalEnd", "a\r\nb\nc", 128, {"a", "b", "c"}},
     {"EmptyText", "", 128, {}},
@@ -85,6 +91,12 @@ struct EncodingCase
     eEncoding encoding;
     std::string text; // as UTF-8
 };
+
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const EncodingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const EncodingCase kEncodingCases[] = {
     {"NoMark", "ab", ENCODING_UTF8, "ab"},

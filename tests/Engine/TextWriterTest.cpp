@@ -25,6 +25,12 @@ struct MarkCase
     std::string mark;
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const MarkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const MarkCase kMarkCases[] = {
     {"Utf8", ENCODING_UTF8, false, "\xEF\xBB\xBF"},
     {"Utf16Little", ENCODING_UTF16, false, "\xFF\xFE"},

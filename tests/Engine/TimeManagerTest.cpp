@@ -19,6 +19,12 @@ struct Case
     double lastFrameTime;         // seconds
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const Case kCases[] = {
     {"LongPassClamped", {500000000}, {3}, 0.0625},
     {"RemainderCarried", {500000000, 4200000}, {3, 1}, 0.0042},    // 0.0125 + 0.0042 > 1/60

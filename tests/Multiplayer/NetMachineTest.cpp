@@ -57,6 +57,12 @@ struct BroadcastCase
     Bytes expected;
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const BroadcastCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const BroadcastCase kBroadcastCases[] = {
     {"SetDataString",
      [](CGTAClient* c)

@@ -17,6 +17,12 @@ struct IndexCase
     bool found;
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const IndexCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const IndexCase kIndexCases[] = {
     {"FirstClient", 0, true},   {"Console", 255, true},        {"Negative", -1, false},
     {"JustBeyond", 256, false}, {"Wrapped", 256 + 255, false}, {"FromUnsigned", 0xFFFFFFFFll, false},

@@ -274,6 +274,12 @@ struct FlagCase
     enet_uint32 expected;
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const FlagCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const FlagCase kFlagCases[] = {
     {"None", PACKETFLAG_NONE, 0},
     {"Reliable", PACKETFLAG_RELIABLE, ENET_PACKET_FLAG_RELIABLE},

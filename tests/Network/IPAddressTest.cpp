@@ -16,6 +16,12 @@ struct Case
     const char* expected;
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const Case kCases[] = {
     {"IPv4", "1.2.3.4", 22000, 64, false, "1.2.3.4"},
     {"IPv4WithPort", "1.2.3.4", 22000, 64, true, "1.2.3.4:22000"},

@@ -53,6 +53,12 @@ struct FramingCase
     std::vector<std::string> expected;
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const FramingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const FramingCase kGoodFraming[] = {
     {"HeaderOnly", {0x02, 0x34, 0x52, 0x54, 0x03, 0, 0, 0}, {"packet 3 "}},
     {"WithPayload", {0x02, 0x34, 0x52, 0x54, 0x06, 0, 0, 0, 'h', 'i'}, {"packet 6 hi"}},

@@ -35,6 +35,12 @@ struct SeekCase
     int64_t position; // after the seek; unchanged (2) when refused
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const SeekCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const SeekCase kSeekCases[] = {
     {"StartOfStream", 0, SEEK_SET, true, 0},
     {"EndOfStream", 4, SEEK_SET, true, 4},

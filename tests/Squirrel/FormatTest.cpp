@@ -67,6 +67,12 @@ struct Case
     std::string expected; // the output, or the error for the bad cases
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const Case kGoodCases[] = {
     {"Plain", "no directives", {}, "no directives"},
     {"Percent", "100%%", {}, "100%"},

@@ -38,6 +38,12 @@ struct SearchCase
     int end;
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const SearchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const SearchCase kSearchCases[] = {
     {"Literal", "bc", "abcd", 1, 3},
     {"NoMatch", "xyz", "abcd", -1, 0},
@@ -114,6 +120,12 @@ struct MatchCase
     bool expected;
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const MatchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const MatchCase kMatchCases[] = {
     {"Whole", "abc", "abc", true},
     {"PrefixOnly", "abc", "abcd", false},
@@ -147,6 +159,12 @@ struct BadPattern
     std::string pattern;
     const char* error;
 };
+
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const BadPattern& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const BadPattern kBadPatterns[] = {
     {"UnclosedGroup", "(ab", "expected ')'"},

@@ -26,6 +26,12 @@ struct EncodeCase
     Bytes expected;
 };
 
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const EncodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 tConnectRequest MakeConnect()
 {
     tConnectRequest request;
@@ -80,6 +86,12 @@ struct DecodeCase
     Bytes payload;
     std::string expected;
 };
+
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const DecodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const DecodeCase kDecodeCases[] = {
     {"ConnectAccepted",
@@ -160,6 +172,12 @@ struct ValueCase
     Bytes input;
     std::string expected;
 };
+
+// GoogleTest prints the case by its name, not its bytes.
+void PrintTo(const ValueCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const ValueCase kValueCases[] = {
     {"True", {0x01, 0x01}, "true"},
