@@ -4,7 +4,8 @@
 #include "Engine/Context.h"
 #include "Engine/SourceCodeParser.h"
 
-namespace Tarnwell3D {
+namespace Tarnwell3D
+{
 
 void CDefineHandlers::Define(const char* name, int value)
 {

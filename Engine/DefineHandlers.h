@@ -9,7 +9,8 @@
 
 #include "Engine/Stream.h"
 
-namespace Tarnwell3D {
+namespace Tarnwell3D
+{
 
 class CDefineHandlers
 {

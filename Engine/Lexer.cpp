@@ -8,22 +8,22 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace Tarnwell3D {
+namespace Tarnwell3D
+{
 
 // Indexed by token - TK_WHILE.
 static const char* const kKeywords[] = {
-    "while",    "do",      "if",          "else",       "break",  "continue", "return",  "null",
-    "function", "for",     "foreach",     "in",         "typeof", "base",     "delete",  "true",
-    "false",    "switch",  "case",        "default",    "this",   "clone",    "resume",  "yield",
-    "try",      "catch",   "throw",       "class",      "extends", "constructor", "instanceof", "static",
-    "enum",     "const",   "rawcall",     "__LINE__",   "__FILE__", "let",     "end",
+    "while",      "do",     "if",     "else",  "break",   "continue", "return",   "null",   "function", "for",
+    "foreach",    "in",     "typeof", "base",  "delete",  "true",     "false",    "switch", "case",     "default",
+    "this",       "clone",  "resume", "yield", "try",     "catch",    "throw",    "class",  "extends",  "constructor",
+    "instanceof", "static", "enum",   "const", "rawcall", "__LINE__", "__FILE__", "let",    "end",
 };
 static_assert(sizeof(kKeywords) / sizeof(kKeywords[0]) == TK_END - TK_WHILE + 1, "one name per keyword");
 
 // Indexed by token - TK_EQ.
 static const char* const kOperators[] = {
-    "==", "!=", "<=", ">=", "<=>", "&&", "||", "++", "--", "+=", "-=", "*=", "/=",
-    "%=", "<<", ">>", ">>>", "<-", "->", "::", "...", "</", "/>",
+    "==", "!=", "<=", ">=", "<=>", "&&", "||", "++", "--",  "+=", "-=", "*=",
+    "/=", "%=", "<<", ">>", ">>>", "<-", "->", "::", "...", "</", "/>",
 };
 static_assert(sizeof(kOperators) / sizeof(kOperators[0]) == TK_LAST - TK_EQ + 1, "one name per operator");
 
@@ -413,8 +413,8 @@ bool CLexer::ReadEscape(std::string& out)
     {
         char m_Letter;
         char m_Value;
-    } kEscapes[] = {{'t', '\t'}, {'n', '\n'}, {'r', '\r'}, {'a', '\a'}, {'b', '\b'}, {'f', '\f'},
-                    {'v', '\v'}, {'0', '\0'}, {'\\', '\\'}, {'"', '"'}, {'\'', '\''}};
+    } kEscapes[] = {{'t', '\t'}, {'n', '\n'}, {'r', '\r'},  {'a', '\a'}, {'b', '\b'}, {'f', '\f'},
+                    {'v', '\v'}, {'0', '\0'}, {'\\', '\\'}, {'"', '"'},  {'\'', '\''}};
     Next(); // the backslash
     if (m_Current == 'x')
     {

@@ -8,7 +8,8 @@
 
 #include "Engine/Stream.h"
 
-namespace Tarnwell3D {
+namespace Tarnwell3D
+{
 
 // Token codes below 258 are the single characters themselves; 0 is the end of the text.
 enum eToken

@@ -1,7 +1,8 @@
 // The enumeration-only parser of the game constant headers.
 #include "Engine/SourceCodeParser.h"
 
-namespace Tarnwell3D {
+namespace Tarnwell3D
+{
 
 CSourceCodeParser::CSourceCodeParser()
 {
@@ -10,10 +11,10 @@ CSourceCodeParser::CSourceCodeParser()
         const char* m_szName;
         size_t m_Size;
     } kTypes[] = {
-        {"signed", 0},   {"unsigned", 0}, {"char", 1},    {"int8_t", 1},   {"uint8_t", 1},  {"Sint8", 1},
-        {"Uint8", 1},    {"short", 2},    {"int16_t", 2}, {"uint16_t", 2}, {"Sint16", 2},   {"Uint16", 2},
-        {"int", 4},      {"int32_t", 4},  {"uint32_t", 4}, {"Sint32", 4},  {"Uint32", 4},   {"long", 8},
-        {"int64_t", 8},  {"uint64_t", 8}, {"Sint64", 8},  {"Uint64", 8},
+        {"signed", 0},  {"unsigned", 0}, {"char", 1},     {"int8_t", 1},   {"uint8_t", 1}, {"Sint8", 1},
+        {"Uint8", 1},   {"short", 2},    {"int16_t", 2},  {"uint16_t", 2}, {"Sint16", 2},  {"Uint16", 2},
+        {"int", 4},     {"int32_t", 4},  {"uint32_t", 4}, {"Sint32", 4},   {"Uint32", 4},  {"long", 8},
+        {"int64_t", 8}, {"uint64_t", 8}, {"Sint64", 8},   {"Uint64", 8},
     };
     for (const auto& type : kTypes)
         RegisterType(type.m_szName, type.m_Size);

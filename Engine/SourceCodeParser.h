@@ -10,7 +10,8 @@
 #include "Engine/DefineHandlers.h"
 #include "Engine/Lexer.h"
 
-namespace Tarnwell3D {
+namespace Tarnwell3D
+{
 
 class CSourceCodeParser
 {

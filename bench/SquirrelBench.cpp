@@ -10,7 +10,8 @@
 #include <iterator>
 #include <string>
 
-namespace {
+namespace
+{
 std::string ReadProgram(const char* name)
 {
     std::ifstream in(std::string(SQ_BENCH_DIR) + "/" + name + ".nut", std::ios::binary);
@@ -21,15 +22,18 @@ void RunProgram(benchmark::State& state, const char* name)
 {
     std::string source = ReadProgram(name);
     HSQUIRRELVM v = sq_open(1024);
-    if (SQ_FAILED(sq_compilebuffer(v, source.data(), SQInteger(source.size()), name, SQFalse))) {
+    if (SQ_FAILED(sq_compilebuffer(v, source.data(), SQInteger(source.size()), name, SQFalse)))
+    {
         state.SkipWithError("compile failed");
         sq_close(v);
         return;
     }
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         sq_push(v, -1);
         sq_pushroottable(v);
-        if (SQ_FAILED(sq_call(v, 1, SQTrue, SQFalse))) {
+        if (SQ_FAILED(sq_call(v, 1, SQTrue, SQFalse)))
+        {
             state.SkipWithError("script failed");
             break;
         }
@@ -38,12 +42,30 @@ void RunProgram(benchmark::State& state, const char* name)
     sq_close(v);
 }
 
-void BM_Fib30(benchmark::State& state) { RunProgram(state, "fib"); }
-void BM_NumericLoop10M(benchmark::State& state) { RunProgram(state, "loop"); }
-void BM_TableInsertLookup1M(benchmark::State& state) { RunProgram(state, "table"); }
-void BM_StringBuildSplit(benchmark::State& state) { RunProgram(state, "string"); }
-void BM_ArraySort300K(benchmark::State& state) { RunProgram(state, "sort"); }
-void BM_MethodCalls1M(benchmark::State& state) { RunProgram(state, "method"); }
+void BM_Fib30(benchmark::State& state)
+{
+    RunProgram(state, "fib");
+}
+void BM_NumericLoop10M(benchmark::State& state)
+{
+    RunProgram(state, "loop");
+}
+void BM_TableInsertLookup1M(benchmark::State& state)
+{
+    RunProgram(state, "table");
+}
+void BM_StringBuildSplit(benchmark::State& state)
+{
+    RunProgram(state, "string");
+}
+void BM_ArraySort300K(benchmark::State& state)
+{
+    RunProgram(state, "sort");
+}
+void BM_MethodCalls1M(benchmark::State& state)
+{
+    RunProgram(state, "method");
+}
 } // namespace
 
 BENCHMARK(BM_Fib30)->Unit(benchmark::kMillisecond);

@@ -11,7 +11,8 @@ using namespace Tarnwell3D;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Context* context = []() {
+    static Context* context = []()
+    {
         Context* quiet = new Context();
         quiet->SetConsole(fopen("/dev/null", "w")); // error lines are expected by the thousand
         return quiet;

@@ -5,10 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace {
-void IgnorePrint(HSQUIRRELVM, const SQChar*, ...)
+namespace
 {
-}
+void IgnorePrint(HSQUIRRELVM, const SQChar*, ...) {}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -16,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     HSQUIRRELVM v = sq_open(1024);
     sq_setprintfunc(v, IgnorePrint, IgnorePrint);
     sq_setinstructionbudget(v, 200000);
-    if (SQ_SUCCEEDED(sq_compilebuffer(v, reinterpret_cast<const SQChar*>(data), SQInteger(size), "fuzz", SQFalse))) {
+    if (SQ_SUCCEEDED(sq_compilebuffer(v, reinterpret_cast<const SQChar*>(data), SQInteger(size), "fuzz", SQFalse)))
+    {
         sq_pushroottable(v);
         sq_call(v, 1, SQFalse, SQFalse);
         sq_pop(v, 1);

@@ -36,8 +36,7 @@ Defines Collect(const CDefineHandlers& handlers)
     return defines;
 }
 
-template <typename TCase>
-std::string CaseName(const testing::TestParamInfo<TCase>& info)
+template <typename TCase> std::string CaseName(const testing::TestParamInfo<TCase>& info)
 {
     return info.param.name;
 }
@@ -58,15 +57,18 @@ void PrintTo(const LexCase& c, std::ostream* os)
 }
 
 const LexCase kLexCases[] = {
-    {"Operators", "== != <= >= <=> && || ++ -- += -= *= /= %= << >> >>> <- -> :: ... </ />",
-     {TK_EQ, TK_NE, TK_LE, TK_GE, TK_3WAYSCMP, TK_AND, TK_OR, TK_PLUSPLUS, TK_MINUSMINUS, TK_PLUSEQ, TK_MINUSEQ,
-      TK_MULEQ, TK_DIVEQ, TK_MODEQ, TK_SHIFTL, TK_SHIFTR, TK_USHIFTR, TK_NEWSLOT, TK_ARROW, TK_DOUBLE_COLON,
-      TK_VARPARAMS, TK_ATTR_OPEN, TK_ATTR_CLOSE}},
+    {"Operators",
+     "== != <= >= <=> && || ++ -- += -= *= /= %= << >> >>> <- -> :: ... </ />",
+     {TK_EQ,         TK_NE,      TK_LE,      TK_GE,           TK_3WAYSCMP,  TK_AND,       TK_OR,        TK_PLUSPLUS,
+      TK_MINUSMINUS, TK_PLUSEQ,  TK_MINUSEQ, TK_MULEQ,        TK_DIVEQ,     TK_MODEQ,     TK_SHIFTL,    TK_SHIFTR,
+      TK_USHIFTR,    TK_NEWSLOT, TK_ARROW,   TK_DOUBLE_COLON, TK_VARPARAMS, TK_ATTR_OPEN, TK_ATTR_CLOSE}},
     {"SingleCharacters", "{}();,=:-<>.", {'{', '}', '(', ')', ';', ',', '=', ':', '-', '<', '>', '.'}},
-    {"KeywordsAndIdentifiers", "enum const let end __LINE__ Enum _x1",
+    {"KeywordsAndIdentifiers",
+     "enum const let end __LINE__ Enum _x1",
      {TK_ENUM, TK_CONST, TK_LET, TK_END, TK___LINE__, TK_IDENTIFIER, TK_IDENTIFIER}},
-    {"Literals", "12 0x1f 017 'a' 1.5 2e3 \"s\\n\" @\"v\"\"\"", {TK_INTEGER, TK_INTEGER, TK_INTEGER, TK_INTEGER,
-                                                               TK_FLOAT, TK_FLOAT, TK_STRING_LITERAL, TK_STRING_LITERAL}},
+    {"Literals",
+     "12 0x1f 017 'a' 1.5 2e3 \"s\\n\" @\"v\"\"\"",
+     {TK_INTEGER, TK_INTEGER, TK_INTEGER, TK_INTEGER, TK_FLOAT, TK_FLOAT, TK_STRING_LITERAL, TK_STRING_LITERAL}},
     {"CommentsAndPreprocessorLines", "#pragma once\n// x\n/* y\n * z */ a # b\n", {TK_IDENTIFIER}},
     {"BytesAboveAsciiStandForThemselves", "\xC3\xA9", {0xC3, 0xA9}},
 };
@@ -128,17 +130,20 @@ void PrintTo(const GoodCase& c, std::ostream* os)
 }
 
 const GoodCase kGoodCases[] = {
-    {"CountingAndReferences", "enum eX : uint8_t { A, B = 5, C, D = A, E, };",
+    {"CountingAndReferences",
+     "enum eX : uint8_t { A, B = 5, C, D = A, E, };",
      {{"A", 0}, {"B", 5}, {"C", 6}, {"D", 0}, {"E", 1}}},
     {"PragmaAndInclude", "#pragma once\n#include <inttypes.h>\nenum eA { X, Y, };\n", {{"X", 0}, {"Y", 1}}},
     {"DeclarationIsIgnored", "enum eFwd;\nenum eB { Y = 3, };", {{"Y", 3}}},
-    {"LiteralForms", "enum eC { H = 0x1F, O = 017, Q = 'A', Z = 0, N, };",
+    {"LiteralForms",
+     "enum eC { H = 0x1F, O = 017, Q = 'A', Z = 0, N, };",
      {{"H", 31}, {"O", 15}, {"Q", 65}, {"Z", 0}, {"N", 1}}},
     {"Comments", "// c\n/* multi\nline */ enum eD /* x */ { P, // p\n Q, };", {{"P", 0}, {"Q", 1}}},
     {"LastEnumeratorWithoutComma", "enum eE { A, B };", {{"A", 0}, {"B", 1}}},
     {"LastValueWithoutComma", "enum eF { A = 7 };", {{"A", 7}}},
     {"SeveralTypeWords", "enum eG : unsigned long { K = 2, }; enum eH : Sint16 { L, };", {{"K", 2}, {"L", 0}}},
-    {"HashesWrapToSigned", "enum eI : uint32_t { HASH = 0x6F0783F5, ALL = 0xFFFFFFFF, NEXT, };",
+    {"HashesWrapToSigned",
+     "enum eI : uint32_t { HASH = 0x6F0783F5, ALL = 0xFFFFFFFF, NEXT, };",
      {{"HASH", 0x6F0783F5}, {"ALL", -1}, {"NEXT", 0}}},
     {"ReferencesAcrossEnums", "enum eJ { M = 9, }; enum eK { R = M, S, };", {{"M", 9}, {"R", 9}, {"S", 10}}},
     {"EmptyEnum", "enum eL { };", {}},
@@ -272,10 +277,12 @@ void PrintTo(const HeaderCase& c, std::ostream* os)
 }
 
 const HeaderCase kHeaderCases[] = {
-    {"GTAIII", "GTAIIIEnums.h",
+    {"GTAIII",
+     "GTAIIIEnums.h",
      {{"WEAPON_COLT45", 2}, {"VEHICLE_INFERNUS", 101}, {"VEHICLE_TRAIN", 124}, {"WEATHER_FOGGY", 3}}},
     {"GTAVC", "GTAVCEnums.h", {{"WEAPON_PYTHON", 18}, {"VEHICLE_INFERNUS", 141}, {"VEHICLE_VICECHEE", 236}}},
-    {"GTASA", "GTASAEnums.h",
+    {"GTASA",
+     "GTASAEnums.h",
      {{"WEAPON_DEAGLE", 24}, {"VEHICLE_INFERNUS", 411}, {"VEHICLE_UTILITYTRAILER", 611}, {"PED_CJ", 0}}},
     {"GTAIV", "GTAIVEnums.h", {{"WEAPON_DEAGLE", 9}, {"VEHICLE_ADMIRAL", 0}, {"PED_PLAYER", 0x6F0783F5}}},
 };
