@@ -49,6 +49,10 @@ void SQFuncState::EmitPop()
             last.a |= 4;
             return;
         }
+        if (last.op == OP_ARITHLOCAL && last.c == 0) {
+            last.c = 1;
+            return;
+        }
     }
     Emit(OP_POP);
 }

@@ -85,6 +85,13 @@ SQCompiler::Exp SQCompiler::AssignExp()
 
 void SQCompiler::CompoundAssign(Exp& e, SQOpcode op)
 {
+    if (e.m_kind == EKind::Local) { // the local is read after the right side, as a register VM would
+        Exp rhs = AssignExp();
+        Resolve(rhs);
+        m_fs->Emit(OP_ARITHLOCAL, e.m_index, op);
+        e.m_kind = EKind::Value;
+        return;
+    }
     switch (e.m_kind) {
     case EKind::Local: m_fs->Emit(OP_GETLOCAL, e.m_index); m_fs->Push(); break;
     case EKind::Outer: m_fs->Emit(OP_GETOUTER, e.m_index); m_fs->Push(); break;

@@ -176,6 +176,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
         &&L_OP_JCMP,
         &&L_OP_SUBI,
         &&L_OP_GETGLOBALTHIS,
+        &&L_OP_ARITHLOCAL,
     };
     const SQInstruction* ins;
 #define CASE(op) case op: L_##op:
@@ -613,6 +614,22 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 POP1();
             sp[-1] = (ins->a & 2) ? old : tmp;
             NEXT();
+        }
+        CASE(OP_ARITHLOCAL) {
+            SQObjectPtr& dst = stk[ins->b];
+            if (BothInt(dst, sp[-1]) && ins->a != OP_DIV && ins->a != OP_MOD) {
+                SQInteger x = _integer(dst), y = _integer(sp[-1]);
+                _integer(dst) = ins->a == OP_ADD ? WrapAdd(x, y) : ins->a == OP_SUB ? WrapSub(x, y) : WrapMul(x, y);
+            } else {
+                SAVE();
+                Arith(SQOpcode(ins->a), dst, sp[-1], tmp);
+                stk[ins->b] = std::move(tmp);
+            }
+            if (ins->c)
+                POP1();
+            else
+                sp[-1] = stk[ins->b];
+            DISPATCH();
         }
         CASE(OP_SUBI)
             if (sp[-1]._type == OT_INTEGER) {

@@ -65,6 +65,7 @@ enum SQOpcode : uint8_t {
     OP_JCMP,        // (x y ->) jump to b unless `x op y`, op being comparison opcode a
     OP_SUBI,        // (x -> x - b)
     OP_GETGLOBALTHIS, // (-> global k, this) for calls of global functions
+    OP_ARITHLOCAL,  // (v -> slot b) slot b = slot b <arith opcode a> v; with c = 1 (v ->)
     OP_COUNT
 };
 

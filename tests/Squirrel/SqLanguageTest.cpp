@@ -39,6 +39,7 @@ const tSqCase kExpressions[] = {
     {"Ternary", "local a = 5; print(a > 3 ? \"big\" : \"small\")", "big"},
     {"StringConcat", "print(\"a\" + 1 + 2.5 + null + true)", "a12.5nulltrue"},
     {"CompoundAssign", "local a = 10; a += 5; a -= 1; a *= 2; a /= 4; a %= 4; print(a)", "3"},
+    {"CompoundAssignValue", "local a = 1.5; local b = (a *= 2); local s = \"x\"; s += 1; print(b + s + (a -= 1))", "3x12"},
     {"IncDec", "local a = 1; local b = a++; local c = ++a; print(a + \" \" + b + \" \" + c + \" \" + a-- + \" \" + --a)",
         "3 1 3 3 1"},
     {"FieldIncDec", "local t = {n = 1}; t.n++; ++t[\"n\"]; print(t.n)", "3"},
