@@ -186,9 +186,15 @@ typedef struct tagSQStackInfos {
 } SQStackInfos;
 
 // VM
+// Opens a VM with the base library in its root table. Stacks grow on demand up to a fixed limit
+// (deeper recursion raises "stack overflow"), so `initialstacksize` is only a hint.
 SQUIRREL_API HSQUIRRELVM sq_open(SQInteger initialstacksize);
+// Creates a thread sharing `friendvm`'s state and pushes it on `friendvm`'s stack. The thread starts
+// with the friend's root table, error handler and foreign pointer. Returns NULL when out of memory.
 SQUIRREL_API HSQUIRRELVM sq_newthread(HSQUIRRELVM friendvm, SQInteger initialstacksize);
 SQUIRREL_API void sq_seterrorhandler(HSQUIRRELVM v);
+// Closing the VM frees every object; release hooks of instances still held by references the host
+// never released run here, once. Closing a thread (not the VM) does nothing.
 SQUIRREL_API void sq_close(HSQUIRRELVM v);
 SQUIRREL_API void sq_setforeignptr(HSQUIRRELVM v, SQUserPointer p);
 SQUIRREL_API SQUserPointer sq_getforeignptr(HSQUIRRELVM v);
