@@ -331,6 +331,11 @@ struct RefusalCase
     const char* m_LogLine;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os)
+{
+    *os << c.m_Name;
+}
+
 const RefusalCase kRefusalCases[] = {
     {"Protocol28", [](tConnectOptions& O) { O.protocol = 28; }, 2,
      "CONNECT: 127.0.0.1 (28) revoked connection [UNSUPPORTED CLIENT]"},

@@ -49,6 +49,11 @@ struct ConnectCase
     const char* m_LogLine;
 };
 
+void PrintTo(const ConnectCase& c, std::ostream* os)
+{
+    *os << c.m_Name;
+}
+
 Bytes Join(Bytes First, const Bytes& Second)
 {
     First.insert(First.end(), Second.begin(), Second.end());
@@ -266,6 +271,11 @@ struct NameCase
     const char* m_Nickname;
     uint32_t m_Reason; // 0: admitted
 };
+
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.m_Name;
+}
 
 const NameCase kNameCases[] = {
     {"ConsoleLowerCase", "", "console", 12},

@@ -158,6 +158,11 @@ struct RelayCase
     bool m_bRelayed;
 };
 
+void PrintTo(const RelayCase& c, std::ostream* os)
+{
+    *os << c.m_Name;
+}
+
 // From client 0 to client 1 (index 1): target index, tag, then opaque bytes.
 const RelayCase kRelayCases[] = {
     {"ToClientOne", {1, 0, 5, 0, 0xAA, 0xBB}, true}, {"TagZero", {1, 0, 0, 0, 0xAA}, false},

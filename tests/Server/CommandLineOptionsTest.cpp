@@ -37,6 +37,11 @@ struct Case
     std::string m_Expected;
 };
 
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.m_Name;
+}
+
 const Case kCases[] = {
     {"Nothing", {}, "config=server.xml"},
     {"Ports",

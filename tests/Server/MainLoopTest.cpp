@@ -19,6 +19,11 @@ struct DeadlineCase
     uint64_t m_NextAfter;
 };
 
+void PrintTo(const DeadlineCase& c, std::ostream* os)
+{
+    *os << c.m_Name;
+}
+
 constexpr uint64_t k2To32 = uint64_t(1) << 32;
 
 const DeadlineCase kDeadlineCases[] = {

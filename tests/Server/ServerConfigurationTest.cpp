@@ -59,6 +59,11 @@ struct AcceptedCase
     std::string m_Message;
 };
 
+void PrintTo(const AcceptedCase& c, std::ostream* os)
+{
+    *os << c.m_Name;
+}
+
 const AcceptedCase kAcceptedCases[] = {
     {"MaxPlayersDefault", "", [](CGTAServer& s) { return Text(s.GetMaxPlayers()); }, "32", ""},
     {"MaxPlayersWithoutText", "<maxplayers></maxplayers>", [](CGTAServer& s) { return Text(s.GetMaxPlayers()); }, "32",
@@ -180,6 +185,11 @@ struct RefusedCase
     std::string m_Body;
     std::string m_Message;
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* os)
+{
+    *os << c.m_Name;
+}
 
 const char* const kTooMany = "The max players should not be set to anything more than 127!";
 const char* const kTooFew = "The max players should at least be 1!";
@@ -307,6 +317,11 @@ struct OverrideCase
     Getter m_Get;
     std::string m_Expected;
 };
+
+void PrintTo(const OverrideCase& c, std::ostream* os)
+{
+    *os << c.m_Name;
+}
 
 const OverrideCase kOverrideCases[] = {
     {"MaxPlayersWithoutTheRangeCheck",

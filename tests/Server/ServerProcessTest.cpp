@@ -48,6 +48,11 @@ struct FailureCase
     const char* m_Message;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.m_Name;
+}
+
 class ServerProcessFailure : public ServerProcess, public testing::WithParamInterface<FailureCase>
 {
 };

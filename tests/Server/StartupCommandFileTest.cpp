@@ -16,6 +16,11 @@ struct Case
     std::vector<std::string> m_Lines;
 };
 
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.m_Name;
+}
+
 const std::string kLong(256, 'x');
 const std::string kLongest(255, 'y');
 

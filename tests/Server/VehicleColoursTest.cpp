@@ -44,6 +44,11 @@ struct LineCase
     std::vector<std::string> warnings; // logged, in order
 };
 
+void PrintTo(const LineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const std::string kLongComment = "#" + std::string(200, 'x') + "\n";
 const std::string kLongData = "90 1 2" + std::string(150, ' ') + "7 7\n";
 
@@ -155,6 +160,11 @@ struct GameCase
     const char* header;
     size_t models; // vehicle models the game's header names
 };
+
+void PrintTo(const GameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const GameCase kGameCases[] = {
     {"GTAIII", 1, "/GTAInterface/GTAIIIEnums.h", 61},
