@@ -216,28 +216,18 @@ void CBaseServer::ReadResources(const CServerConfiguration& Config)
 void CBaseServer::ReadNamedPairs(const CServerConfiguration& Config)
 {
     const CElementChunk* pRoot = Config.GetRoot();
+    const char* pszName = nullptr;
+    const char* pszValue = nullptr;
     for (const CElementChunk* pCVar = pRoot->FirstChildElement("cvar"); pCVar != nullptr;
          pCVar = pCVar->NextSiblingElement("cvar"))
     {
-        const char* pszName = pCVar->Attribute("name");
-        const char* pszValue = pCVar->Attribute("value");
-        if (pszName == nullptr)
-            Context::LogError("CVar in config without name attribute!");
-        else if (pszValue == nullptr)
-            Context::LogError("CVar %s in config without value attribute!", pszName);
-        else
+        if (ReadAttributePair(pCVar, "CVar", "name", "value", &pszName, &pszValue))
             m_CVars.Set(pszName, pszValue);
     }
     for (const CElementChunk* pRule = pRoot->FirstChildElement("rule"); pRule != nullptr;
          pRule = pRule->NextSiblingElement("rule"))
     {
-        const char* pszName = pRule->Attribute("name");
-        const char* pszValue = pRule->Attribute("value");
-        if (pszName == nullptr)
-            Context::LogError("Rule in config without name attribute!");
-        else if (pszValue == nullptr)
-            Context::LogError("Rule %s in config without value attribute!", pszName);
-        else
+        if (ReadAttributePair(pRule, "Rule", "name", "value", &pszName, &pszValue))
             SetRule(pszName, pszValue);
     }
 }

@@ -86,13 +86,9 @@ void CGTAServer::ReadAnticheatFiles(const CServerConfiguration& Config)
     for (const CElementChunk* pFile = pAnticheat->FirstChildElement("file"); pFile != nullptr;
          pFile = pFile->NextSiblingElement())
     {
-        const char* pszPath = pFile->Attribute("path");
-        const char* pszSource = pFile->Attribute("src");
-        if (pszPath == nullptr)
-            Context::LogError("Anticheat file in config without path attribute!");
-        else if (pszSource == nullptr)
-            Context::LogError("Anticheat file %s in config without src attribute!", pszPath);
-        else
+        const char* pszPath = nullptr;
+        const char* pszSource = nullptr;
+        if (ReadAttributePair(pFile, "Anticheat file", "path", "src", &pszPath, &pszSource))
             AddFileToAnticheat(pszPath, pszSource); // a file that failed is simply not in the list
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "Engine/Context.h"
 #include "Engine/StringManager.h"
 
 using namespace Tarnwell3D;
@@ -78,4 +79,16 @@ bool CServerConfiguration::GetUInt16Value(const char* pszName, uint16_t Default,
         return true;
     }
     return ParsePortNumber(pszText, pValue);
+}
+
+bool ReadAttributePair(const Tarnwell3D::CElementChunk* pEntry, const char* pszLabel, const char* pszFirst,
+                       const char* pszSecond, const char** ppszFirst, const char** ppszSecond)
+{
+    *ppszFirst = pEntry->Attribute(pszFirst);
+    *ppszSecond = pEntry->Attribute(pszSecond);
+    if (*ppszFirst == nullptr)
+        Tarnwell3D::Context::LogError("%s in config without %s attribute!", pszLabel, pszFirst);
+    else if (*ppszSecond == nullptr)
+        Tarnwell3D::Context::LogError("%s %s in config without %s attribute!", pszLabel, *ppszFirst, pszSecond);
+    return *ppszFirst != nullptr && *ppszSecond != nullptr;
 }

@@ -40,3 +40,9 @@ private:
 
 // Reads a whole base-10 number from 0 to 65535 (surrounding blanks allowed); false otherwise.
 bool ParsePortNumber(const char* pszText, uint16_t* pValue);
+
+// Both attributes of a list entry, such as a cvar's name and value (borrowed from the tree). When one is
+// missing, logs "<pszLabel> in config without <attribute> attribute!" (with the first value after the
+// label when only the second is missing) and returns false.
+bool ReadAttributePair(const Tarnwell3D::CElementChunk* pEntry, const char* pszLabel, const char* pszFirst,
+                       const char* pszSecond, const char** ppszFirst, const char** ppszSecond);

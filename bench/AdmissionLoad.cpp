@@ -4,23 +4,19 @@
 // server's CPU time over the whole run from /proc/<pid>/stat.
 // Usage: admission-load [path to brindle-server] [-multithreaded|-disablemultithreaded]
 #include <algorithm>
-#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <memory>
-#include <netinet/in.h>
 #include <sstream>
 #include <string>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "tests/Server/ServerProcessTools.h"
 #include "tools/ProtocolClient/ProtocolClient.h"
 
 namespace
@@ -28,27 +24,6 @@ namespace
 using Clock = std::chrono::steady_clock;
 constexpr int kClients = 127;
 constexpr int kTimeoutMs = 10000;
-
-uint16_t FreeUdpPort()
-{
-    const int Socket = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in Address = {};
-    Address.sin_family = AF_INET;
-    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t Length = sizeof(Address);
-    bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof(Address));
-    getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length);
-    close(Socket);
-    return ntohs(Address.sin_port);
-}
-
-std::string ReadFile(const std::string& Path)
-{
-    std::ifstream File(Path);
-    std::stringstream Text;
-    Text << File.rdbuf();
-    return Text.str();
-}
 
 // utime + stime of the process, in seconds.
 double CpuSeconds(pid_t Pid)
@@ -100,26 +75,19 @@ int main(int argc, char** argv)
         std::system(("rm -rf " + Folder).c_str());
         return 1;
     }
-    const uint16_t Port = FreeUdpPort();
+    const uint16_t Port = FindFreePort(SOCK_DGRAM);
     std::ofstream(Folder + "/server.xml")
         << "<server><bindip>127.0.0.1</bindip><port>" << Port << "</port><httpserver>false</httpserver><maxplayers>"
         << kClients << "</maxplayers></server>";
 
-    const pid_t Pid = fork();
-    if (Pid == 0)
+    const pid_t Pid = StartServerIn(Folder, {"-noinput", pszMode}, false);
+    if (Pid < 0)
     {
-        if (chdir(szFolder) != 0)
-            _exit(127);
-        const int Output = open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(Output, STDOUT_FILENO);
-        dup2(Output, STDERR_FILENO);
-        dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
-        execl("./brindle-server", "./brindle-server", "-noinput", pszMode, static_cast<char*>(nullptr));
-        _exit(127);
+        std::system(("rm -rf " + Folder).c_str());
+        return 1;
     }
-    for (auto End = Clock::now() + std::chrono::seconds(10);
-         ReadFile(Folder + "/console.txt").find("listening on port") == std::string::npos && Clock::now() < End;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // A server that never listens shows as the first client failing.
+    WaitForFileText(Folder + "/console.txt", "listening on port", std::chrono::seconds(10));
 
     const double CpuBefore = CpuSeconds(Pid);
     std::vector<std::unique_ptr<ProtoClient::CProtocolClient>> Clients;
