@@ -1,7 +1,8 @@
 // Test helper for end-to-end tests: runs the built brindle-server in a temporary folder of its own
 // (files resolve relative to the executable's folder) with a server.xml the test writes, and reads
 // back what an operator sees: the console, the log file, the exit status. One process per fixture,
-// driven from the test's thread; TearDown kills a process that is still running.
+// driven from the test's thread; TearDown kills a process that is still running and fails the test
+// when the console holds a sanitizer report.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -38,6 +39,10 @@ protected:
             kill(m_Pid, SIGKILL);
             waitpid(m_Pid, nullptr, 0);
         }
+        // In a sanitizer build the server reports a fault on its console, even one that no reply showed.
+        const std::string Text = Console();
+        EXPECT_EQ(Text.find("Sanitizer"), std::string::npos) << Text;
+        EXPECT_EQ(Text.find("runtime error:"), std::string::npos) << Text;
         std::system(("rm -rf " + m_Folder).c_str());
     }
 
