@@ -4,11 +4,13 @@
 #include <cstring>
 #include <new>
 
-namespace {
+namespace
+{
 constexpr SQInteger kSuspendFlag = -666;
 const SQObjectPtr kNull;
 
-struct BufferReader {
+struct BufferReader
+{
     const SQChar* m_data;
     SQInteger m_size;
     SQInteger m_pos;
@@ -51,9 +53,12 @@ HSQUIRRELVM sq_newthread(HSQUIRRELVM friendvm, SQInteger initialstacksize)
 {
     (void)initialstacksize;
     SQVM* v;
-    try {
+    try
+    {
         v = new SQVM(friendvm->m_ss);
-    } catch (const std::bad_alloc&) {
+    }
+    catch (const std::bad_alloc&)
+    {
         return nullptr;
     }
     v->m_root = friendvm->m_root;
@@ -70,16 +75,20 @@ void sq_close(HSQUIRRELVM v)
         return; // threads die with their last reference
     ss->m_closing = true;
     v->Finalize();
-    for (SQObjectPtr* o : {&ss->m_registry, &ss->m_consts, &ss->m_refs, &ss->m_tableDelegate, &ss->m_arrayDelegate,
-             &ss->m_stringDelegate, &ss->m_numberDelegate, &ss->m_closureDelegate, &ss->m_generatorDelegate,
-             &ss->m_threadDelegate, &ss->m_classDelegate, &ss->m_instanceDelegate, &ss->m_weakrefDelegate})
+    for (SQObjectPtr* o :
+         {&ss->m_registry, &ss->m_consts, &ss->m_refs, &ss->m_tableDelegate, &ss->m_arrayDelegate,
+          &ss->m_stringDelegate, &ss->m_numberDelegate, &ss->m_closureDelegate, &ss->m_generatorDelegate,
+          &ss->m_threadDelegate, &ss->m_classDelegate, &ss->m_instanceDelegate, &ss->m_weakrefDelegate})
         o->Null();
     ss->Collect(nullptr);
     // Objects still held by handles the host never released: their hooks still run once.
-    for (SQCollectable* c = ss->m_gcHead; c; c = c->m_gcnext) {
-        if (c->GetType() == OT_INSTANCE) {
+    for (SQCollectable* c = ss->m_gcHead; c; c = c->m_gcnext)
+    {
+        if (c->GetType() == OT_INSTANCE)
+        {
             SQInstance* inst = static_cast<SQInstance*>(c);
-            if (inst->m_hook) {
+            if (inst->m_hook)
+            {
                 SQRELEASEHOOK hook = inst->m_hook;
                 inst->m_hook = nullptr;
                 hook(inst->m_userpointer, SQInteger(inst->m_userdata.size()));
@@ -97,22 +106,52 @@ void sq_close(HSQUIRRELVM v)
         delete ss;
 }
 
-void sq_setforeignptr(HSQUIRRELVM v, SQUserPointer p) { v->m_foreignPtr = p; }
-SQUserPointer sq_getforeignptr(HSQUIRRELVM v) { return v->m_foreignPtr; }
-void sq_setsharedforeignptr(HSQUIRRELVM v, SQUserPointer p) { v->m_ss->m_foreignPtr = p; }
-SQUserPointer sq_getsharedforeignptr(HSQUIRRELVM v) { return v->m_ss->m_foreignPtr; }
-void sq_setvmreleasehook(HSQUIRRELVM v, SQRELEASEHOOK hook) { v->m_releaseHook = hook; }
-SQRELEASEHOOK sq_getvmreleasehook(HSQUIRRELVM v) { return v->m_releaseHook; }
-void sq_setsharedreleasehook(HSQUIRRELVM v, SQRELEASEHOOK hook) { v->m_ss->m_releaseHook = hook; }
-SQRELEASEHOOK sq_getsharedreleasehook(HSQUIRRELVM v) { return v->m_ss->m_releaseHook; }
+void sq_setforeignptr(HSQUIRRELVM v, SQUserPointer p)
+{
+    v->m_foreignPtr = p;
+}
+SQUserPointer sq_getforeignptr(HSQUIRRELVM v)
+{
+    return v->m_foreignPtr;
+}
+void sq_setsharedforeignptr(HSQUIRRELVM v, SQUserPointer p)
+{
+    v->m_ss->m_foreignPtr = p;
+}
+SQUserPointer sq_getsharedforeignptr(HSQUIRRELVM v)
+{
+    return v->m_ss->m_foreignPtr;
+}
+void sq_setvmreleasehook(HSQUIRRELVM v, SQRELEASEHOOK hook)
+{
+    v->m_releaseHook = hook;
+}
+SQRELEASEHOOK sq_getvmreleasehook(HSQUIRRELVM v)
+{
+    return v->m_releaseHook;
+}
+void sq_setsharedreleasehook(HSQUIRRELVM v, SQRELEASEHOOK hook)
+{
+    v->m_ss->m_releaseHook = hook;
+}
+SQRELEASEHOOK sq_getsharedreleasehook(HSQUIRRELVM v)
+{
+    return v->m_ss->m_releaseHook;
+}
 
 void sq_setprintfunc(HSQUIRRELVM v, SQPRINTFUNCTION printfunc, SQPRINTFUNCTION errfunc)
 {
     v->m_ss->m_printFunc = printfunc;
     v->m_ss->m_errorFunc = errfunc;
 }
-SQPRINTFUNCTION sq_getprintfunc(HSQUIRRELVM v) { return v->m_ss->m_printFunc; }
-SQPRINTFUNCTION sq_geterrorfunc(HSQUIRRELVM v) { return v->m_ss->m_errorFunc; }
+SQPRINTFUNCTION sq_getprintfunc(HSQUIRRELVM v)
+{
+    return v->m_ss->m_printFunc;
+}
+SQPRINTFUNCTION sq_geterrorfunc(HSQUIRRELVM v)
+{
+    return v->m_ss->m_errorFunc;
+}
 
 SQRESULT sq_suspendvm(HSQUIRRELVM v)
 {
@@ -125,7 +164,8 @@ SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool resumedret, SQBool retval, SQBool rai
     if (v->m_state != SQ_VMSTATE_SUSPENDED)
         return ApiError(v, "cannot resume a vm that is not running any code");
     SQObjectPtr value;
-    if (resumedret || throwerror) {
+    if (resumedret || throwerror)
+    {
         SQ_CHECK_TOP(v, 1);
         value = v->Top();
         v->Pop();
@@ -138,8 +178,14 @@ SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool resumedret, SQBool retval, SQBool rai
     return SQ_OK;
 }
 
-SQInteger sq_getvmstate(HSQUIRRELVM v) { return v->m_state; }
-SQInteger sq_getversion() { return SQUIRREL_VERSION_NUMBER; }
+SQInteger sq_getvmstate(HSQUIRRELVM v)
+{
+    return v->m_state;
+}
+SQInteger sq_getversion()
+{
+    return SQUIRREL_VERSION_NUMBER;
+}
 
 SQRESULT sq_compile(HSQUIRRELVM v, SQLEXREADFUNC read, SQUserPointer p, const SQChar* sourcename, SQBool raiseerror)
 {
@@ -156,9 +202,18 @@ SQRESULT sq_compilebuffer(HSQUIRRELVM v, const SQChar* s, SQInteger size, const 
     return sq_compile(v, ReadBuffer, &reader, sourcename, raiseerror);
 }
 
-void sq_enabledebuginfo(HSQUIRRELVM v, SQBool enable) { v->m_ss->m_debugInfo = enable != 0; }
-void sq_notifyallexceptions(HSQUIRRELVM v, SQBool enable) { v->m_ss->m_notifyAllExceptions = enable != 0; }
-void sq_setcompilererrorhandler(HSQUIRRELVM v, SQCOMPILERERROR f) { v->m_ss->m_compilerErrorHandler = f; }
+void sq_enabledebuginfo(HSQUIRRELVM v, SQBool enable)
+{
+    v->m_ss->m_debugInfo = enable != 0;
+}
+void sq_notifyallexceptions(HSQUIRRELVM v, SQBool enable)
+{
+    v->m_ss->m_notifyAllExceptions = enable != 0;
+}
+void sq_setcompilererrorhandler(HSQUIRRELVM v, SQCOMPILERERROR f)
+{
+    v->m_ss->m_compilerErrorHandler = f;
+}
 
 void sq_push(HSQUIRRELVM v, SQInteger idx)
 {
@@ -172,7 +227,10 @@ void sq_pop(HSQUIRRELVM v, SQInteger n)
     v->Pop(n < avail ? n : avail);
 }
 
-void sq_poptop(HSQUIRRELVM v) { sq_pop(v, 1); }
+void sq_poptop(HSQUIRRELVM v)
+{
+    sq_pop(v, 1);
+}
 
 void sq_remove(HSQUIRRELVM v, SQInteger idx)
 {
@@ -184,7 +242,10 @@ void sq_remove(HSQUIRRELVM v, SQInteger idx)
     v->Pop();
 }
 
-SQInteger sq_gettop(HSQUIRRELVM v) { return v->m_top - v->m_stackBase; }
+SQInteger sq_gettop(HSQUIRRELVM v)
+{
+    return v->m_top - v->m_stackBase;
+}
 
 void sq_settop(HSQUIRRELVM v, SQInteger newtop)
 {
@@ -210,9 +271,12 @@ SQInteger sq_cmp(HSQUIRRELVM v)
 {
     if (v->m_top - v->m_stackBase < 2)
         return 0;
-    try {
+    try
+    {
         return v->Compare(v->StackAt(-2), v->StackAt(-1));
-    } catch (const SQVMError&) {
+    }
+    catch (const SQVMError&)
+    {
         return 0;
     }
 }
@@ -225,45 +289,77 @@ void sq_move(HSQUIRRELVM dest, HSQUIRRELVM src, SQInteger idx)
 
 void sq_pushstring(HSQUIRRELVM v, const SQChar* s, SQInteger len)
 {
-    if (!s) {
+    if (!s)
+    {
         v->Push(SQObjectPtr());
         return;
     }
     v->Push(MakeString(v->m_ss->NewString(s, len < 0 ? SQInteger(strlen(s)) : len)));
 }
-void sq_pushfloat(HSQUIRRELVM v, SQFloat f) { v->Push(SQObjectPtr(f)); }
-void sq_pushinteger(HSQUIRRELVM v, SQInteger n) { v->Push(SQObjectPtr(n)); }
-void sq_pushbool(HSQUIRRELVM v, SQBool b) { v->Push(SQObjectPtr(b != 0)); }
-void sq_pushuserpointer(HSQUIRRELVM v, SQUserPointer p) { v->Push(SQObjectPtr(p)); }
-void sq_pushnull(HSQUIRRELVM v) { v->Push(SQObjectPtr()); }
-void sq_pushthread(HSQUIRRELVM v, HSQUIRRELVM thread) { v->Push(SQObjectPtr(OT_THREAD, thread)); }
-void sq_pushobject(HSQUIRRELVM v, HSQOBJECT obj) { v->Push(obj); }
+void sq_pushfloat(HSQUIRRELVM v, SQFloat f)
+{
+    v->Push(SQObjectPtr(f));
+}
+void sq_pushinteger(HSQUIRRELVM v, SQInteger n)
+{
+    v->Push(SQObjectPtr(n));
+}
+void sq_pushbool(HSQUIRRELVM v, SQBool b)
+{
+    v->Push(SQObjectPtr(b != 0));
+}
+void sq_pushuserpointer(HSQUIRRELVM v, SQUserPointer p)
+{
+    v->Push(SQObjectPtr(p));
+}
+void sq_pushnull(HSQUIRRELVM v)
+{
+    v->Push(SQObjectPtr());
+}
+void sq_pushthread(HSQUIRRELVM v, HSQUIRRELVM thread)
+{
+    v->Push(SQObjectPtr(OT_THREAD, thread));
+}
+void sq_pushobject(HSQUIRRELVM v, HSQOBJECT obj)
+{
+    v->Push(obj);
+}
 
-SQObjectType sq_gettype(HSQUIRRELVM v, SQInteger idx) { return At(v, idx)._type; }
+SQObjectType sq_gettype(HSQUIRRELVM v, SQInteger idx)
+{
+    return At(v, idx)._type;
+}
 
 SQRESULT sq_typeof(HSQUIRRELVM v, SQInteger idx)
 {
     SQ_CHECK_INDEX(v, idx);
-    return Guard(v, [&] {
-        SQObjectPtr o = v->StackAt(idx), res;
-        v->TypeOf(o, res);
-        v->Push(res);
-        return SQRESULT(SQ_OK);
-    });
+    return Guard(v,
+                 [&]
+                 {
+                     SQObjectPtr o = v->StackAt(idx), res;
+                     v->TypeOf(o, res);
+                     v->Push(res);
+                     return SQRESULT(SQ_OK);
+                 });
 }
 
 SQRESULT sq_tostring(HSQUIRRELVM v, SQInteger idx)
 {
     SQ_CHECK_INDEX(v, idx);
-    return Guard(v, [&] {
-        SQObjectPtr o = v->StackAt(idx), res;
-        v->ToString(o, res);
-        v->Push(res);
-        return SQRESULT(SQ_OK);
-    });
+    return Guard(v,
+                 [&]
+                 {
+                     SQObjectPtr o = v->StackAt(idx), res;
+                     v->ToString(o, res);
+                     v->Push(res);
+                     return SQRESULT(SQ_OK);
+                 });
 }
 
-void sq_tobool(HSQUIRRELVM v, SQInteger idx, SQBool* b) { *b = IsFalse(At(v, idx)) ? SQFalse : SQTrue; }
+void sq_tobool(HSQUIRRELVM v, SQInteger idx, SQBool* b)
+{
+    *b = IsFalse(At(v, idx)) ? SQFalse : SQTrue;
+}
 
 SQRESULT sq_getstringandsize(HSQUIRRELVM v, SQInteger idx, const SQChar** c, SQInteger* size)
 {
@@ -284,11 +380,13 @@ SQRESULT sq_getstring(HSQUIRRELVM v, SQInteger idx, const SQChar** c)
 SQRESULT sq_getinteger(HSQUIRRELVM v, SQInteger idx, SQInteger* i)
 {
     const SQObject& o = At(v, idx);
-    if (o._type & SQOBJECT_NUMERIC) {
+    if (o._type & SQOBJECT_NUMERIC)
+    {
         *i = ToInteger(o);
         return SQ_OK;
     }
-    if (o._type == OT_BOOL) {
+    if (o._type == OT_BOOL)
+    {
         *i = _integer(o);
         return SQ_OK;
     }
@@ -331,7 +429,10 @@ SQRESULT sq_getuserpointer(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p)
     return SQ_OK;
 }
 
-SQHash sq_gethash(HSQUIRRELVM v, SQInteger idx) { return SQTable::HashKey(At(v, idx)); }
+SQHash sq_gethash(HSQUIRRELVM v, SQInteger idx)
+{
+    return SQTable::HashKey(At(v, idx));
+}
 
 SQChar* sq_getscratchpad(HSQUIRRELVM v, SQInteger minsize)
 {
@@ -367,13 +468,15 @@ SQRESULT sq_resume(HSQUIRRELVM v, SQBool retval, SQBool raiseerror)
     SQ_CHECK_TOP(v, 1);
     if (v->Top()._type != OT_GENERATOR)
         return ApiError(v, "only generators can be resumed");
-    return Guard(v, [&] {
-        SQObjectPtr gen = v->Top(), result;
-        v->ResumeGenerator(_generator(gen), result);
-        if (retval)
-            v->Push(result);
-        return SQRESULT(SQ_OK);
-    });
+    return Guard(v,
+                 [&]
+                 {
+                     SQObjectPtr gen = v->Top(), result;
+                     v->ResumeGenerator(_generator(gen), result);
+                     if (retval)
+                         v->Push(result);
+                     return SQRESULT(SQ_OK);
+                 });
 }
 
 SQRESULT sq_throwerror(HSQUIRRELVM v, const SQChar* err)
@@ -392,8 +495,14 @@ SQRESULT sq_throwobject(HSQUIRRELVM v)
     return SQ_ERROR;
 }
 
-void sq_reseterror(HSQUIRRELVM v) { v->m_lastError.Null(); }
-void sq_getlasterror(HSQUIRRELVM v) { v->Push(v->m_lastError); }
+void sq_reseterror(HSQUIRRELVM v)
+{
+    v->m_lastError.Null();
+}
+void sq_getlasterror(HSQUIRRELVM v)
+{
+    v->Push(v->m_lastError);
+}
 
 SQRESULT sq_getcallee(HSQUIRRELVM v)
 {
@@ -413,9 +522,12 @@ const SQChar* sq_getlocal(HSQUIRRELVM v, SQUnsignedInteger level, SQUnsignedInte
     SQFunctionProto* p = _closure(ci.m_callee)->m_proto;
     SQInteger pc = SQInteger(ci.m_ip - p->m_code.data()) - 1;
     SQUnsignedInteger n = 0;
-    for (const SQLocalVarInfo& l : p->m_locals) {
-        if (pc >= l.m_startPc && pc < l.m_endPc && _string(l.m_name)->m_val[0] != '@') {
-            if (n++ == idx) {
+    for (const SQLocalVarInfo& l : p->m_locals)
+    {
+        if (pc >= l.m_startPc && pc < l.m_endPc && _string(l.m_name)->m_val[0] != '@')
+        {
+            if (n++ == idx)
+            {
                 v->Push(v->m_stack[ci.m_base + l.m_slot]);
                 return _string(l.m_name)->m_val;
             }
@@ -432,14 +544,17 @@ SQRESULT sq_stackinfos(HSQUIRRELVM v, SQInteger level, SQStackInfos* si)
     si->funcname = "unknown";
     si->source = "NATIVE";
     si->line = -1;
-    if (ci.m_callee._type == OT_CLOSURE) {
+    if (ci.m_callee._type == OT_CLOSURE)
+    {
         SQFunctionProto* p = _closure(ci.m_callee)->m_proto;
         if (p->m_name._type == OT_STRING)
             si->funcname = _string(p->m_name)->m_val;
         if (p->m_sourceName._type == OT_STRING)
             si->source = _string(p->m_sourceName)->m_val;
         si->line = p->GetLine(SQInteger(ci.m_ip - p->m_code.data()) - 1);
-    } else if (ci.m_callee._type == OT_NATIVECLOSURE) {
+    }
+    else if (ci.m_callee._type == OT_NATIVECLOSURE)
+    {
         SQNativeClosure* nc = _nativeclosure(ci.m_callee);
         if (nc->m_name._type == OT_STRING)
             si->funcname = _string(nc->m_name)->m_val;
@@ -482,13 +597,17 @@ void sq_setinstructionbudget(HSQUIRRELVM v, SQInteger budget)
     v->m_ss->m_budgetOn = budget > 0;
 }
 
-SQInteger sq_collectgarbage(HSQUIRRELVM v) { return v->m_ss->Collect(nullptr); }
+SQInteger sq_collectgarbage(HSQUIRRELVM v)
+{
+    return v->m_ss->Collect(nullptr);
+}
 
 SQRESULT sq_resurrectunreachable(HSQUIRRELVM v)
 {
     std::vector<SQObjectPtr> objs;
     v->m_ss->Collect(&objs);
-    if (objs.empty()) {
+    if (objs.empty())
+    {
         v->Push(SQObjectPtr());
         return SQ_OK;
     }
@@ -537,7 +656,8 @@ SQBool sq_release(HSQUIRRELVM v, HSQOBJECT* po)
     SQObjectPtr count;
     if (!refs->Get(*po, count))
         return SQTrue;
-    if (_integer(count) > 1) {
+    if (_integer(count) > 1)
+    {
         refs->Set(*po, SQObjectPtr(_integer(count) - 1));
         return SQFalse;
     }
@@ -559,19 +679,42 @@ void sq_resetobject(HSQOBJECT* po)
     po->_unVal.raw = 0;
 }
 
-const SQChar* sq_objtostring(const HSQOBJECT* o) { return o->_type == OT_STRING ? _string(*o)->m_val : nullptr; }
-SQBool sq_objtobool(const HSQOBJECT* o) { return IsFalse(*o) ? SQFalse : SQTrue; }
-SQInteger sq_objtointeger(const HSQOBJECT* o) { return (o->_type & SQOBJECT_NUMERIC) ? ToInteger(*o) : 0; }
-SQFloat sq_objtofloat(const HSQOBJECT* o) { return (o->_type & SQOBJECT_NUMERIC) ? ToFloat(*o) : 0; }
-SQUserPointer sq_objtouserpointer(const HSQOBJECT* o) { return o->_type == OT_USERPOINTER ? _userpointer(*o) : nullptr; }
+const SQChar* sq_objtostring(const HSQOBJECT* o)
+{
+    return o->_type == OT_STRING ? _string(*o)->m_val : nullptr;
+}
+SQBool sq_objtobool(const HSQOBJECT* o)
+{
+    return IsFalse(*o) ? SQFalse : SQTrue;
+}
+SQInteger sq_objtointeger(const HSQOBJECT* o)
+{
+    return (o->_type & SQOBJECT_NUMERIC) ? ToInteger(*o) : 0;
+}
+SQFloat sq_objtofloat(const HSQOBJECT* o)
+{
+    return (o->_type & SQOBJECT_NUMERIC) ? ToFloat(*o) : 0;
+}
+SQUserPointer sq_objtouserpointer(const HSQOBJECT* o)
+{
+    return o->_type == OT_USERPOINTER ? _userpointer(*o) : nullptr;
+}
 
 SQRESULT sq_getobjtypetag(const HSQOBJECT* o, SQUserPointer* typetag)
 {
-    switch (o->_type) {
-    case OT_INSTANCE: *typetag = _instance(*o)->m_class->m_typetag; return SQ_OK;
-    case OT_CLASS: *typetag = _class(*o)->m_typetag; return SQ_OK;
-    case OT_USERDATA: *typetag = _userdata(*o)->m_typetag; return SQ_OK;
-    default: return SQ_ERROR;
+    switch (o->_type)
+    {
+    case OT_INSTANCE:
+        *typetag = _instance(*o)->m_class->m_typetag;
+        return SQ_OK;
+    case OT_CLASS:
+        *typetag = _class(*o)->m_typetag;
+        return SQ_OK;
+    case OT_USERDATA:
+        *typetag = _userdata(*o)->m_typetag;
+        return SQ_OK;
+    default:
+        return SQ_ERROR;
     }
 }
 

@@ -16,22 +16,27 @@ SQRESULT ApiError(SQVM* v, const char* msg);
 // Runs `f` turning VM errors into SQ_ERROR (the message stays in the VM's last error).
 template <class F> SQRESULT Guard(SQVM* v, F f)
 {
-    try {
+    try
+    {
         return f();
-    } catch (const SQVMError&) {
+    }
+    catch (const SQVMError&)
+    {
         (void)v;
         return SQ_ERROR;
     }
 }
 
-#define SQ_CHECK_INDEX(v, idx)                          \
-    do {                                                \
-        if (!ValidIndex(v, idx))                        \
-            return ApiError(v, "invalid stack index");  \
+#define SQ_CHECK_INDEX(v, idx)                                                                                         \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (!ValidIndex(v, idx))                                                                                       \
+            return ApiError(v, "invalid stack index");                                                                 \
     } while (0)
 
-#define SQ_CHECK_TOP(v, n)                                            \
-    do {                                                              \
-        if ((v)->m_top - (v)->m_stackBase < (n))                      \
-            return ApiError(v, "not enough values on the stack");     \
+#define SQ_CHECK_TOP(v, n)                                                                                             \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if ((v)->m_top - (v)->m_stackBase < (n))                                                                       \
+            return ApiError(v, "not enough values on the stack");                                                      \
     } while (0)

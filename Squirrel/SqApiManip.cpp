@@ -1,9 +1,18 @@
 // C API: slot access, arrays, delegates, cloning and iteration.
 #include "SqApiCommon.h"
 
-void sq_pushroottable(HSQUIRRELVM v) { v->Push(v->m_root); }
-void sq_pushregistrytable(HSQUIRRELVM v) { v->Push(v->m_ss->m_registry); }
-void sq_pushconsttable(HSQUIRRELVM v) { v->Push(v->m_ss->m_consts); }
+void sq_pushroottable(HSQUIRRELVM v)
+{
+    v->Push(v->m_root);
+}
+void sq_pushregistrytable(HSQUIRRELVM v)
+{
+    v->Push(v->m_ss->m_registry);
+}
+void sq_pushconsttable(HSQUIRRELVM v)
+{
+    v->Push(v->m_ss->m_consts);
+}
 
 SQRESULT sq_setroottable(HSQUIRRELVM v)
 {
@@ -36,10 +45,12 @@ SQRESULT sq_newslot(HSQUIRRELVM v, SQInteger idx, SQBool bstatic)
         return ApiError(v, "invalid type");
     SQObjectPtr key = v->StackAt(-2), val = v->StackAt(-1);
     v->Pop(2);
-    return Guard(v, [&] {
-        v->NewSlot(self, key, val, bstatic != 0);
-        return SQRESULT(SQ_OK);
-    });
+    return Guard(v,
+                 [&]
+                 {
+                     v->NewSlot(self, key, val, bstatic != 0);
+                     return SQRESULT(SQ_OK);
+                 });
 }
 
 static SQRESULT DeleteSlotImpl(HSQUIRRELVM v, SQInteger idx, SQBool pushval, bool raw)
@@ -51,17 +62,25 @@ static SQRESULT DeleteSlotImpl(HSQUIRRELVM v, SQInteger idx, SQBool pushval, boo
         return ApiError(v, "delete on a non table");
     SQObjectPtr key = v->Top();
     v->Pop();
-    return Guard(v, [&] {
-        SQObjectPtr removed;
-        v->DeleteSlot(self, key, removed, raw);
-        if (pushval)
-            v->Push(removed);
-        return SQRESULT(SQ_OK);
-    });
+    return Guard(v,
+                 [&]
+                 {
+                     SQObjectPtr removed;
+                     v->DeleteSlot(self, key, removed, raw);
+                     if (pushval)
+                         v->Push(removed);
+                     return SQRESULT(SQ_OK);
+                 });
 }
 
-SQRESULT sq_deleteslot(HSQUIRRELVM v, SQInteger idx, SQBool pushval) { return DeleteSlotImpl(v, idx, pushval, false); }
-SQRESULT sq_rawdeleteslot(HSQUIRRELVM v, SQInteger idx, SQBool pushval) { return DeleteSlotImpl(v, idx, pushval, true); }
+SQRESULT sq_deleteslot(HSQUIRRELVM v, SQInteger idx, SQBool pushval)
+{
+    return DeleteSlotImpl(v, idx, pushval, false);
+}
+SQRESULT sq_rawdeleteslot(HSQUIRRELVM v, SQInteger idx, SQBool pushval)
+{
+    return DeleteSlotImpl(v, idx, pushval, true);
+}
 
 static SQRESULT SetImpl(HSQUIRRELVM v, SQInteger idx, bool raw)
 {
@@ -70,20 +89,31 @@ static SQRESULT SetImpl(HSQUIRRELVM v, SQInteger idx, bool raw)
     SQObjectPtr self = v->StackAt(idx);
     SQObjectPtr key = v->StackAt(-2), val = v->StackAt(-1);
     v->Pop(2);
-    return Guard(v, [&] {
-        if (raw && self._type == OT_TABLE) {
-            if (key._type == OT_NULL)
-                v->Raise("null key");
-            _table(self)->NewSlot(key, val);
-        } else {
-            v->Set(self, key, val, raw);
-        }
-        return SQRESULT(SQ_OK);
-    });
+    return Guard(v,
+                 [&]
+                 {
+                     if (raw && self._type == OT_TABLE)
+                     {
+                         if (key._type == OT_NULL)
+                             v->Raise("null key");
+                         _table(self)->NewSlot(key, val);
+                     }
+                     else
+                     {
+                         v->Set(self, key, val, raw);
+                     }
+                     return SQRESULT(SQ_OK);
+                 });
 }
 
-SQRESULT sq_set(HSQUIRRELVM v, SQInteger idx) { return SetImpl(v, idx, false); }
-SQRESULT sq_rawset(HSQUIRRELVM v, SQInteger idx) { return SetImpl(v, idx, true); }
+SQRESULT sq_set(HSQUIRRELVM v, SQInteger idx)
+{
+    return SetImpl(v, idx, false);
+}
+SQRESULT sq_rawset(HSQUIRRELVM v, SQInteger idx)
+{
+    return SetImpl(v, idx, true);
+}
 
 static SQRESULT GetImpl(HSQUIRRELVM v, SQInteger idx, bool raw)
 {
@@ -92,17 +122,25 @@ static SQRESULT GetImpl(HSQUIRRELVM v, SQInteger idx, bool raw)
     SQObjectPtr self = v->StackAt(idx);
     SQObjectPtr key = v->Top();
     v->Pop();
-    return Guard(v, [&] {
-        SQObjectPtr val;
-        if (!v->Get(self, key, val, raw, false))
-            v->Raise("the index '%s' does not exist", v->PrintObject(key).c_str());
-        v->Push(val);
-        return SQRESULT(SQ_OK);
-    });
+    return Guard(v,
+                 [&]
+                 {
+                     SQObjectPtr val;
+                     if (!v->Get(self, key, val, raw, false))
+                         v->Raise("the index '%s' does not exist", v->PrintObject(key).c_str());
+                     v->Push(val);
+                     return SQRESULT(SQ_OK);
+                 });
 }
 
-SQRESULT sq_get(HSQUIRRELVM v, SQInteger idx) { return GetImpl(v, idx, false); }
-SQRESULT sq_rawget(HSQUIRRELVM v, SQInteger idx) { return GetImpl(v, idx, true); }
+SQRESULT sq_get(HSQUIRRELVM v, SQInteger idx)
+{
+    return GetImpl(v, idx, false);
+}
+SQRESULT sq_rawget(HSQUIRRELVM v, SQInteger idx)
+{
+    return GetImpl(v, idx, true);
+}
 
 static SQRESULT NewMemberImpl(HSQUIRRELVM v, SQInteger idx, SQBool bstatic)
 {
@@ -113,16 +151,24 @@ static SQRESULT NewMemberImpl(HSQUIRRELVM v, SQInteger idx, SQBool bstatic)
         return ApiError(v, "new member only works with classes");
     SQObjectPtr key = v->StackAt(-3), val = v->StackAt(-2), attrs = v->StackAt(-1);
     v->Pop(3);
-    return Guard(v, [&] {
-        v->NewSlot(cls, key, val, bstatic != 0);
-        if (attrs._type != OT_NULL)
-            _class(cls)->SetAttributes(key, attrs);
-        return SQRESULT(SQ_OK);
-    });
+    return Guard(v,
+                 [&]
+                 {
+                     v->NewSlot(cls, key, val, bstatic != 0);
+                     if (attrs._type != OT_NULL)
+                         _class(cls)->SetAttributes(key, attrs);
+                     return SQRESULT(SQ_OK);
+                 });
 }
 
-SQRESULT sq_newmember(HSQUIRRELVM v, SQInteger idx, SQBool bstatic) { return NewMemberImpl(v, idx, bstatic); }
-SQRESULT sq_rawnewmember(HSQUIRRELVM v, SQInteger idx, SQBool bstatic) { return NewMemberImpl(v, idx, bstatic); }
+SQRESULT sq_newmember(HSQUIRRELVM v, SQInteger idx, SQBool bstatic)
+{
+    return NewMemberImpl(v, idx, bstatic);
+}
+SQRESULT sq_rawnewmember(HSQUIRRELVM v, SQInteger idx, SQBool bstatic)
+{
+    return NewMemberImpl(v, idx, bstatic);
+}
 
 static std::vector<SQObjectPtr>* ArrayAt(SQVM* v, SQInteger idx)
 {
@@ -209,14 +255,19 @@ SQRESULT sq_setdelegate(HSQUIRRELVM v, SQInteger idx)
     if (d._type != OT_TABLE && d._type != OT_NULL)
         return ApiError(v, "invalid type");
     SQTable* t = d._type == OT_TABLE ? _table(d) : nullptr;
-    if (self._type == OT_TABLE) {
+    if (self._type == OT_TABLE)
+    {
         for (SQTable* p = t; p; p = p->m_delegate)
             if (p == _table(self))
                 return ApiError(v, "delegate cycle");
         _table(self)->SetDelegate(t);
-    } else if (self._type == OT_USERDATA) {
+    }
+    else if (self._type == OT_USERDATA)
+    {
         _userdata(self)->SetDelegate(t);
-    } else {
+    }
+    else
+    {
         return ApiError(v, "invalid type");
     }
     v->Pop();
@@ -238,12 +289,14 @@ SQRESULT sq_clone(HSQUIRRELVM v, SQInteger idx)
 {
     SQ_CHECK_INDEX(v, idx);
     SQObjectPtr self = v->StackAt(idx);
-    return Guard(v, [&] {
-        SQObjectPtr copy;
-        v->Clone(self, copy);
-        v->Push(copy);
-        return SQRESULT(SQ_OK);
-    });
+    return Guard(v,
+                 [&]
+                 {
+                     SQObjectPtr copy;
+                     v->Clone(self, copy);
+                     v->Push(copy);
+                     return SQRESULT(SQ_OK);
+                 });
 }
 
 SQRESULT sq_setfreevariable(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger nval)
@@ -266,11 +319,13 @@ const SQChar* sq_getfreevariable(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger
     if (!ValidIndex(v, idx))
         return nullptr;
     SQObjectPtr fn = v->StackAt(idx);
-    if (fn._type == OT_CLOSURE && nval < _closure(fn)->m_outers.size()) {
+    if (fn._type == OT_CLOSURE && nval < _closure(fn)->m_outers.size())
+    {
         v->Push(_closure(fn)->m_outers[size_t(nval)]->Ref());
         return _string(_closure(fn)->m_proto->m_outers[size_t(nval)].m_name)->m_val;
     }
-    if (fn._type == OT_NATIVECLOSURE && nval < _nativeclosure(fn)->m_outers.size()) {
+    if (fn._type == OT_NATIVECLOSURE && nval < _nativeclosure(fn)->m_outers.size())
+    {
         v->Push(_nativeclosure(fn)->m_outers[size_t(nval)]);
         return "@NATIVE";
     }
@@ -285,15 +340,17 @@ SQRESULT sq_next(HSQUIRRELVM v, SQInteger idx)
     SQObjectPtr& iterSlot = v->Top();
     if (container._type == OT_GENERATOR)
         return ApiError(v, "cannot iterate a generator");
-    return Guard(v, [&] {
-        SQObjectPtr iter = iterSlot, key, val;
-        if (!v->Next(container, iter, key, val))
-            return SQRESULT(SQ_ERROR);
-        v->Top() = iter;
-        v->Push(key);
-        v->Push(val);
-        return SQRESULT(SQ_OK);
-    });
+    return Guard(v,
+                 [&]
+                 {
+                     SQObjectPtr iter = iterSlot, key, val;
+                     if (!v->Next(container, iter, key, val))
+                         return SQRESULT(SQ_ERROR);
+                     v->Top() = iter;
+                     v->Push(key);
+                     v->Push(val);
+                     return SQRESULT(SQ_OK);
+                 });
 }
 
 SQRESULT sq_clear(HSQUIRRELVM v, SQInteger idx)

@@ -1,7 +1,8 @@
 // C API: creating and manipulating tables, arrays, closures, classes, instances and userdata.
 #include "SqApiCommon.h"
 
-namespace {
+namespace
+{
 SQObjectPtr& Slot(SQVM* v, SQInteger idx)
 {
     return v->StackAt(idx);
@@ -15,7 +16,10 @@ SQUserPointer sq_newuserdata(HSQUIRRELVM v, SQUnsignedInteger size)
     return ud->m_data.data();
 }
 
-void sq_newtable(HSQUIRRELVM v) { v->Push(SQObjectPtr(OT_TABLE, SQTable::Create(v->m_ss, 0))); }
+void sq_newtable(HSQUIRRELVM v)
+{
+    v->Push(SQObjectPtr(OT_TABLE, SQTable::Create(v->m_ss, 0)));
+}
 
 void sq_newtableex(HSQUIRRELVM v, SQInteger initialcapacity)
 {
@@ -47,7 +51,8 @@ SQRESULT sq_setparamscheck(HSQUIRRELVM v, SQInteger nparamscheck, const SQChar* 
         return ApiError(v, "native closure expected");
     SQNativeClosure* nc = _nativeclosure(o);
     nc->m_typecheck.clear();
-    if (typemask && !CompileTypemask(nc->m_typecheck, typemask)) {
+    if (typemask && !CompileTypemask(nc->m_typecheck, typemask))
+    {
         nc->m_typecheck.clear();
         return ApiError(v, "invalid typemask");
     }
@@ -65,15 +70,20 @@ SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx)
         return ApiError(v, "invalid environment");
     SQWeakRef* w = GetWeakRef(env._type, _refcounted(env));
     SQObjectPtr res;
-    if (fn._type == OT_CLOSURE) {
+    if (fn._type == OT_CLOSURE)
+    {
         SQClosure* c = _closure(fn)->Clone();
         res = SQObjectPtr(OT_CLOSURE, c);
         c->SetEnv(w);
-    } else if (fn._type == OT_NATIVECLOSURE) {
+    }
+    else if (fn._type == OT_NATIVECLOSURE)
+    {
         SQNativeClosure* c = _nativeclosure(fn)->Clone();
         res = SQObjectPtr(OT_NATIVECLOSURE, c);
         c->SetEnv(w);
-    } else {
+    }
+    else
+    {
         return ApiError(v, "the target is not a closure");
     }
     v->Pop();
@@ -109,12 +119,14 @@ SQRESULT sq_getclosureinfo(HSQUIRRELVM v, SQInteger idx, SQInteger* nparams, SQI
 {
     SQ_CHECK_INDEX(v, idx);
     SQObjectPtr& fn = Slot(v, idx);
-    if (fn._type == OT_CLOSURE) {
+    if (fn._type == OT_CLOSURE)
+    {
         *nparams = _closure(fn)->m_proto->m_nparams;
         *nfreevars = SQInteger(_closure(fn)->m_outers.size());
         return SQ_OK;
     }
-    if (fn._type == OT_NATIVECLOSURE) {
+    if (fn._type == OT_NATIVECLOSURE)
+    {
         *nparams = _nativeclosure(fn)->m_nparamscheck;
         *nfreevars = SQInteger(_nativeclosure(fn)->m_outers.size());
         return SQ_OK;
@@ -149,14 +161,22 @@ SQRESULT sq_getsize(HSQUIRRELVM v, SQInteger idx)
 {
     SQ_CHECK_INDEX(v, idx);
     SQObjectPtr& o = Slot(v, idx);
-    switch (o._type) {
-    case OT_STRING: return _string(o)->m_len;
-    case OT_TABLE: return _table(o)->Len();
-    case OT_ARRAY: return SQInteger(_array(o)->m_values.size());
-    case OT_USERDATA: return SQInteger(_userdata(o)->m_data.size());
-    case OT_INSTANCE: return SQInteger(_instance(o)->m_userdata.size());
-    case OT_CLASS: return _class(o)->m_udsize;
-    default: return ApiError(v, "type not supported");
+    switch (o._type)
+    {
+    case OT_STRING:
+        return _string(o)->m_len;
+    case OT_TABLE:
+        return _table(o)->Len();
+    case OT_ARRAY:
+        return SQInteger(_array(o)->m_values.size());
+    case OT_USERDATA:
+        return SQInteger(_userdata(o)->m_data.size());
+    case OT_INSTANCE:
+        return SQInteger(_instance(o)->m_userdata.size());
+    case OT_CLASS:
+        return _class(o)->m_udsize;
+    default:
+        return ApiError(v, "type not supported");
     }
 }
 
@@ -235,7 +255,8 @@ SQRESULT sq_getinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p, SQUser
     if (!ValidIndex(v, idx) || Slot(v, idx)._type != OT_INSTANCE)
         return throwerror ? ApiError(v, "the object is not a class instance") : SQRESULT(SQ_ERROR);
     SQInstance* inst = _instance(Slot(v, idx));
-    if (typetag) {
+    if (typetag)
+    {
         bool found = false;
         for (SQClass* c = inst->m_class; c && !found; c = c->m_base)
             found = c->m_typetag == typetag;
@@ -262,7 +283,8 @@ SQRESULT sq_newclass(HSQUIRRELVM v, SQBool hasbase)
 {
     SQClass* base = nullptr;
     SQObjectPtr baseObj;
-    if (hasbase) {
+    if (hasbase)
+    {
         SQ_CHECK_TOP(v, 1);
         baseObj = v->Top();
         if (baseObj._type != OT_CLASS)
@@ -292,10 +314,13 @@ SQRESULT sq_setattributes(HSQUIRRELVM v, SQInteger idx)
     if (cls._type != OT_CLASS)
         return ApiError(v, "the object is not a class");
     SQObjectPtr key = v->StackAt(-2), val = v->StackAt(-1), old;
-    if (key._type == OT_NULL) {
+    if (key._type == OT_NULL)
+    {
         old = _class(cls)->m_attributes;
         _class(cls)->m_attributes = val;
-    } else if (!_class(cls)->GetAttributes(key, old) || !_class(cls)->SetAttributes(key, val)) {
+    }
+    else if (!_class(cls)->GetAttributes(key, old) || !_class(cls)->SetAttributes(key, val))
+    {
         return ApiError(v, "wrong index");
     }
     v->Pop(2);
@@ -372,18 +397,43 @@ SQRESULT sq_getweakrefval(HSQUIRRELVM v, SQInteger idx)
 SQRESULT sq_getdefaultdelegate(HSQUIRRELVM v, SQObjectType t)
 {
     SQSharedState* ss = v->m_ss;
-    switch (t) {
-    case OT_TABLE: v->Push(ss->m_tableDelegate); break;
-    case OT_ARRAY: v->Push(ss->m_arrayDelegate); break;
-    case OT_STRING: v->Push(ss->m_stringDelegate); break;
-    case OT_INTEGER: case OT_FLOAT: case OT_BOOL: v->Push(ss->m_numberDelegate); break;
-    case OT_CLOSURE: case OT_NATIVECLOSURE: v->Push(ss->m_closureDelegate); break;
-    case OT_GENERATOR: v->Push(ss->m_generatorDelegate); break;
-    case OT_THREAD: v->Push(ss->m_threadDelegate); break;
-    case OT_CLASS: v->Push(ss->m_classDelegate); break;
-    case OT_INSTANCE: v->Push(ss->m_instanceDelegate); break;
-    case OT_WEAKREF: v->Push(ss->m_weakrefDelegate); break;
-    default: return ApiError(v, "the type doesn't have a default delegate");
+    switch (t)
+    {
+    case OT_TABLE:
+        v->Push(ss->m_tableDelegate);
+        break;
+    case OT_ARRAY:
+        v->Push(ss->m_arrayDelegate);
+        break;
+    case OT_STRING:
+        v->Push(ss->m_stringDelegate);
+        break;
+    case OT_INTEGER:
+    case OT_FLOAT:
+    case OT_BOOL:
+        v->Push(ss->m_numberDelegate);
+        break;
+    case OT_CLOSURE:
+    case OT_NATIVECLOSURE:
+        v->Push(ss->m_closureDelegate);
+        break;
+    case OT_GENERATOR:
+        v->Push(ss->m_generatorDelegate);
+        break;
+    case OT_THREAD:
+        v->Push(ss->m_threadDelegate);
+        break;
+    case OT_CLASS:
+        v->Push(ss->m_classDelegate);
+        break;
+    case OT_INSTANCE:
+        v->Push(ss->m_instanceDelegate);
+        break;
+    case OT_WEAKREF:
+        v->Push(ss->m_weakrefDelegate);
+        break;
+    default:
+        return ApiError(v, "the type doesn't have a default delegate");
     }
     return SQ_OK;
 }

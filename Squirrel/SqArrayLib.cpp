@@ -3,7 +3,8 @@
 
 SQInteger PushStackInfos(SQVM* v, SQVM* t, SQInteger level);
 
-namespace {
+namespace
+{
 #define ARG(n) v->StackAt(n)
 #define NARGS() (v->m_top - v->m_stackBase)
 
@@ -18,7 +19,10 @@ std::vector<SQObjectPtr>& Values(SQVM* v)
     return _array(ARG(1))->m_values;
 }
 
-SQInteger array_len(HSQUIRRELVM v) { return Return(v, SQObjectPtr(SQInteger(Values(v).size()))); }
+SQInteger array_len(HSQUIRRELVM v)
+{
+    return Return(v, SQObjectPtr(SQInteger(Values(v).size())));
+}
 
 SQInteger array_append(HSQUIRRELVM v)
 {
@@ -83,7 +87,8 @@ SQInteger array_resize(HSQUIRRELVM v)
 // Merge sort: stays sound whatever the comparison function returns or throws.
 void MergeSort(SQVM* v, std::vector<SQObjectPtr>& a, const SQObjectPtr& cmp)
 {
-    auto less = [&](const SQObjectPtr& x, const SQObjectPtr& y) -> bool {
+    auto less = [&](const SQObjectPtr& x, const SQObjectPtr& y) -> bool
+    {
         if (cmp._type == OT_NULL)
             return v->Compare(x, y) < 0;
         SQObject args[3] = {v->m_root, x, y};
@@ -95,8 +100,10 @@ void MergeSort(SQVM* v, std::vector<SQObjectPtr>& a, const SQObjectPtr& cmp)
         return _integer(r) < 0;
     };
     std::vector<SQObjectPtr> tmp(a.size());
-    for (size_t width = 1; width < a.size(); width *= 2) {
-        for (size_t lo = 0; lo < a.size(); lo += 2 * width) {
+    for (size_t width = 1; width < a.size(); width *= 2)
+    {
+        for (size_t lo = 0; lo < a.size(); lo += 2 * width)
+        {
             size_t mid = std::min(lo + width, a.size()), hi = std::min(lo + 2 * width, a.size());
             size_t i = lo, j = mid, k = lo;
             while (i < mid && j < hi)
@@ -171,7 +178,8 @@ SQInteger array_map_apply(HSQUIRRELVM v, bool inPlace)
     SQObjectPtr self = ARG(1), fn = ARG(2);
     SQArray* out = new SQArray(v->m_ss, 0);
     SQObjectPtr res(OT_ARRAY, out);
-    for (SQInteger i = 0; i < SQInteger(_array(self)->m_values.size()); ++i) {
+    for (SQInteger i = 0; i < SQInteger(_array(self)->m_values.size()); ++i)
+    {
         SQObjectPtr r;
         if (!CallElement(v, fn, self, i, r))
             return SQ_ERROR;
@@ -182,8 +190,14 @@ SQInteger array_map_apply(HSQUIRRELVM v, bool inPlace)
     }
     return Return(v, inPlace ? self : res);
 }
-SQInteger array_map(HSQUIRRELVM v) { return array_map_apply(v, false); }
-SQInteger array_apply(HSQUIRRELVM v) { return array_map_apply(v, true); }
+SQInteger array_map(HSQUIRRELVM v)
+{
+    return array_map_apply(v, false);
+}
+SQInteger array_apply(HSQUIRRELVM v)
+{
+    return array_map_apply(v, true);
+}
 
 SQInteger array_reduce(HSQUIRRELVM v)
 {
@@ -191,14 +205,18 @@ SQInteger array_reduce(HSQUIRRELVM v)
     std::vector<SQObjectPtr> a = _array(self)->m_values;
     size_t i = 0;
     SQObjectPtr acc;
-    if (NARGS() >= 3) {
+    if (NARGS() >= 3)
+    {
         acc = ARG(3);
-    } else {
+    }
+    else
+    {
         if (a.empty())
             return 0;
         acc = a[i++];
     }
-    for (; i < a.size(); ++i) {
+    for (; i < a.size(); ++i)
+    {
         SQObject args[3] = {v->m_root, acc, a[i]};
         SQObjectPtr r;
         if (!v->CallWith(fn, args, 3, r, false))
@@ -214,7 +232,8 @@ SQInteger array_filter(HSQUIRRELVM v)
     std::vector<SQObjectPtr> a = _array(self)->m_values;
     SQArray* out = new SQArray(v->m_ss, 0);
     SQObjectPtr res(OT_ARRAY, out);
-    for (size_t i = 0; i < a.size(); ++i) {
+    for (size_t i = 0; i < a.size(); ++i)
+    {
         SQObject args[3] = {v->m_root, SQObjectPtr(SQInteger(i)), a[i]};
         SQObjectPtr r;
         if (!v->CallWith(fn, args, 3, r, false))
@@ -306,8 +325,14 @@ SQInteger class_newmember_impl(HSQUIRRELVM v, bool raw)
         v->Raise("trying to modify a class that has already been instantiated");
     return 0;
 }
-SQInteger class_newmember(HSQUIRRELVM v) { return class_newmember_impl(v, false); }
-SQInteger class_rawnewmember(HSQUIRRELVM v) { return class_newmember_impl(v, true); }
+SQInteger class_newmember(HSQUIRRELVM v)
+{
+    return class_newmember_impl(v, false);
+}
+SQInteger class_rawnewmember(HSQUIRRELVM v)
+{
+    return class_newmember_impl(v, true);
+}
 
 SQInteger instance_getclass(HSQUIRRELVM v)
 {
@@ -315,25 +340,30 @@ SQInteger instance_getclass(HSQUIRRELVM v)
 }
 
 const SQRegEntry kArrayDelegate[] = {
-    {"len", array_len, 1, "a"}, {"append", array_append, 2, "a"}, {"push", array_append, 2, "a"},
-    {"extend", array_extend, 2, "aa"}, {"pop", array_pop, 1, "a"}, {"top", array_top, 1, "a"},
-    {"insert", array_insert, 3, "an"}, {"remove", array_remove, 2, "an"}, {"resize", array_resize, -2, "an"},
-    {"sort", array_sort, -1, "ac"}, {"reverse", array_reverse, 1, "a"}, {"slice", array_slice, -1, "ann|o"},
+    {"len", array_len, 1, "a"},           {"append", array_append, 2, "a"},   {"push", array_append, 2, "a"},
+    {"extend", array_extend, 2, "aa"},    {"pop", array_pop, 1, "a"},         {"top", array_top, 1, "a"},
+    {"insert", array_insert, 3, "an"},    {"remove", array_remove, 2, "an"},  {"resize", array_resize, -2, "an"},
+    {"sort", array_sort, -1, "ac"},       {"reverse", array_reverse, 1, "a"}, {"slice", array_slice, -1, "ann|o"},
     {"weakref", obj_weakref, 1, nullptr}, {"tostring", obj_tostring, 1, "."}, {"clear", array_clear, 1, "a"},
-    {"map", array_map, 2, "ac"}, {"apply", array_apply, 2, "ac"}, {"reduce", array_reduce, -2, "ac"},
-    {"filter", array_filter, 2, "ac"}, {"find", array_find, 2, "a."}, {nullptr, nullptr, 0, nullptr}};
+    {"map", array_map, 2, "ac"},          {"apply", array_apply, 2, "ac"},    {"reduce", array_reduce, -2, "ac"},
+    {"filter", array_filter, 2, "ac"},    {"find", array_find, 2, "a."},      {nullptr, nullptr, 0, nullptr}};
 
-const SQRegEntry kClassDelegate[] = {
-    {"instance", class_instance, 1, "y"}, {"getattributes", class_getattributes, 2, "y."},
-    {"setattributes", class_setattributes, 3, "y.."}, {"rawin", obj_rawin, 2, "y"},
-    {"weakref", obj_weakref, 1, nullptr}, {"tostring", obj_tostring, 1, "."}, {"rawget", obj_rawget, 2, "y"},
-    {"rawset", obj_rawset, 3, "y"}, {"newmember", class_newmember, -3, "y"},
-    {"rawnewmember", class_rawnewmember, -3, "y"}, {nullptr, nullptr, 0, nullptr}};
+const SQRegEntry kClassDelegate[] = {{"instance", class_instance, 1, "y"},
+                                     {"getattributes", class_getattributes, 2, "y."},
+                                     {"setattributes", class_setattributes, 3, "y.."},
+                                     {"rawin", obj_rawin, 2, "y"},
+                                     {"weakref", obj_weakref, 1, nullptr},
+                                     {"tostring", obj_tostring, 1, "."},
+                                     {"rawget", obj_rawget, 2, "y"},
+                                     {"rawset", obj_rawset, 3, "y"},
+                                     {"newmember", class_newmember, -3, "y"},
+                                     {"rawnewmember", class_rawnewmember, -3, "y"},
+                                     {nullptr, nullptr, 0, nullptr}};
 
-const SQRegEntry kInstanceDelegate[] = {
-    {"getclass", instance_getclass, 1, "x"}, {"rawin", obj_rawin, 2, "x"}, {"weakref", obj_weakref, 1, nullptr},
-    {"tostring", obj_tostring, 1, "."}, {"rawget", obj_rawget, 2, "x"}, {"rawset", obj_rawset, 3, "x"},
-    {nullptr, nullptr, 0, nullptr}};
+const SQRegEntry kInstanceDelegate[] = {{"getclass", instance_getclass, 1, "x"}, {"rawin", obj_rawin, 2, "x"},
+                                        {"weakref", obj_weakref, 1, nullptr},    {"tostring", obj_tostring, 1, "."},
+                                        {"rawget", obj_rawget, 2, "x"},          {"rawset", obj_rawset, 3, "x"},
+                                        {nullptr, nullptr, 0, nullptr}};
 } // namespace
 
 void AddArrayDelegates(SQSharedState* ss)

@@ -3,7 +3,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 #define ARG(n) v->StackAt(n)
 
 SQInteger Return(SQVM* v, const SQObject& o)
@@ -34,19 +35,28 @@ SQInteger base_assert(HSQUIRRELVM v)
 {
     if (!IsFalse(ARG(2)))
         return 0;
-    if (v->m_top - v->m_stackBase >= 3) {
+    if (v->m_top - v->m_stackBase >= 3)
+    {
         SQObjectPtr msg;
         v->ToString(ARG(3), msg);
         v->m_lastError = msg;
-    } else {
+    }
+    else
+    {
         v->m_lastError = MakeString(v->m_ss->NewString("assertion failed"));
     }
     v->m_errorHandled = false;
     return SQ_ERROR;
 }
 
-SQInteger base_getroottable(HSQUIRRELVM v) { return Return(v, v->m_root); }
-SQInteger base_getconsttable(HSQUIRRELVM v) { return Return(v, v->m_ss->m_consts); }
+SQInteger base_getroottable(HSQUIRRELVM v)
+{
+    return Return(v, v->m_root);
+}
+SQInteger base_getconsttable(HSQUIRRELVM v)
+{
+    return Return(v, v->m_ss->m_consts);
+}
 
 SQInteger base_setroottable(HSQUIRRELVM v)
 {
@@ -137,7 +147,10 @@ SQInteger base_callee(HSQUIRRELVM v)
     return Return(v, v->m_calls[v->m_calls.size() - 2].m_callee);
 }
 
-SQInteger base_collectgarbage(HSQUIRRELVM v) { return Return(v, SQObjectPtr(sq_collectgarbage(v))); }
+SQInteger base_collectgarbage(HSQUIRRELVM v)
+{
+    return Return(v, SQObjectPtr(sq_collectgarbage(v)));
+}
 
 SQInteger base_resurrectunreachable(HSQUIRRELVM v)
 {
@@ -156,7 +169,8 @@ SQInteger base_dummy(HSQUIRRELVM v)
 SQInteger PushStackInfos(SQVM* v, SQVM* t, SQInteger level)
 {
     SQStackInfos si;
-    if (SQ_FAILED(sq_stackinfos(t, level, &si))) {
+    if (SQ_FAILED(sq_stackinfos(t, level, &si)))
+    {
         v->Push(SQObjectPtr());
         return 1;
     }
@@ -167,7 +181,8 @@ SQInteger PushStackInfos(SQVM* v, SQVM* t, SQInteger level)
     tab->NewSlot(MakeString(ss->NewString("src")), MakeString(ss->NewString(si.source)));
     tab->NewSlot(MakeString(ss->NewString("line")), SQObjectPtr(si.line));
     SQObjectPtr locals(OT_TABLE, SQTable::Create(ss, 0));
-    for (SQUnsignedInteger i = 0;; ++i) {
+    for (SQUnsignedInteger i = 0;; ++i)
+    {
         const SQChar* name = sq_getlocal(t, SQUnsignedInteger(level), i);
         if (!name)
             break;
@@ -180,34 +195,34 @@ SQInteger PushStackInfos(SQVM* v, SQVM* t, SQInteger level)
     return 1;
 }
 
-namespace {
+namespace
+{
 SQInteger base_getstackinfos(HSQUIRRELVM v)
 {
     return PushStackInfos(v, v, ToInteger(ARG(2)));
 }
 
-const SQRegEntry kBaseFuncs[] = {
-    {"print", base_print, 2, nullptr},
-    {"error", base_error, 2, nullptr},
-    {"assert", base_assert, -2, nullptr},
-    {"getroottable", base_getroottable, 1, nullptr},
-    {"setroottable", base_setroottable, 2, nullptr},
-    {"getconsttable", base_getconsttable, 1, nullptr},
-    {"setconsttable", base_setconsttable, 2, ".t"},
-    {"seterrorhandler", base_seterrorhandler, 2, nullptr},
-    {"setdebughook", base_setdebughook, 2, nullptr},
-    {"enabledebuginfo", base_enabledebuginfo, 2, nullptr},
-    {"type", base_type, 2, nullptr},
-    {"compilestring", base_compilestring, -2, ".ss"},
-    {"array", base_array, -2, ".n"},
-    {"newthread", base_newthread, 2, ".c"},
-    {"suspend", base_suspend, -1, nullptr},
-    {"callee", base_callee, 1, nullptr},
-    {"collectgarbage", base_collectgarbage, 1, nullptr},
-    {"resurrectunreachable", base_resurrectunreachable, 1, nullptr},
-    {"getstackinfos", base_getstackinfos, 2, ".n"},
-    {"dummy", base_dummy, 0, nullptr},
-    {nullptr, nullptr, 0, nullptr}};
+const SQRegEntry kBaseFuncs[] = {{"print", base_print, 2, nullptr},
+                                 {"error", base_error, 2, nullptr},
+                                 {"assert", base_assert, -2, nullptr},
+                                 {"getroottable", base_getroottable, 1, nullptr},
+                                 {"setroottable", base_setroottable, 2, nullptr},
+                                 {"getconsttable", base_getconsttable, 1, nullptr},
+                                 {"setconsttable", base_setconsttable, 2, ".t"},
+                                 {"seterrorhandler", base_seterrorhandler, 2, nullptr},
+                                 {"setdebughook", base_setdebughook, 2, nullptr},
+                                 {"enabledebuginfo", base_enabledebuginfo, 2, nullptr},
+                                 {"type", base_type, 2, nullptr},
+                                 {"compilestring", base_compilestring, -2, ".ss"},
+                                 {"array", base_array, -2, ".n"},
+                                 {"newthread", base_newthread, 2, ".c"},
+                                 {"suspend", base_suspend, -1, nullptr},
+                                 {"callee", base_callee, 1, nullptr},
+                                 {"collectgarbage", base_collectgarbage, 1, nullptr},
+                                 {"resurrectunreachable", base_resurrectunreachable, 1, nullptr},
+                                 {"getstackinfos", base_getstackinfos, 2, ".n"},
+                                 {"dummy", base_dummy, 0, nullptr},
+                                 {nullptr, nullptr, 0, nullptr}};
 } // namespace
 
 void RegisterBaseLib(SQVM* v)

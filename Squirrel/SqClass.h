@@ -5,18 +5,37 @@
 
 #include "SqTable.h"
 
-enum SQMetaMethod {
-    MT_ADD, MT_SUB, MT_MUL, MT_DIV, MT_UNM, MT_MODULO, MT_SET, MT_GET, MT_TYPEOF, MT_NEXTI,
-    MT_CMP, MT_CALL, MT_CLONED, MT_NEWSLOT, MT_DELSLOT, MT_TOSTRING, MT_NEWMEMBER, MT_INHERITED,
+enum SQMetaMethod
+{
+    MT_ADD,
+    MT_SUB,
+    MT_MUL,
+    MT_DIV,
+    MT_UNM,
+    MT_MODULO,
+    MT_SET,
+    MT_GET,
+    MT_TYPEOF,
+    MT_NEXTI,
+    MT_CMP,
+    MT_CALL,
+    MT_CLONED,
+    MT_NEWSLOT,
+    MT_DELSLOT,
+    MT_TOSTRING,
+    MT_NEWMEMBER,
+    MT_INHERITED,
     MT_LAST
 };
 
-struct SQClassMember {
+struct SQClassMember
+{
     SQObjectPtr m_val;
     SQObjectPtr m_attrs;
 };
 
-struct SQClass : public SQCollectable {
+struct SQClass : public SQCollectable
+{
     SQClass(SQSharedState* ss, SQClass* base);
     ~SQClass() override;
     // Member table values encode (index << 2) | kind: kind 1 is a field copied into each instance,
@@ -48,7 +67,8 @@ struct SQClass : public SQCollectable {
     SQObjectType GetType() const override { return OT_CLASS; }
 };
 
-struct SQInstance : public SQCollectable {
+struct SQInstance : public SQCollectable
+{
     SQInstance(SQSharedState* ss, SQClass* cls);
     ~SQInstance() override;
     SQClass* m_class; // counted
@@ -66,7 +86,8 @@ struct SQInstance : public SQCollectable {
     SQObjectType GetType() const override { return OT_INSTANCE; }
 };
 
-struct SQArray : public SQCollectable {
+struct SQArray : public SQCollectable
+{
     SQArray(SQSharedState* ss, SQInteger size) : SQCollectable(ss), m_values(size_t(size)) {}
     std::vector<SQObjectPtr> m_values;
     void Mark(std::vector<SQCollectable*>& gray) override
@@ -78,7 +99,8 @@ struct SQArray : public SQCollectable {
     SQObjectType GetType() const override { return OT_ARRAY; }
 };
 
-struct SQUserData : public SQCollectable {
+struct SQUserData : public SQCollectable
+{
     SQUserData(SQSharedState* ss, SQUnsignedInteger size);
     ~SQUserData() override;
     std::vector<char> m_data;

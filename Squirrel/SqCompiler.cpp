@@ -3,13 +3,14 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 constexpr SQInteger kMaxNesting = 250;
 
 bool IsJump(SQOpcode op)
 {
-    return op == OP_JMP || op == OP_JZ || op == OP_JNZ || op == OP_AND || op == OP_OR || op == OP_TRAP
-        || op == OP_FOREACH || op == OP_JCMP;
+    return op == OP_JMP || op == OP_JZ || op == OP_JNZ || op == OP_AND || op == OP_OR || op == OP_TRAP ||
+           op == OP_FOREACH || op == OP_JCMP;
 }
 
 bool IsComparison(SQOpcode op)
@@ -39,17 +40,21 @@ SQInteger SQFuncState::Emit(SQOpcode op, SQInteger b, SQInteger a, SQInteger c)
 void SQFuncState::EmitPop()
 {
     // Folding is only sound when no jump lands between the last instruction and the pop.
-    if (!m_proto->m_code.empty() && m_lastTarget < Pc()) {
+    if (!m_proto->m_code.empty() && m_lastTarget < Pc())
+    {
         SQInstruction& last = m_proto->m_code.back();
-        if ((last.op == OP_SETLOCAL || last.op == OP_SETOUTER) && last.a == 0) {
+        if ((last.op == OP_SETLOCAL || last.op == OP_SETOUTER) && last.a == 0)
+        {
             last.a = 1;
             return;
         }
-        if (last.op == OP_INCLOCAL || last.op == OP_INCOUTER) {
+        if (last.op == OP_INCLOCAL || last.op == OP_INCOUTER)
+        {
             last.a |= 4;
             return;
         }
-        if (last.op == OP_ARITHLOCAL && last.c == 0) {
+        if (last.op == OP_ARITHLOCAL && last.c == 0)
+        {
             last.c = 1;
             return;
         }
@@ -59,8 +64,9 @@ void SQFuncState::EmitPop()
 
 void SQFuncState::EmitBinary(SQOpcode op)
 {
-    if ((op == OP_ADD || op == OP_SUB) && !m_proto->m_code.empty() && m_lastTarget < Pc()
-        && m_proto->m_code.back().op == OP_LOADINT) {
+    if ((op == OP_ADD || op == OP_SUB) && !m_proto->m_code.empty() && m_lastTarget < Pc() &&
+        m_proto->m_code.back().op == OP_LOADINT)
+    {
         m_proto->m_code.back().op = op == OP_ADD ? OP_ADDI : OP_SUBI;
         return;
     }
@@ -69,7 +75,8 @@ void SQFuncState::EmitBinary(SQOpcode op)
 
 SQInteger SQFuncState::EmitJumpIfFalse()
 {
-    if (!m_proto->m_code.empty() && m_lastTarget < Pc() && IsComparison(m_proto->m_code.back().op)) {
+    if (!m_proto->m_code.empty() && m_lastTarget < Pc() && IsComparison(m_proto->m_code.back().op))
+    {
         SQInstruction& last = m_proto->m_code.back();
         last.a = uint8_t(last.op);
         last.op = OP_JCMP;
@@ -126,7 +133,8 @@ SQInteger SQFuncState::FindOuter(const SQObject& name)
     if (!m_parent)
         return -1;
     SQInteger slot = m_parent->FindLocal(name);
-    if (slot >= 0) {
+    if (slot >= 0)
+    {
         outers.push_back(SQOuterVarInfo{SQObjectPtr(name), true, slot});
         return SQInteger(outers.size()) - 1;
     }
@@ -144,7 +152,8 @@ void SQFuncState::CloseLocals(SQInteger count, bool emit)
         return;
     if (emit)
         Emit(OP_POPN, n);
-    for (SQInteger i = count; i < SQInteger(m_locals.size()); ++i) {
+    for (SQInteger i = count; i < SQInteger(m_locals.size()); ++i)
+    {
         const Local& l = m_locals[size_t(i)];
         m_proto->m_locals.push_back(SQLocalVarInfo{l.m_name, i, l.m_startPc, Pc()});
     }
@@ -159,7 +168,8 @@ SQCompiler::SQCompiler(SQVM* v, SQLEXREADFUNC read, SQUserPointer up, const char
 
 void SQCompiler::Expect(SQInteger token)
 {
-    if (Token() != token) {
+    if (Token() != token)
+    {
         if (token == TK_IDENTIFIER)
             Error("expected 'IDENTIFIER'");
         Error(std::string("expected '") + SQLexer::TokenText(token) + "'");
@@ -215,7 +225,8 @@ void SQCompiler::Block()
 
 void SQCompiler::OptionalSemicolon()
 {
-    if (Token() == ';') {
+    if (Token() == ';')
+    {
         Lex();
         return;
     }
@@ -229,31 +240,71 @@ void SQCompiler::Statement()
         Error("statements nested too deeply");
     m_fs->m_line = m_lex.m_line;
     SQInteger saved = SQInteger(m_fs->m_locals.size());
-    switch (Token()) {
-    case ';': Lex(); break;
-    case '{': Block(); break;
-    case TK_LOCAL: LocalDeclaration(); OptionalSemicolon(); --m_nesting; return; // locals outlive the statement
-    case TK_IF: IfStatement(); break;
-    case TK_WHILE: WhileStatement(); break;
-    case TK_DO: DoWhileStatement(); break;
-    case TK_FOR: ForStatement(); break;
-    case TK_FOREACH: ForeachStatement(); break;
-    case TK_SWITCH: SwitchStatement(); break;
-    case TK_TRY: TryStatement(); break;
-    case TK_FUNCTION: FunctionStatement(); break;
-    case TK_CLASS: ClassStatement(); break;
-    case TK_CONST: ConstStatement(); break;
-    case TK_ENUM: EnumStatement(); break;
-    case TK_RETURN: ReturnStatement(); break;
-    case TK_BREAK: BreakContinue(true); break;
-    case TK_CONTINUE: BreakContinue(false); break;
+    switch (Token())
+    {
+    case ';':
+        Lex();
+        break;
+    case '{':
+        Block();
+        break;
+    case TK_LOCAL:
+        LocalDeclaration();
+        OptionalSemicolon();
+        --m_nesting;
+        return; // locals outlive the statement
+    case TK_IF:
+        IfStatement();
+        break;
+    case TK_WHILE:
+        WhileStatement();
+        break;
+    case TK_DO:
+        DoWhileStatement();
+        break;
+    case TK_FOR:
+        ForStatement();
+        break;
+    case TK_FOREACH:
+        ForeachStatement();
+        break;
+    case TK_SWITCH:
+        SwitchStatement();
+        break;
+    case TK_TRY:
+        TryStatement();
+        break;
+    case TK_FUNCTION:
+        FunctionStatement();
+        break;
+    case TK_CLASS:
+        ClassStatement();
+        break;
+    case TK_CONST:
+        ConstStatement();
+        break;
+    case TK_ENUM:
+        EnumStatement();
+        break;
+    case TK_RETURN:
+        ReturnStatement();
+        break;
+    case TK_BREAK:
+        BreakContinue(true);
+        break;
+    case TK_CONTINUE:
+        BreakContinue(false);
+        break;
     case TK_YIELD:
         Lex();
         m_fs->m_proto->m_generator = true;
-        if (Token() == ';' || Token() == '}' || Token() == TK_EOF || m_lex.m_newlineBefore) {
+        if (Token() == ';' || Token() == '}' || Token() == TK_EOF || m_lex.m_newlineBefore)
+        {
             m_fs->Emit(OP_LOADNULL);
             m_fs->Push();
-        } else {
+        }
+        else
+        {
             Expression();
         }
         m_fs->Emit(OP_YIELD);
@@ -282,7 +333,8 @@ void SQCompiler::Statement()
 void SQCompiler::LocalDeclaration()
 {
     Lex();
-    if (Token() == TK_FUNCTION) {
+    if (Token() == TK_FUNCTION)
+    {
         Lex();
         std::string name = ExpectIdentifier();
         m_fs->Emit(OP_LOADNULL);
@@ -294,13 +346,17 @@ void SQCompiler::LocalDeclaration()
         m_fs->Pop();
         return;
     }
-    for (;;) {
+    for (;;)
+    {
         std::string name = ExpectIdentifier();
-        if (Token() == '=') {
+        if (Token() == '=')
+        {
             Lex();
             Exp e = AssignExp();
             Resolve(e);
-        } else {
+        }
+        else
+        {
             m_fs->Emit(OP_LOADNULL);
             m_fs->Push();
         }
@@ -321,13 +377,16 @@ void SQCompiler::IfStatement()
     m_fs->Pop();
     Statement();
     // `else` may follow on a later line after a statement that ended with its own terminator
-    if (Token() == TK_ELSE) {
+    if (Token() == TK_ELSE)
+    {
         SQInteger jmp = m_fs->Emit(OP_JMP);
         m_fs->Patch(jz, m_fs->Pc());
         Lex();
         Statement();
         m_fs->Patch(jmp, m_fs->Pc());
-    } else {
+    }
+    else
+    {
         m_fs->Patch(jz, m_fs->Pc());
     }
 }
@@ -351,8 +410,10 @@ void SQCompiler::BreakContinue(bool isBreak)
 {
     Lex();
     SQFuncState::Loop* loop = nullptr;
-    for (SQInteger i = SQInteger(m_fs->m_loops.size()) - 1; i >= 0; --i) {
-        if (isBreak || !m_fs->m_loops[size_t(i)].m_isSwitch) {
+    for (SQInteger i = SQInteger(m_fs->m_loops.size()) - 1; i >= 0; --i)
+    {
+        if (isBreak || !m_fs->m_loops[size_t(i)].m_isSwitch)
+        {
             loop = &m_fs->m_loops[size_t(i)];
             break;
         }
@@ -409,9 +470,12 @@ void SQCompiler::ForStatement()
     Lex();
     SQInteger saved = SQInteger(m_fs->m_locals.size());
     Expect('(');
-    if (Token() == TK_LOCAL) {
+    if (Token() == TK_LOCAL)
+    {
         LocalDeclaration();
-    } else if (Token() != ';') {
+    }
+    else if (Token() != ';')
+    {
         Expression();
         m_fs->Emit(OP_POP);
         m_fs->Pop();
@@ -419,7 +483,8 @@ void SQCompiler::ForStatement()
     Expect(';');
     SQInteger condPc = m_fs->Pc();
     SQInteger jz = -1;
-    if (Token() != ';') {
+    if (Token() != ';')
+    {
         Expression();
         jz = m_fs->EmitJumpIfFalse();
         m_fs->Pop();
@@ -427,7 +492,8 @@ void SQCompiler::ForStatement()
     Expect(';');
     // The increment is compiled now and moved behind the body.
     SQInteger incStart = m_fs->Pc();
-    if (Token() != ')') {
+    if (Token() != ')')
+    {
         Expression();
         m_fs->EmitPop();
         m_fs->Pop();
@@ -440,7 +506,8 @@ void SQCompiler::ForStatement()
     BeginLoop(false);
     Statement();
     SQInteger continuePc = m_fs->Pc();
-    for (size_t i = 0; i < inc.size(); ++i) {
+    for (size_t i = 0; i < inc.size(); ++i)
+    {
         SQInstruction ins = inc[i];
         if (IsJump(ins.op))
             ins.b += int32_t(continuePc - incStart);
@@ -461,10 +528,13 @@ void SQCompiler::ForeachStatement()
     Expect('(');
     std::string keyName = ExpectIdentifier();
     std::string valName;
-    if (Token() == ',') {
+    if (Token() == ',')
+    {
         Lex();
         valName = ExpectIdentifier();
-    } else {
+    }
+    else
+    {
         valName = keyName;
         keyName = "@key";
     }
@@ -474,7 +544,8 @@ void SQCompiler::ForeachStatement()
     SQInteger container = m_fs->m_depth - 1;
     m_fs->DeclareLocal(MakeString(m_ss->NewString("@container")));
     Expect(')');
-    for (const char* name : {"@iterator", keyName.c_str(), valName.c_str()}) {
+    for (const char* name : {"@iterator", keyName.c_str(), valName.c_str()})
+    {
         m_fs->Emit(OP_LOADNULL);
         m_fs->Push();
         m_fs->DeclareLocal(MakeString(m_ss->NewString(name)));
@@ -501,7 +572,8 @@ void SQCompiler::SwitchStatement()
     Expect('{');
     BeginLoop(true);
     SQInteger nextTest = -1, fallThrough = -1;
-    while (Token() == TK_CASE) {
+    while (Token() == TK_CASE)
+    {
         Lex();
         if (nextTest >= 0)
             m_fs->Patch(nextTest, m_fs->Pc());
@@ -524,7 +596,8 @@ void SQCompiler::SwitchStatement()
         m_fs->Patch(nextTest, m_fs->Pc());
     if (fallThrough >= 0)
         m_fs->Patch(fallThrough, m_fs->Pc());
-    if (Token() == TK_DEFAULT) {
+    if (Token() == TK_DEFAULT)
+    {
         Lex();
         Expect(':');
         SQInteger caseLocals = SQInteger(m_fs->m_locals.size());
@@ -564,7 +637,8 @@ void SQCompiler::FunctionStatement()
     std::string name = ExpectIdentifier();
     m_fs->Emit(OP_GETLOCAL, 0);
     m_fs->Push();
-    while (Token() == TK_DOUBLE_COLON) {
+    while (Token() == TK_DOUBLE_COLON)
+    {
         Lex();
         m_fs->Emit(OP_GETK, m_fs->StringLiteral(name));
         name = ExpectIdentifier();
@@ -581,10 +655,12 @@ void SQCompiler::ClassStatement()
 {
     Lex();
     std::string name = ExpectIdentifier();
-    if (Token() == '.') {
+    if (Token() == '.')
+    {
         Exp e = Identifier(name);
         Resolve(e);
-        while (Token() == '.') {
+        while (Token() == '.')
+        {
             Lex();
             std::string member = ExpectIdentifier();
             if (Token() == '.')
@@ -592,7 +668,9 @@ void SQCompiler::ClassStatement()
             else
                 name = member;
         }
-    } else {
+    }
+    else
+    {
         m_fs->Emit(OP_GETLOCAL, 0);
         m_fs->Push();
     }
@@ -608,19 +686,26 @@ SQObjectPtr SQCompiler::ConstantValue()
 {
     SQObjectPtr v;
     bool negate = false;
-    if (Token() == '-') {
+    if (Token() == '-')
+    {
         negate = true;
         Lex();
     }
-    switch (Token()) {
-    case TK_INTEGER: v = SQObjectPtr(negate ? -m_lex.m_integer : m_lex.m_integer); break;
-    case TK_FLOAT: v = SQObjectPtr(negate ? -m_lex.m_float : m_lex.m_float); break;
+    switch (Token())
+    {
+    case TK_INTEGER:
+        v = SQObjectPtr(negate ? -m_lex.m_integer : m_lex.m_integer);
+        break;
+    case TK_FLOAT:
+        v = SQObjectPtr(negate ? -m_lex.m_float : m_lex.m_float);
+        break;
     case TK_STRING_LITERAL:
         if (negate)
             Error("scalar expected : integer, float");
         v = MakeString(m_ss->NewString(m_lex.m_string.data(), SQInteger(m_lex.m_string.size())));
         break;
-    case TK_TRUE: case TK_FALSE:
+    case TK_TRUE:
+    case TK_FALSE:
         if (negate)
             Error("scalar expected : integer, float");
         v = SQObjectPtr(Token() == TK_TRUE);
@@ -650,15 +735,19 @@ void SQCompiler::EnumStatement()
     Expect('{');
     SQObjectPtr table(OT_TABLE, SQTable::Create(m_ss, 0));
     SQInteger next = 0;
-    while (Token() != '}') {
+    while (Token() != '}')
+    {
         std::string member = ExpectIdentifier();
         SQObjectPtr value;
-        if (Token() == '=') {
+        if (Token() == '=')
+        {
             Lex();
             value = ConstantValue();
             if (value._type == OT_INTEGER)
                 next = _integer(value) + 1;
-        } else {
+        }
+        else
+        {
             value = SQObjectPtr(next++);
         }
         _table(table)->NewSlot(MakeString(m_ss->NewString(member.data(), SQInteger(member.size()))), value);
@@ -673,9 +762,12 @@ void SQCompiler::EnumStatement()
 void SQCompiler::ReturnStatement()
 {
     Lex();
-    if (Token() == ';' || Token() == '}' || Token() == TK_EOF || m_lex.m_newlineBefore) {
+    if (Token() == ';' || Token() == '}' || Token() == TK_EOF || m_lex.m_newlineBefore)
+    {
         m_fs->Emit(OP_RETURNNULL);
-    } else {
+    }
+    else
+    {
         Expression();
         m_fs->Emit(OP_RETURN);
         m_fs->Pop();
@@ -684,10 +776,11 @@ void SQCompiler::ReturnStatement()
 }
 
 bool CompileScript(SQVM* v, SQLEXREADFUNC read, SQUserPointer up, const char* sourceName, bool raiseError,
-    SQObjectPtr& out)
+                   SQObjectPtr& out)
 {
     SQSharedState* ss = v->m_ss;
-    try {
+    try
+    {
         SQCompiler compiler(v, read, up, sourceName);
         SQObjectPtr proto = compiler.Compile();
         SQClosure* c = new SQClosure(ss, _funcproto(proto));
@@ -696,10 +789,12 @@ bool CompileScript(SQVM* v, SQLEXREADFUNC read, SQUserPointer up, const char* so
             c->SetRoot(GetWeakRef(OT_TABLE, _refcounted(v->m_root)));
         out = closure;
         return true;
-    } catch (const SQCompileError& e) {
+    }
+    catch (const SQCompileError& e)
+    {
         if (raiseError && ss->m_compilerErrorHandler)
-            ss->m_compilerErrorHandler(v, e.m_message.c_str(), sourceName ? sourceName : "unnamedbuffer",
-                e.m_line, e.m_column);
+            ss->m_compilerErrorHandler(v, e.m_message.c_str(), sourceName ? sourceName : "unnamedbuffer", e.m_line,
+                                       e.m_column);
         v->m_lastError = MakeString(ss->NewString(e.m_message.c_str()));
         return false;
     }

@@ -10,16 +10,19 @@
 #include <map>
 #include <memory>
 
-struct SQFuncState {
-    struct Local {
+struct SQFuncState
+{
+    struct Local
+    {
         SQObjectPtr m_name;
         SQInteger m_startPc;
     };
-    struct Loop {
+    struct Loop
+    {
         std::vector<SQInteger> m_breaks;
         std::vector<SQInteger> m_continues;
-        SQInteger m_locals;    // locals alive at the loop's start
-        SQInteger m_traps;     // try blocks open at the loop's start
+        SQInteger m_locals; // locals alive at the loop's start
+        SQInteger m_traps;  // try blocks open at the loop's start
         bool m_isSwitch;
     };
 
@@ -65,18 +68,28 @@ struct SQFuncState {
     SQInteger m_lastTarget = -1; // highest instruction index any jump lands on
 };
 
-class SQCompiler {
+class SQCompiler
+{
 public:
     SQCompiler(SQVM* v, SQLEXREADFUNC read, SQUserPointer up, const char* sourceName);
     // Compiles the whole script into the prototype of its main function.
     SQObjectPtr Compile();
 
 private:
-    enum class EKind { Value, Local, Outer, Global, Field, FieldK };
-    struct Exp {
+    enum class EKind
+    {
+        Value,
+        Local,
+        Outer,
+        Global,
+        Field,
+        FieldK
+    };
+    struct Exp
+    {
         EKind m_kind = EKind::Value;
-        SQInteger m_index = 0;  // slot, outer index or literal index
-        bool m_base = false;    // the object is `base` (calls keep the current `this`)
+        SQInteger m_index = 0; // slot, outer index or literal index
+        bool m_base = false;   // the object is `base` (calls keep the current `this`)
     };
 
     // Statements (SqCompiler.cpp)
@@ -153,6 +166,6 @@ private:
     std::string m_sourceName;
     SQFuncState* m_fs = nullptr;
     std::vector<std::unique_ptr<SQFuncState>> m_states;
-    SQInteger m_nesting = 0; // expression nesting guard against C stack exhaustion
+    SQInteger m_nesting = 0;      // expression nesting guard against C stack exhaustion
     bool m_noInitializer = false; // a '{' after a call opens a class body, not an initializer
 };

@@ -1,7 +1,8 @@
 // Compiler: expressions, literals, functions and classes.
 #include "SqCompiler.h"
 
-namespace {
+namespace
+{
 constexpr SQInteger kMaxExpressionNesting = 200;
 }
 
@@ -13,13 +14,29 @@ void SQCompiler::Expression()
 
 void SQCompiler::Resolve(Exp& e)
 {
-    switch (e.m_kind) {
-    case EKind::Value: break;
-    case EKind::Local: m_fs->Emit(OP_GETLOCAL, e.m_index); m_fs->Push(); break;
-    case EKind::Outer: m_fs->Emit(OP_GETOUTER, e.m_index); m_fs->Push(); break;
-    case EKind::Global: m_fs->Emit(OP_GETGLOBAL, e.m_index); m_fs->Push(); break;
-    case EKind::FieldK: m_fs->Emit(OP_GETK, e.m_index); break;
-    case EKind::Field: m_fs->Emit(OP_GET); m_fs->Pop(); break;
+    switch (e.m_kind)
+    {
+    case EKind::Value:
+        break;
+    case EKind::Local:
+        m_fs->Emit(OP_GETLOCAL, e.m_index);
+        m_fs->Push();
+        break;
+    case EKind::Outer:
+        m_fs->Emit(OP_GETOUTER, e.m_index);
+        m_fs->Push();
+        break;
+    case EKind::Global:
+        m_fs->Emit(OP_GETGLOBAL, e.m_index);
+        m_fs->Push();
+        break;
+    case EKind::FieldK:
+        m_fs->Emit(OP_GETK, e.m_index);
+        break;
+    case EKind::Field:
+        m_fs->Emit(OP_GET);
+        m_fs->Pop();
+        break;
     }
     e.m_kind = EKind::Value;
     e.m_base = false;
@@ -27,13 +44,27 @@ void SQCompiler::Resolve(Exp& e)
 
 void SQCompiler::EmitStore(Exp& e)
 {
-    switch (e.m_kind) {
-    case EKind::Local: m_fs->Emit(OP_SETLOCAL, e.m_index); break;
-    case EKind::Outer: m_fs->Emit(OP_SETOUTER, e.m_index); break;
-    case EKind::Global: m_fs->Emit(OP_SETGLOBAL, e.m_index); break;
-    case EKind::FieldK: m_fs->Emit(OP_SETK, e.m_index); m_fs->Pop(); break;
-    case EKind::Field: m_fs->Emit(OP_SET); m_fs->Pop(2); break;
-    case EKind::Value: Error("can't assign expression");
+    switch (e.m_kind)
+    {
+    case EKind::Local:
+        m_fs->Emit(OP_SETLOCAL, e.m_index);
+        break;
+    case EKind::Outer:
+        m_fs->Emit(OP_SETOUTER, e.m_index);
+        break;
+    case EKind::Global:
+        m_fs->Emit(OP_SETGLOBAL, e.m_index);
+        break;
+    case EKind::FieldK:
+        m_fs->Emit(OP_SETK, e.m_index);
+        m_fs->Pop();
+        break;
+    case EKind::Field:
+        m_fs->Emit(OP_SET);
+        m_fs->Pop(2);
+        break;
+    case EKind::Value:
+        Error("can't assign expression");
     }
     e.m_kind = EKind::Value;
 }
@@ -43,8 +74,10 @@ SQCompiler::Exp SQCompiler::AssignExp()
     if (++m_nesting > kMaxExpressionNesting)
         Error("expression nested too deeply");
     Exp e = TernaryExp();
-    switch (Token()) {
-    case '=': {
+    switch (Token())
+    {
+    case '=':
+    {
         if (e.m_kind == EKind::Value)
             Error("can't assign expression");
         Lex();
@@ -53,16 +86,22 @@ SQCompiler::Exp SQCompiler::AssignExp()
         EmitStore(e);
         break;
     }
-    case TK_NEWSLOT: {
+    case TK_NEWSLOT:
+    {
         Lex();
-        if (e.m_kind == EKind::FieldK) {
+        if (e.m_kind == EKind::FieldK)
+        {
             m_fs->Emit(OP_LOADK, e.m_index);
             m_fs->Push();
-        } else if (e.m_kind == EKind::Global) {
+        }
+        else if (e.m_kind == EKind::Global)
+        {
             m_fs->Emit(OP_GETLOCAL, 0);
             m_fs->Emit(OP_LOADK, e.m_index);
             m_fs->Push(2);
-        } else if (e.m_kind != EKind::Field) {
+        }
+        else if (e.m_kind != EKind::Field)
+        {
             Error("can't 'create' a local slot");
         }
         Exp rhs = AssignExp();
@@ -72,12 +111,28 @@ SQCompiler::Exp SQCompiler::AssignExp()
         e.m_kind = EKind::Value;
         break;
     }
-    case TK_PLUSEQ: Lex(); CompoundAssign(e, OP_ADD); break;
-    case TK_MINUSEQ: Lex(); CompoundAssign(e, OP_SUB); break;
-    case TK_MULEQ: Lex(); CompoundAssign(e, OP_MUL); break;
-    case TK_DIVEQ: Lex(); CompoundAssign(e, OP_DIV); break;
-    case TK_MODEQ: Lex(); CompoundAssign(e, OP_MOD); break;
-    default: break;
+    case TK_PLUSEQ:
+        Lex();
+        CompoundAssign(e, OP_ADD);
+        break;
+    case TK_MINUSEQ:
+        Lex();
+        CompoundAssign(e, OP_SUB);
+        break;
+    case TK_MULEQ:
+        Lex();
+        CompoundAssign(e, OP_MUL);
+        break;
+    case TK_DIVEQ:
+        Lex();
+        CompoundAssign(e, OP_DIV);
+        break;
+    case TK_MODEQ:
+        Lex();
+        CompoundAssign(e, OP_MOD);
+        break;
+    default:
+        break;
     }
     --m_nesting;
     return e;
@@ -85,20 +140,41 @@ SQCompiler::Exp SQCompiler::AssignExp()
 
 void SQCompiler::CompoundAssign(Exp& e, SQOpcode op)
 {
-    if (e.m_kind == EKind::Local) { // the local is read after the right side, as a register VM would
+    if (e.m_kind == EKind::Local)
+    { // the local is read after the right side, as a register VM would
         Exp rhs = AssignExp();
         Resolve(rhs);
         m_fs->Emit(OP_ARITHLOCAL, e.m_index, op);
         e.m_kind = EKind::Value;
         return;
     }
-    switch (e.m_kind) {
-    case EKind::Local: m_fs->Emit(OP_GETLOCAL, e.m_index); m_fs->Push(); break;
-    case EKind::Outer: m_fs->Emit(OP_GETOUTER, e.m_index); m_fs->Push(); break;
-    case EKind::Global: m_fs->Emit(OP_GETGLOBAL, e.m_index); m_fs->Push(); break;
-    case EKind::FieldK: m_fs->Emit(OP_DUP); m_fs->Push(); m_fs->Emit(OP_GETK, e.m_index); break;
-    case EKind::Field: m_fs->Emit(OP_DUP2); m_fs->Push(2); m_fs->Emit(OP_GET); m_fs->Pop(); break;
-    case EKind::Value: Error("can't assign expression");
+    switch (e.m_kind)
+    {
+    case EKind::Local:
+        m_fs->Emit(OP_GETLOCAL, e.m_index);
+        m_fs->Push();
+        break;
+    case EKind::Outer:
+        m_fs->Emit(OP_GETOUTER, e.m_index);
+        m_fs->Push();
+        break;
+    case EKind::Global:
+        m_fs->Emit(OP_GETGLOBAL, e.m_index);
+        m_fs->Push();
+        break;
+    case EKind::FieldK:
+        m_fs->Emit(OP_DUP);
+        m_fs->Push();
+        m_fs->Emit(OP_GETK, e.m_index);
+        break;
+    case EKind::Field:
+        m_fs->Emit(OP_DUP2);
+        m_fs->Push(2);
+        m_fs->Emit(OP_GET);
+        m_fs->Pop();
+        break;
+    case EKind::Value:
+        Error("can't assign expression");
     }
     Exp rhs = AssignExp();
     Resolve(rhs);
@@ -110,26 +186,41 @@ void SQCompiler::CompoundAssign(Exp& e, SQOpcode op)
 void SQCompiler::EmitIncDec(Exp& e, bool decrement, bool postfix)
 {
     SQInteger flags = (decrement ? 1 : 0) | (postfix ? 2 : 0);
-    switch (e.m_kind) {
-    case EKind::Local: m_fs->Emit(OP_INCLOCAL, e.m_index, flags); m_fs->Push(); break;
-    case EKind::Outer: m_fs->Emit(OP_INCOUTER, e.m_index, flags); m_fs->Push(); break;
-    case EKind::FieldK: m_fs->Emit(OP_INCK, e.m_index, flags); break;
-    case EKind::Field: m_fs->Emit(OP_INC, 0, flags); m_fs->Pop(); break;
+    switch (e.m_kind)
+    {
+    case EKind::Local:
+        m_fs->Emit(OP_INCLOCAL, e.m_index, flags);
+        m_fs->Push();
+        break;
+    case EKind::Outer:
+        m_fs->Emit(OP_INCOUTER, e.m_index, flags);
+        m_fs->Push();
+        break;
+    case EKind::FieldK:
+        m_fs->Emit(OP_INCK, e.m_index, flags);
+        break;
+    case EKind::Field:
+        m_fs->Emit(OP_INC, 0, flags);
+        m_fs->Pop();
+        break;
     case EKind::Global:
         m_fs->Emit(OP_GETGLOBAL, e.m_index);
         m_fs->Push();
-        if (postfix) {
+        if (postfix)
+        {
             m_fs->Emit(OP_DUP);
             m_fs->Push();
         }
         m_fs->Emit(OP_ADDI, decrement ? -1 : 1);
         m_fs->Emit(OP_SETGLOBAL, e.m_index);
-        if (postfix) {
+        if (postfix)
+        {
             m_fs->Emit(OP_POP);
             m_fs->Pop();
         }
         break;
-    case EKind::Value: Error("can't '++' or '--' an expression");
+    case EKind::Value:
+        Error("can't '++' or '--' an expression");
     }
     e.m_kind = EKind::Value;
 }
@@ -156,7 +247,8 @@ SQCompiler::Exp SQCompiler::TernaryExp()
 SQCompiler::Exp SQCompiler::LogicalOr()
 {
     Exp e = LogicalAnd();
-    while (Token() == TK_OR) {
+    while (Token() == TK_OR)
+    {
         Resolve(e);
         Lex();
         SQInteger j = m_fs->Emit(OP_OR);
@@ -171,7 +263,8 @@ SQCompiler::Exp SQCompiler::LogicalOr()
 SQCompiler::Exp SQCompiler::LogicalAnd()
 {
     Exp e = BitOr();
-    while (Token() == TK_AND) {
+    while (Token() == TK_AND)
+    {
         Resolve(e);
         Lex();
         SQInteger j = m_fs->Emit(OP_AND);
@@ -184,33 +277,34 @@ SQCompiler::Exp SQCompiler::LogicalAnd()
 }
 
 // One left-associative binary level: `Next` parses the operands, `ops` maps tokens to opcodes.
-#define SQ_BINARY_LEVEL(Name, Next, ...)                                  \
-    SQCompiler::Exp SQCompiler::Name()                                    \
-    {                                                                     \
-        Exp e = Next();                                                   \
-        for (;;) {                                                        \
-            static const std::pair<SQInteger, SQOpcode> ops[] = {__VA_ARGS__}; \
-            SQOpcode op = OP_COUNT;                                       \
-            for (const auto& o : ops)                                     \
-                if (o.first == Token())                                   \
-                    op = o.second;                                        \
-            if (op == OP_COUNT)                                           \
-                return e;                                                 \
-            Resolve(e);                                                   \
-            Lex();                                                        \
-            Exp r = Next();                                               \
-            Resolve(r);                                                   \
-            m_fs->EmitBinary(op);                                         \
-            m_fs->Pop();                                                  \
-        }                                                                 \
+#define SQ_BINARY_LEVEL(Name, Next, ...)                                                                               \
+    SQCompiler::Exp SQCompiler::Name()                                                                                 \
+    {                                                                                                                  \
+        Exp e = Next();                                                                                                \
+        for (;;)                                                                                                       \
+        {                                                                                                              \
+            static const std::pair<SQInteger, SQOpcode> ops[] = {__VA_ARGS__};                                         \
+            SQOpcode op = OP_COUNT;                                                                                    \
+            for (const auto& o : ops)                                                                                  \
+                if (o.first == Token())                                                                                \
+                    op = o.second;                                                                                     \
+            if (op == OP_COUNT)                                                                                        \
+                return e;                                                                                              \
+            Resolve(e);                                                                                                \
+            Lex();                                                                                                     \
+            Exp r = Next();                                                                                            \
+            Resolve(r);                                                                                                \
+            m_fs->EmitBinary(op);                                                                                      \
+            m_fs->Pop();                                                                                               \
+        }                                                                                                              \
     }
 
 SQ_BINARY_LEVEL(BitOr, BitXor, {'|', OP_BOR})
 SQ_BINARY_LEVEL(BitXor, BitAnd, {'^', OP_BXOR})
 SQ_BINARY_LEVEL(BitAnd, Equality, {'&', OP_BAND})
 SQ_BINARY_LEVEL(Equality, Comparison, {TK_EQ, OP_EQ}, {TK_NE, OP_NE}, {TK_3WAYSCMP, OP_CMP3})
-SQ_BINARY_LEVEL(Comparison, Shift, {'<', OP_LT}, {'>', OP_GT}, {TK_LE, OP_LE}, {TK_GE, OP_GE},
-    {TK_IN, OP_IN}, {TK_INSTANCEOF, OP_INSTANCEOF})
+SQ_BINARY_LEVEL(Comparison, Shift, {'<', OP_LT}, {'>', OP_GT}, {TK_LE, OP_LE}, {TK_GE, OP_GE}, {TK_IN, OP_IN},
+                {TK_INSTANCEOF, OP_INSTANCEOF})
 SQ_BINARY_LEVEL(Shift, Additive, {TK_SHIFTL, OP_SHL}, {TK_SHIFTR, OP_SHR}, {TK_USHIFTR, OP_USHR})
 SQ_BINARY_LEVEL(Additive, Multiplicative, {'+', OP_ADD}, {'-', OP_SUB})
 SQ_BINARY_LEVEL(Multiplicative, Unary, {'*', OP_MUL}, {'/', OP_DIV}, {'%', OP_MOD})
@@ -220,45 +314,65 @@ SQ_BINARY_LEVEL(Multiplicative, Unary, {'*', OP_MUL}, {'/', OP_DIV}, {'%', OP_MO
 SQCompiler::Exp SQCompiler::Unary()
 {
     SQOpcode op = OP_COUNT;
-    switch (Token()) {
+    switch (Token())
+    {
     case '-':
         Lex();
-        if (Token() == TK_INTEGER) {
+        if (Token() == TK_INTEGER)
+        {
             LoadInteger(SQInteger(0ull - uint64_t(m_lex.m_integer)));
             Lex();
             return Prefixed2(Exp());
         }
-        if (Token() == TK_FLOAT) {
+        if (Token() == TK_FLOAT)
+        {
             LoadConstant(SQObjectPtr(-m_lex.m_float));
             Lex();
             return Prefixed2(Exp());
         }
         op = OP_NEG;
         break;
-    case '!': op = OP_NOT; break;
-    case '~': op = OP_BNOT; break;
-    case TK_TYPEOF: op = OP_TYPEOF; break;
-    case TK_CLONE: op = OP_CLONE; break;
-    case TK_RESUME: op = OP_RESUME; break;
+    case '!':
+        op = OP_NOT;
+        break;
+    case '~':
+        op = OP_BNOT;
+        break;
+    case TK_TYPEOF:
+        op = OP_TYPEOF;
+        break;
+    case TK_CLONE:
+        op = OP_CLONE;
+        break;
+    case TK_RESUME:
+        op = OP_RESUME;
+        break;
     case TK_PLUSPLUS:
-    case TK_MINUSMINUS: {
+    case TK_MINUSMINUS:
+    {
         bool dec = Token() == TK_MINUSMINUS;
         Lex();
         Exp e = Prefixed();
         EmitIncDec(e, dec, false);
         return e;
     }
-    case TK_DELETE: {
+    case TK_DELETE:
+    {
         Lex();
         Exp e = Prefixed();
-        if (e.m_kind == EKind::FieldK) {
+        if (e.m_kind == EKind::FieldK)
+        {
             m_fs->Emit(OP_LOADK, e.m_index);
             m_fs->Push();
-        } else if (e.m_kind == EKind::Global) {
+        }
+        else if (e.m_kind == EKind::Global)
+        {
             m_fs->Emit(OP_GETLOCAL, 0);
             m_fs->Emit(OP_LOADK, e.m_index);
             m_fs->Push(2);
-        } else if (e.m_kind != EKind::Field) {
+        }
+        else if (e.m_kind != EKind::Field)
+        {
             Error("can't delete an expression");
         }
         m_fs->Emit(OP_DELETE);
@@ -286,9 +400,12 @@ SQCompiler::Exp SQCompiler::Prefixed()
 
 SQCompiler::Exp SQCompiler::Prefixed2(Exp e)
 {
-    for (;;) {
-        switch (Token()) {
-        case '.': {
+    for (;;)
+    {
+        switch (Token())
+        {
+        case '.':
+        {
             Lex();
             bool isBase = e.m_base;
             Resolve(e);
@@ -298,7 +415,8 @@ SQCompiler::Exp SQCompiler::Prefixed2(Exp e)
             e.m_base = isBase;
             break;
         }
-        case '[': {
+        case '[':
+        {
             if (m_lex.m_newlineBefore)
                 return e;
             Lex();
@@ -310,27 +428,41 @@ SQCompiler::Exp SQCompiler::Prefixed2(Exp e)
             e.m_base = isBase;
             break;
         }
-        case '(': {
+        case '(':
+        {
             Lex();
-            if (e.m_kind == EKind::FieldK) {
-                if (e.m_base) {
+            if (e.m_kind == EKind::FieldK)
+            {
+                if (e.m_base)
+                {
                     m_fs->Emit(OP_GETK, e.m_index);
                     m_fs->Emit(OP_GETLOCAL, 0);
-                } else {
+                }
+                else
+                {
                     m_fs->Emit(OP_PREPCALLK, e.m_index);
                 }
                 m_fs->Push();
-            } else if (e.m_kind == EKind::Field) {
-                if (e.m_base) {
+            }
+            else if (e.m_kind == EKind::Field)
+            {
+                if (e.m_base)
+                {
                     m_fs->Emit(OP_GET);
                     m_fs->Emit(OP_GETLOCAL, 0);
-                } else {
+                }
+                else
+                {
                     m_fs->Emit(OP_PREPCALL);
                 }
-            } else if (e.m_kind == EKind::Global) {
+            }
+            else if (e.m_kind == EKind::Global)
+            {
                 m_fs->Emit(OP_GETGLOBALTHIS, e.m_index);
                 m_fs->Push(2);
-            } else {
+            }
+            else
+            {
                 Resolve(e);
                 m_fs->Emit(OP_GETLOCAL, 0);
                 m_fs->Push();
@@ -360,14 +492,18 @@ void SQCompiler::PostCallInitializer()
 {
     // `f() { a = 1, b = 2 }` sets slots of the returned object, which stays the value
     Lex();
-    while (Token() != '}') {
+    while (Token() != '}')
+    {
         m_fs->Emit(OP_DUP);
         m_fs->Push();
-        if (Token() == '[') {
+        if (Token() == '[')
+        {
             Lex();
             Expression();
             Expect(']');
-        } else {
+        }
+        else
+        {
             std::string name = ExpectIdentifier();
             m_fs->Emit(OP_LOADK, m_fs->StringLiteral(name));
             m_fs->Push();
@@ -386,7 +522,8 @@ void SQCompiler::PostCallInitializer()
 SQInteger SQCompiler::CallArguments(SQInteger closing)
 {
     SQInteger n = 0;
-    while (Token() != closing) {
+    while (Token() != closing)
+    {
         Expression();
         ++n;
         if (Token() == ',')
@@ -409,11 +546,20 @@ void SQCompiler::LoadInteger(SQInteger i)
 
 void SQCompiler::LoadConstant(const SQObject& value)
 {
-    switch (value._type) {
-    case OT_INTEGER: LoadInteger(_integer(value)); return;
-    case OT_NULL: m_fs->Emit(OP_LOADNULL); break;
-    case OT_BOOL: m_fs->Emit(OP_LOADBOOL, 0, _integer(value) ? 1 : 0); break;
-    default: m_fs->Emit(OP_LOADK, m_fs->Literal(value)); break;
+    switch (value._type)
+    {
+    case OT_INTEGER:
+        LoadInteger(_integer(value));
+        return;
+    case OT_NULL:
+        m_fs->Emit(OP_LOADNULL);
+        break;
+    case OT_BOOL:
+        m_fs->Emit(OP_LOADBOOL, 0, _integer(value) ? 1 : 0);
+        break;
+    default:
+        m_fs->Emit(OP_LOADK, m_fs->Literal(value));
+        break;
     }
     m_fs->Push();
 }
@@ -431,20 +577,24 @@ SQCompiler::Exp SQCompiler::Identifier(const std::string& name)
     SQObjectPtr key = MakeString(m_ss->NewString(name.data(), SQInteger(name.size())));
     Exp e;
     SQInteger idx = m_fs->FindLocal(key);
-    if (idx >= 0) {
+    if (idx >= 0)
+    {
         e.m_kind = EKind::Local;
         e.m_index = idx;
         return e;
     }
     idx = m_fs->FindOuter(key);
-    if (idx >= 0) {
+    if (idx >= 0)
+    {
         e.m_kind = EKind::Outer;
         e.m_index = idx;
         return e;
     }
     SQObjectPtr constant;
-    if (LookupConstant(name, constant)) {
-        if (constant._type == OT_TABLE && Token() == '.') { // enum member, folded now
+    if (LookupConstant(name, constant))
+    {
+        if (constant._type == OT_TABLE && Token() == '.')
+        { // enum member, folded now
             Lex();
             std::string member = ExpectIdentifier();
             SQObjectPtr value;
@@ -452,7 +602,9 @@ SQCompiler::Exp SQCompiler::Identifier(const std::string& name)
             if (!_table(constant)->Get(memberKey, value))
                 Error("invalid enum member '" + member + "'");
             LoadConstant(value);
-        } else {
+        }
+        else
+        {
             LoadConstant(constant);
         }
         return e;
@@ -465,30 +617,60 @@ SQCompiler::Exp SQCompiler::Identifier(const std::string& name)
 SQCompiler::Exp SQCompiler::Primary()
 {
     Exp e;
-    switch (Token()) {
+    switch (Token())
+    {
     case TK_STRING_LITERAL:
         m_fs->Emit(OP_LOADK, m_fs->StringLiteral(m_lex.m_string));
         m_fs->Push();
         Lex();
         break;
-    case TK_INTEGER: LoadInteger(m_lex.m_integer); Lex(); break;
-    case TK_FLOAT: LoadConstant(SQObjectPtr(m_lex.m_float)); Lex(); break;
-    case TK_TRUE: case TK_FALSE:
+    case TK_INTEGER:
+        LoadInteger(m_lex.m_integer);
+        Lex();
+        break;
+    case TK_FLOAT:
+        LoadConstant(SQObjectPtr(m_lex.m_float));
+        Lex();
+        break;
+    case TK_TRUE:
+    case TK_FALSE:
         m_fs->Emit(OP_LOADBOOL, 0, Token() == TK_TRUE ? 1 : 0);
         m_fs->Push();
         Lex();
         break;
-    case TK_NULL: m_fs->Emit(OP_LOADNULL); m_fs->Push(); Lex(); break;
-    case TK_LINE: LoadInteger(m_lex.m_line); Lex(); break;
-    case TK_FILE: m_fs->Emit(OP_LOADK, m_fs->StringLiteral(m_sourceName)); m_fs->Push(); Lex(); break;
-    case TK_IDENTIFIER: {
+    case TK_NULL:
+        m_fs->Emit(OP_LOADNULL);
+        m_fs->Push();
+        Lex();
+        break;
+    case TK_LINE:
+        LoadInteger(m_lex.m_line);
+        Lex();
+        break;
+    case TK_FILE:
+        m_fs->Emit(OP_LOADK, m_fs->StringLiteral(m_sourceName));
+        m_fs->Push();
+        Lex();
+        break;
+    case TK_IDENTIFIER:
+    {
         std::string name = m_lex.m_string;
         Lex();
         return Identifier(name);
     }
-    case TK_THIS: m_fs->Emit(OP_GETLOCAL, 0); m_fs->Push(); Lex(); break;
-    case TK_BASE: m_fs->Emit(OP_GETBASE); m_fs->Push(); Lex(); e.m_base = true; break;
-    case TK_DOUBLE_COLON: {
+    case TK_THIS:
+        m_fs->Emit(OP_GETLOCAL, 0);
+        m_fs->Push();
+        Lex();
+        break;
+    case TK_BASE:
+        m_fs->Emit(OP_GETBASE);
+        m_fs->Push();
+        Lex();
+        e.m_base = true;
+        break;
+    case TK_DOUBLE_COLON:
+    {
         Lex();
         m_fs->Emit(OP_LOADROOT);
         m_fs->Push();
@@ -496,18 +678,34 @@ SQCompiler::Exp SQCompiler::Primary()
         e.m_index = m_fs->StringLiteral(ExpectIdentifier());
         break;
     }
-    case '(': {
+    case '(':
+    {
         Lex();
         Expression();
         Expect(')');
         break;
     }
-    case '[': ArrayLiteral(); break;
-    case '{': Lex(); TableLiteral('}', false); break;
-    case TK_FUNCTION: Lex(); FunctionLiteral("", false); break;
-    case '@': Lex(); FunctionLiteral("", true); break;
-    case TK_CLASS: Lex(); ClassBody(); break;
-    case TK_RAWCALL: {
+    case '[':
+        ArrayLiteral();
+        break;
+    case '{':
+        Lex();
+        TableLiteral('}', false);
+        break;
+    case TK_FUNCTION:
+        Lex();
+        FunctionLiteral("", false);
+        break;
+    case '@':
+        Lex();
+        FunctionLiteral("", true);
+        break;
+    case TK_CLASS:
+        Lex();
+        ClassBody();
+        break;
+    case TK_RAWCALL:
+    {
         Lex();
         Expect('(');
         SQInteger n = CallArguments(')');
@@ -528,7 +726,8 @@ void SQCompiler::ArrayLiteral()
     Lex();
     m_fs->Emit(OP_NEWARRAY);
     m_fs->Push();
-    while (Token() != ']') {
+    while (Token() != ']')
+    {
         Expression();
         m_fs->Emit(OP_APPEND);
         m_fs->Pop();
@@ -545,26 +744,34 @@ void SQCompiler::TableLiteral(SQInteger closing, bool isClass)
     (void)isClass;
     m_fs->Emit(OP_NEWTABLE);
     m_fs->Push();
-    while (Token() != closing) {
-        if (Token() == TK_FUNCTION) {
+    while (Token() != closing)
+    {
+        if (Token() == TK_FUNCTION)
+        {
             Lex();
             std::string name = ExpectIdentifier();
             m_fs->Emit(OP_LOADK, m_fs->StringLiteral(name));
             m_fs->Push();
             FunctionLiteral(name, false);
-        } else if (Token() == '[') {
+        }
+        else if (Token() == '[')
+        {
             Lex();
             Expression();
             Expect(']');
             Expect('=');
             Expression();
-        } else if (Token() == TK_STRING_LITERAL) { // JSON-style "key": value
+        }
+        else if (Token() == TK_STRING_LITERAL)
+        { // JSON-style "key": value
             m_fs->Emit(OP_LOADK, m_fs->StringLiteral(m_lex.m_string));
             m_fs->Push();
             Lex();
             Expect(':');
             Expression();
-        } else {
+        }
+        else
+        {
             std::string name = ExpectIdentifier();
             m_fs->Emit(OP_LOADK, m_fs->StringLiteral(name));
             m_fs->Push();
@@ -582,7 +789,8 @@ void SQCompiler::TableLiteral(SQInteger closing, bool isClass)
 void SQCompiler::ClassBody()
 {
     SQInteger flags = 0;
-    if (Token() == TK_EXTENDS) {
+    if (Token() == TK_EXTENDS)
+    {
         Lex();
         bool saved = m_noInitializer;
         m_noInitializer = true; // the class body follows the base expression
@@ -590,7 +798,8 @@ void SQCompiler::ClassBody()
         m_noInitializer = saved;
         flags |= 1;
     }
-    if (Token() == TK_ATTR_OPEN) {
+    if (Token() == TK_ATTR_OPEN)
+    {
         Lex();
         TableLiteral(TK_ATTR_CLOSE, false);
         flags |= 2;
@@ -599,35 +808,46 @@ void SQCompiler::ClassBody()
     m_fs->Pop(((flags & 1) ? 1 : 0) + ((flags & 2) ? 1 : 0));
     m_fs->Push();
     Expect('{');
-    while (Token() != '}') {
+    while (Token() != '}')
+    {
         SQInteger memberFlags = 0;
-        if (Token() == TK_ATTR_OPEN) {
+        if (Token() == TK_ATTR_OPEN)
+        {
             Lex();
             TableLiteral(TK_ATTR_CLOSE, false);
             memberFlags |= 2;
         }
-        if (Token() == TK_STATIC) {
+        if (Token() == TK_STATIC)
+        {
             Lex();
             memberFlags |= 1;
         }
-        if (Token() == TK_FUNCTION || Token() == TK_CONSTRUCTOR) {
+        if (Token() == TK_FUNCTION || Token() == TK_CONSTRUCTOR)
+        {
             std::string name = "constructor";
-            if (Token() == TK_FUNCTION) {
+            if (Token() == TK_FUNCTION)
+            {
                 Lex();
                 name = ExpectIdentifier();
-            } else {
+            }
+            else
+            {
                 Lex();
             }
             m_fs->Emit(OP_LOADK, m_fs->StringLiteral(name));
             m_fs->Push();
             FunctionLiteral(name, false);
-        } else if (Token() == '[') {
+        }
+        else if (Token() == '[')
+        {
             Lex();
             Expression();
             Expect(']');
             Expect('=');
             Expression();
-        } else {
+        }
+        else
+        {
             std::string name = ExpectIdentifier();
             m_fs->Emit(OP_LOADK, m_fs->StringLiteral(name));
             m_fs->Push();
@@ -653,7 +873,8 @@ void SQCompiler::FunctionLiteral(const std::string& name, bool lambda)
     p->m_line = m_lex.m_line;
     child->m_line = m_lex.m_line;
     SQInteger hasEnv = 0;
-    if (!lambda && Token() == '[') {
+    if (!lambda && Token() == '[')
+    {
         Lex();
         Expression();
         Expect(']');
@@ -663,8 +884,10 @@ void SQCompiler::FunctionLiteral(const std::string& name, bool lambda)
     child->Push();
     child->DeclareLocal(MakeString(m_ss->NewString("this")));
     p->m_paramNames.push_back(child->m_locals[0].m_name);
-    while (Token() != ')') {
-        if (Token() == TK_VARPARAMS) {
+    while (Token() != ')')
+    {
+        if (Token() == TK_VARPARAMS)
+        {
             Lex();
             p->m_varargs = true;
             if (Token() != ')')
@@ -677,11 +900,14 @@ void SQCompiler::FunctionLiteral(const std::string& name, bool lambda)
         child->DeclareLocal(paramName);
         p->m_paramNames.push_back(paramName);
         ++p->m_nparams;
-        if (Token() == '=') {
+        if (Token() == '=')
+        {
             Lex();
             Expression(); // evaluated in the enclosing function when the closure is made
             ++p->m_ndefaults;
-        } else if (p->m_ndefaults > 0) {
+        }
+        else if (p->m_ndefaults > 0)
+        {
             Error("expected '='");
         }
         if (Token() == ',')
@@ -690,17 +916,21 @@ void SQCompiler::FunctionLiteral(const std::string& name, bool lambda)
             Error("expected ')'");
     }
     Lex();
-    if (p->m_varargs) {
+    if (p->m_varargs)
+    {
         child->Push();
         child->DeclareLocal(MakeString(m_ss->NewString("vargv")));
     }
     m_fs = child;
-    if (lambda) {
+    if (lambda)
+    {
         child->m_line = m_lex.m_line;
         Expression();
         m_fs->Emit(OP_RETURN);
         m_fs->Pop();
-    } else {
+    }
+    else
+    {
         Expect('{');
         Statements();
         child->m_line = m_lex.m_line;

@@ -11,7 +11,8 @@
 SQInteger PushStackInfos(SQVM* v, SQVM* t, SQInteger level);
 void AddArrayDelegates(SQSharedState* ss);
 
-namespace {
+namespace
+{
 #define ARG(n) v->StackAt(n)
 #define NARGS() (v->m_top - v->m_stackBase)
 
@@ -55,7 +56,10 @@ SQInteger obj_weakref(HSQUIRRELVM v)
 }
 
 // string
-SQInteger string_len(HSQUIRRELVM v) { return Return(v, SQObjectPtr(_string(ARG(1))->m_len)); }
+SQInteger string_len(HSQUIRRELVM v)
+{
+    return Return(v, SQObjectPtr(_string(ARG(1))->m_len));
+}
 
 SQInteger string_tointeger(HSQUIRRELVM v)
 {
@@ -123,11 +127,20 @@ SQInteger string_case(HSQUIRRELVM v, bool upper)
         c = char(upper ? toupper(static_cast<unsigned char>(c)) : tolower(static_cast<unsigned char>(c)));
     return Return(v, Str(v, r));
 }
-SQInteger string_tolower(HSQUIRRELVM v) { return string_case(v, false); }
-SQInteger string_toupper(HSQUIRRELVM v) { return string_case(v, true); }
+SQInteger string_tolower(HSQUIRRELVM v)
+{
+    return string_case(v, false);
+}
+SQInteger string_toupper(HSQUIRRELVM v)
+{
+    return string_case(v, true);
+}
 
 // table
-SQInteger table_len(HSQUIRRELVM v) { return Return(v, SQObjectPtr(_table(ARG(1))->Len())); }
+SQInteger table_len(HSQUIRRELVM v)
+{
+    return Return(v, SQObjectPtr(_table(ARG(1))->Len()));
+}
 
 SQInteger obj_rawget(HSQUIRRELVM v)
 {
@@ -140,13 +153,18 @@ SQInteger obj_rawget(HSQUIRRELVM v)
 SQInteger obj_rawset(HSQUIRRELVM v)
 {
     SQObjectPtr self = ARG(1);
-    if (self._type == OT_TABLE) {
+    if (self._type == OT_TABLE)
+    {
         if (ARG(2)._type == OT_NULL)
             v->Raise("null cannot be used as index");
         _table(self)->NewSlot(ARG(2), ARG(3));
-    } else if (self._type == OT_CLASS) {
+    }
+    else if (self._type == OT_CLASS)
+    {
         v->NewSlot(self, ARG(2), ARG(3), false);
-    } else {
+    }
+    else
+    {
         v->Set(self, ARG(2), ARG(3), true);
     }
     return Return(v, self);
@@ -164,7 +182,8 @@ SQInteger obj_rawin(HSQUIRRELVM v)
 {
     SQObjectPtr ignored;
     SQObjectPtr self = ARG(1);
-    bool r = self._type == OT_TABLE ? _table(self)->Find(ARG(2)) != nullptr : v->Get(self, ARG(2), ignored, true, false);
+    bool r =
+        self._type == OT_TABLE ? _table(self)->Find(ARG(2)) != nullptr : v->Get(self, ARG(2), ignored, true, false);
     return Return(v, SQObjectPtr(r));
 }
 
@@ -194,7 +213,8 @@ SQInteger table_filter(HSQUIRRELVM v)
     SQObjectPtr self = ARG(1), fn = ARG(2);
     SQObjectPtr res(OT_TABLE, SQTable::Create(v->m_ss, 0));
     SQObjectPtr k, val, keep;
-    for (SQInteger it = 0; (it = _table(self)->Next(it, k, val)) >= 0;) {
+    for (SQInteger it = 0; (it = _table(self)->Next(it, k, val)) >= 0;)
+    {
         SQObject args[3] = {self, k, val};
         if (!v->CallWith(fn, args, 3, keep, false))
             return SQ_ERROR;
@@ -214,8 +234,14 @@ SQInteger table_keys_values(HSQUIRRELVM v, bool keys)
         a->m_values.push_back(keys ? k : val);
     return Return(v, res);
 }
-SQInteger table_keys(HSQUIRRELVM v) { return table_keys_values(v, true); }
-SQInteger table_values(HSQUIRRELVM v) { return table_keys_values(v, false); }
+SQInteger table_keys(HSQUIRRELVM v)
+{
+    return table_keys_values(v, true);
+}
+SQInteger table_values(HSQUIRRELVM v)
+{
+    return table_keys_values(v, false);
+}
 
 // closure
 SQInteger CallWithArgs(SQVM* v, const SQObjectPtr& fn, SQInteger first, SQInteger count, bool raise)
@@ -248,8 +274,14 @@ SQInteger closure_acall_impl(HSQUIRRELVM v, bool raise)
         return SQ_ERROR;
     return Return(v, result);
 }
-SQInteger closure_acall(HSQUIRRELVM v) { return closure_acall_impl(v, true); }
-SQInteger closure_pacall(HSQUIRRELVM v) { return closure_acall_impl(v, false); }
+SQInteger closure_acall(HSQUIRRELVM v)
+{
+    return closure_acall_impl(v, true);
+}
+SQInteger closure_pacall(HSQUIRRELVM v)
+{
+    return closure_acall_impl(v, false);
+}
 
 SQInteger closure_bindenv(HSQUIRRELVM v)
 {
@@ -280,7 +312,8 @@ SQInteger closure_getinfos(HSQUIRRELVM v)
     SQObjectPtr res(OT_TABLE, SQTable::Create(ss, 0));
     SQTable* t = _table(res);
     auto set = [&](const char* k, const SQObject& val) { t->NewSlot(MakeString(ss->NewString(k)), val); };
-    if (ARG(1)._type == OT_CLOSURE) {
+    if (ARG(1)._type == OT_CLOSURE)
+    {
         SQFunctionProto* p = _closure(ARG(1))->m_proto;
         set("native", SQObjectPtr(false));
         set("name", p->m_name);
@@ -294,7 +327,9 @@ SQInteger closure_getinfos(HSQUIRRELVM v)
         defs->m_values = _closure(ARG(1))->m_defaults;
         set("defparams", defsObj);
         set("varargs", SQObjectPtr(SQInteger(p->m_varargs ? 1 : 0)));
-    } else {
+    }
+    else
+    {
         SQNativeClosure* nc = _nativeclosure(ARG(1));
         set("native", SQObjectPtr(true));
         set("name", nc->m_name);
@@ -331,7 +366,8 @@ SQInteger thread_call(HSQUIRRELVM v)
         t->Push(ARG(2 + i));
     SQObjectPtr result;
     SQObjectPtr keepThread = ARG(1);
-    if (!t->Call(fn, n + 1, 1, result, true)) {
+    if (!t->Call(fn, n + 1, 1, result, true))
+    {
         v->m_lastError = t->m_lastError;
         return SQ_ERROR;
     }
@@ -345,14 +381,21 @@ SQInteger thread_wakeup_impl(HSQUIRRELVM v, bool throwValue)
         v->Raise(t->m_state == SQ_VMSTATE_IDLE ? "cannot wakeup a idle thread" : "cannot wakeup a running thread");
     SQObjectPtr value = NARGS() >= 2 ? SQObjectPtr(ARG(2)) : SQObjectPtr();
     SQObjectPtr keepThread = ARG(1), result;
-    if (!t->Resume(value, result, true, throwValue)) {
+    if (!t->Resume(value, result, true, throwValue))
+    {
         v->m_lastError = t->m_lastError;
         return SQ_ERROR;
     }
     return Return(v, result);
 }
-SQInteger thread_wakeup(HSQUIRRELVM v) { return thread_wakeup_impl(v, false); }
-SQInteger thread_wakeupthrow(HSQUIRRELVM v) { return thread_wakeup_impl(v, true); }
+SQInteger thread_wakeup(HSQUIRRELVM v)
+{
+    return thread_wakeup_impl(v, false);
+}
+SQInteger thread_wakeupthrow(HSQUIRRELVM v)
+{
+    return thread_wakeup_impl(v, true);
+}
 
 SQInteger thread_getstatus(HSQUIRRELVM v)
 {
@@ -366,45 +409,71 @@ SQInteger thread_getstackinfos(HSQUIRRELVM v)
 }
 
 // weakref
-SQInteger weakref_ref(HSQUIRRELVM v) { return Return(v, _weakref(ARG(1))->m_obj); }
+SQInteger weakref_ref(HSQUIRRELVM v)
+{
+    return Return(v, _weakref(ARG(1))->m_obj);
+}
 
-const SQRegEntry kNumberDelegate[] = {
-    {"tofloat", number_tofloat, 1, "n|b"}, {"tointeger", number_tointeger, 1, "n|b"},
-    {"tostring", obj_tostring, 1, "."}, {"tochar", number_tochar, 1, "n|b"}, {"weakref", obj_weakref, 1, nullptr},
-    {nullptr, nullptr, 0, nullptr}};
+const SQRegEntry kNumberDelegate[] = {{"tofloat", number_tofloat, 1, "n|b"}, {"tointeger", number_tointeger, 1, "n|b"},
+                                      {"tostring", obj_tostring, 1, "."},    {"tochar", number_tochar, 1, "n|b"},
+                                      {"weakref", obj_weakref, 1, nullptr},  {nullptr, nullptr, 0, nullptr}};
 
-const SQRegEntry kStringDelegate[] = {
-    {"len", string_len, 1, "s"}, {"tointeger", string_tointeger, -1, "sn"}, {"tofloat", string_tofloat, 1, "s"},
-    {"tostring", obj_tostring, 1, "."}, {"slice", string_slice, -1, "s n n|o"}, {"find", string_find, -2, "s s n"},
-    {"tolower", string_tolower, 1, "s"}, {"toupper", string_toupper, 1, "s"}, {"weakref", obj_weakref, 1, nullptr},
-    {nullptr, nullptr, 0, nullptr}};
+const SQRegEntry kStringDelegate[] = {{"len", string_len, 1, "s"},
+                                      {"tointeger", string_tointeger, -1, "sn"},
+                                      {"tofloat", string_tofloat, 1, "s"},
+                                      {"tostring", obj_tostring, 1, "."},
+                                      {"slice", string_slice, -1, "s n n|o"},
+                                      {"find", string_find, -2, "s s n"},
+                                      {"tolower", string_tolower, 1, "s"},
+                                      {"toupper", string_toupper, 1, "s"},
+                                      {"weakref", obj_weakref, 1, nullptr},
+                                      {nullptr, nullptr, 0, nullptr}};
 
-const SQRegEntry kTableDelegate[] = {
-    {"len", table_len, 1, "t"}, {"rawget", obj_rawget, 2, "t"}, {"rawset", obj_rawset, 3, "t"},
-    {"rawdelete", table_rawdelete, 2, "t"}, {"rawin", obj_rawin, 2, "t"}, {"weakref", obj_weakref, 1, nullptr},
-    {"tostring", obj_tostring, 1, "."}, {"clear", table_clear, 1, "t"}, {"setdelegate", table_setdelegate, 2, ".t|o"},
-    {"getdelegate", table_getdelegate, 1, "t"}, {"filter", table_filter, 2, "tc"}, {"keys", table_keys, 1, "t"},
-    {"values", table_values, 1, "t"}, {nullptr, nullptr, 0, nullptr}};
+const SQRegEntry kTableDelegate[] = {{"len", table_len, 1, "t"},
+                                     {"rawget", obj_rawget, 2, "t"},
+                                     {"rawset", obj_rawset, 3, "t"},
+                                     {"rawdelete", table_rawdelete, 2, "t"},
+                                     {"rawin", obj_rawin, 2, "t"},
+                                     {"weakref", obj_weakref, 1, nullptr},
+                                     {"tostring", obj_tostring, 1, "."},
+                                     {"clear", table_clear, 1, "t"},
+                                     {"setdelegate", table_setdelegate, 2, ".t|o"},
+                                     {"getdelegate", table_getdelegate, 1, "t"},
+                                     {"filter", table_filter, 2, "tc"},
+                                     {"keys", table_keys, 1, "t"},
+                                     {"values", table_values, 1, "t"},
+                                     {nullptr, nullptr, 0, nullptr}};
 
-const SQRegEntry kClosureDelegate[] = {
-    {"call", closure_call, -1, "c"}, {"pcall", closure_pcall, -1, "c"}, {"acall", closure_acall, 2, "ca"},
-    {"pacall", closure_pacall, 2, "ca"}, {"weakref", obj_weakref, 1, nullptr}, {"tostring", obj_tostring, 1, "."},
-    {"bindenv", closure_bindenv, 2, "c x|y|t"}, {"setroot", closure_setroot, 2, "ct"},
-    {"getroot", closure_getroot, 1, "c"}, {"getinfos", closure_getinfos, 1, "c"}, {nullptr, nullptr, 0, nullptr}};
+const SQRegEntry kClosureDelegate[] = {{"call", closure_call, -1, "c"},
+                                       {"pcall", closure_pcall, -1, "c"},
+                                       {"acall", closure_acall, 2, "ca"},
+                                       {"pacall", closure_pacall, 2, "ca"},
+                                       {"weakref", obj_weakref, 1, nullptr},
+                                       {"tostring", obj_tostring, 1, "."},
+                                       {"bindenv", closure_bindenv, 2, "c x|y|t"},
+                                       {"setroot", closure_setroot, 2, "ct"},
+                                       {"getroot", closure_getroot, 1, "c"},
+                                       {"getinfos", closure_getinfos, 1, "c"},
+                                       {nullptr, nullptr, 0, nullptr}};
 
-const SQRegEntry kGeneratorDelegate[] = {
-    {"getstatus", generator_getstatus, 1, "g"}, {"weakref", obj_weakref, 1, nullptr},
-    {"tostring", obj_tostring, 1, "."}, {nullptr, nullptr, 0, nullptr}};
+const SQRegEntry kGeneratorDelegate[] = {{"getstatus", generator_getstatus, 1, "g"},
+                                         {"weakref", obj_weakref, 1, nullptr},
+                                         {"tostring", obj_tostring, 1, "."},
+                                         {nullptr, nullptr, 0, nullptr}};
 
-const SQRegEntry kThreadDelegate[] = {
-    {"call", thread_call, -1, "v"}, {"wakeup", thread_wakeup, -1, "v"},
-    {"wakeupthrow", thread_wakeupthrow, -2, "v.b"}, {"getstatus", thread_getstatus, 1, "v"},
-    {"weakref", obj_weakref, 1, nullptr}, {"tostring", obj_tostring, 1, "."},
-    {"getstackinfos", thread_getstackinfos, 2, "vn"}, {nullptr, nullptr, 0, nullptr}};
+const SQRegEntry kThreadDelegate[] = {{"call", thread_call, -1, "v"},
+                                      {"wakeup", thread_wakeup, -1, "v"},
+                                      {"wakeupthrow", thread_wakeupthrow, -2, "v.b"},
+                                      {"getstatus", thread_getstatus, 1, "v"},
+                                      {"weakref", obj_weakref, 1, nullptr},
+                                      {"tostring", obj_tostring, 1, "."},
+                                      {"getstackinfos", thread_getstackinfos, 2, "vn"},
+                                      {nullptr, nullptr, 0, nullptr}};
 
-const SQRegEntry kWeakrefDelegate[] = {
-    {"ref", weakref_ref, 1, "r"}, {"weakref", obj_weakref, 1, nullptr}, {"tostring", obj_tostring, 1, "."},
-    {nullptr, nullptr, 0, nullptr}};
+const SQRegEntry kWeakrefDelegate[] = {{"ref", weakref_ref, 1, "r"},
+                                       {"weakref", obj_weakref, 1, nullptr},
+                                       {"tostring", obj_tostring, 1, "."},
+                                       {nullptr, nullptr, 0, nullptr}};
 } // namespace
 
 void InitDefaultDelegates(SQSharedState* ss)

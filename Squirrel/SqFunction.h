@@ -8,20 +8,23 @@
 
 #include <string>
 
-struct SQLocalVarInfo {
+struct SQLocalVarInfo
+{
     SQObjectPtr m_name;
     SQInteger m_slot;
     SQInteger m_startPc;
     SQInteger m_endPc;
 };
 
-struct SQOuterVarInfo {
+struct SQOuterVarInfo
+{
     SQObjectPtr m_name;
     bool m_fromLocal; // from the enclosing function's local slot, else its outer
     SQInteger m_index;
 };
 
-struct SQFunctionProto : public SQRefCounted {
+struct SQFunctionProto : public SQRefCounted
+{
     std::vector<SQInstruction> m_code;
     std::vector<int32_t> m_lines; // source line per instruction
     std::vector<SQObjectPtr> m_literals;
@@ -52,7 +55,8 @@ struct SQFunctionProto : public SQRefCounted {
 
 // A captured variable: open while it points at a live stack slot of `m_vm`, closed once it
 // holds its own copy.
-struct SQOuter : public SQCollectable {
+struct SQOuter : public SQCollectable
+{
     explicit SQOuter(SQSharedState* ss) : SQCollectable(ss) {}
     ~SQOuter() override;
     SQVM* m_vm = nullptr; // null once closed
@@ -65,7 +69,8 @@ struct SQOuter : public SQCollectable {
     SQObjectType GetType() const override { return OT_OUTER; }
 };
 
-struct SQClosure : public SQCollectable {
+struct SQClosure : public SQCollectable
+{
     SQClosure(SQSharedState* ss, SQFunctionProto* proto);
     ~SQClosure() override;
     SQFunctionProto* m_proto;
@@ -83,7 +88,8 @@ struct SQClosure : public SQCollectable {
     SQObjectType GetType() const override { return OT_CLOSURE; }
 };
 
-struct SQNativeClosure : public SQCollectable {
+struct SQNativeClosure : public SQCollectable
+{
     explicit SQNativeClosure(SQSharedState* ss, SQFUNCTION f) : SQCollectable(ss), m_function(f) {}
     ~SQNativeClosure() override;
     SQFUNCTION m_function;
@@ -100,21 +106,29 @@ struct SQNativeClosure : public SQCollectable {
     SQObjectType GetType() const override { return OT_NATIVECLOSURE; }
 };
 
-enum class SQGeneratorState { Running, Suspended, Dead };
+enum class SQGeneratorState
+{
+    Running,
+    Suspended,
+    Dead
+};
 
 // A suspended script frame: its slots and resume point are saved here between yields.
-struct SQGenerator : public SQCollectable {
+struct SQGenerator : public SQCollectable
+{
     SQGenerator(SQSharedState* ss, SQClosure* closure);
     ~SQGenerator() override;
     SQObjectPtr m_closure;
     std::vector<SQObjectPtr> m_stack;
-    struct Trap {
+    struct Trap
+    {
         SQInteger m_stackDepth; // relative to the frame base
         SQInteger m_target;
     };
     std::vector<Trap> m_traps;
     // Outer variables of the frame's locals, closed while suspended and reopened on resume.
-    struct SavedOuter {
+    struct SavedOuter
+    {
         SQOuter* m_outer; // counted
         SQInteger m_slot; // relative to the frame base
     };

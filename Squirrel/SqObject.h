@@ -13,7 +13,8 @@ struct SQSharedState;
 struct SQCollectable;
 
 // Base of every heap value. `m_weakref` is the one weak reference object naming this value, if any.
-struct SQRefCounted {
+struct SQRefCounted
+{
     SQUnsignedInteger m_ref = 0;
     SQWeakRef* m_weakref = nullptr;
     SQRefCounted() = default;
@@ -43,15 +44,44 @@ inline void ReleaseObject(SQObjectType t, SQObjectValue v)
 }
 
 // A counted handle. Copying adds a reference, destruction drops it.
-struct SQObjectPtr : public SQObject {
-    SQObjectPtr() { _type = OT_NULL; _unVal.raw = 0; }
+struct SQObjectPtr : public SQObject
+{
+    SQObjectPtr()
+    {
+        _type = OT_NULL;
+        _unVal.raw = 0;
+    }
     SQObjectPtr(const SQObjectPtr& o) : SQObject(o) { AddRefObject(*this); }
     SQObjectPtr(const SQObject& o) : SQObject(o) { AddRefObject(*this); }
-    SQObjectPtr(SQObjectPtr&& o) noexcept : SQObject(o) { o._type = OT_NULL; o._unVal.raw = 0; }
-    explicit SQObjectPtr(SQInteger i) { _type = OT_INTEGER; _unVal.raw = 0; _unVal.nInteger = i; }
-    explicit SQObjectPtr(SQFloat f) { _type = OT_FLOAT; _unVal.raw = 0; _unVal.fFloat = f; }
-    explicit SQObjectPtr(bool b) { _type = OT_BOOL; _unVal.raw = 0; _unVal.nInteger = b ? 1 : 0; }
-    explicit SQObjectPtr(SQUserPointer p) { _type = OT_USERPOINTER; _unVal.raw = 0; _unVal.pUserPointer = p; }
+    SQObjectPtr(SQObjectPtr&& o) noexcept : SQObject(o)
+    {
+        o._type = OT_NULL;
+        o._unVal.raw = 0;
+    }
+    explicit SQObjectPtr(SQInteger i)
+    {
+        _type = OT_INTEGER;
+        _unVal.raw = 0;
+        _unVal.nInteger = i;
+    }
+    explicit SQObjectPtr(SQFloat f)
+    {
+        _type = OT_FLOAT;
+        _unVal.raw = 0;
+        _unVal.fFloat = f;
+    }
+    explicit SQObjectPtr(bool b)
+    {
+        _type = OT_BOOL;
+        _unVal.raw = 0;
+        _unVal.nInteger = b ? 1 : 0;
+    }
+    explicit SQObjectPtr(SQUserPointer p)
+    {
+        _type = OT_USERPOINTER;
+        _unVal.raw = 0;
+        _unVal.pUserPointer = p;
+    }
     SQObjectPtr(SQObjectType t, SQRefCounted* p)
     {
         _type = t;
@@ -65,7 +95,8 @@ struct SQObjectPtr : public SQObject {
     SQObjectPtr& operator=(const SQObject& o) { return Assign(o); }
     SQObjectPtr& operator=(SQObjectPtr&& o) noexcept
     {
-        if (this != &o) {
+        if (this != &o)
+        {
             SQObjectType t = _type;
             SQObjectValue v = _unVal;
             _type = o._type;
@@ -125,7 +156,8 @@ struct SQObjectPtr : public SQObject {
 };
 
 // Collectable objects can hold references to other objects and so take part in cycles.
-struct SQCollectable : public SQRefCounted {
+struct SQCollectable : public SQRefCounted
+{
     SQSharedState* m_ss;
     SQCollectable* m_gcnext = nullptr;
     SQCollectable* m_gcprev = nullptr;
@@ -140,7 +172,8 @@ struct SQCollectable : public SQRefCounted {
 };
 
 // Weak reference: never keeps its target alive; the target clears it when it dies.
-struct SQWeakRef : public SQRefCounted {
+struct SQWeakRef : public SQRefCounted
+{
     SQObject m_obj; // not counted
     ~SQWeakRef() override
     {
@@ -151,7 +184,8 @@ struct SQWeakRef : public SQRefCounted {
 
 inline SQWeakRef* GetWeakRef(SQObjectType t, SQRefCounted* p)
 {
-    if (!p->m_weakref) {
+    if (!p->m_weakref)
+    {
         p->m_weakref = new SQWeakRef();
         p->m_weakref->m_obj._type = t;
         p->m_weakref->m_obj._unVal.raw = 0;
@@ -217,9 +251,11 @@ inline bool IsCollectableType(SQObjectType t)
 
 inline void MarkObject(const SQObject& o, std::vector<SQCollectable*>& gray)
 {
-    if (IsCollectableType(o._type)) {
+    if (IsCollectableType(o._type))
+    {
         SQCollectable* c = static_cast<SQCollectable*>(o._unVal.pRefCounted);
-        if (!c->m_marked) {
+        if (!c->m_marked)
+        {
             c->m_marked = true;
             gray.push_back(c);
         }

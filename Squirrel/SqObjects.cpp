@@ -21,7 +21,8 @@ SQCollectable::~SQCollectable()
 
 SQOuter::~SQOuter() = default;
 
-namespace {
+namespace
+{
 void ReleaseWeak(SQWeakRef*& w)
 {
     if (w && --w->m_ref == 0)
@@ -39,7 +40,8 @@ void SetWeak(SQWeakRef*& slot, SQWeakRef* w)
 
 template <class T> void MarkPtr(T* p, std::vector<SQCollectable*>& gray)
 {
-    if (p && !p->m_marked) {
+    if (p && !p->m_marked)
+    {
         p->m_marked = true;
         gray.push_back(p);
     }
@@ -61,7 +63,8 @@ SQClosure::~SQClosure()
 SQClosure* SQClosure::Clone() const
 {
     SQClosure* c = new SQClosure(m_ss, m_proto);
-    for (SQOuter* o : m_outers) {
+    for (SQOuter* o : m_outers)
+    {
         ++o->m_ref;
         c->m_outers.push_back(o);
     }
@@ -137,10 +140,7 @@ void SQNativeClosure::Finalize()
     ReleaseWeak(m_env);
 }
 
-SQGenerator::SQGenerator(SQSharedState* ss, SQClosure* closure)
-    : SQCollectable(ss), m_closure(OT_CLOSURE, closure)
-{
-}
+SQGenerator::SQGenerator(SQSharedState* ss, SQClosure* closure) : SQCollectable(ss), m_closure(OT_CLOSURE, closure) {}
 
 SQGenerator::~SQGenerator()
 {
@@ -178,7 +178,8 @@ SQClass::SQClass(SQSharedState* ss, SQClass* base) : SQCollectable(ss), m_base(b
 {
     m_members = SQTable::Create(ss, 0);
     ++m_members->m_ref;
-    if (base) {
+    if (base)
+    {
         ++base->m_ref;
         base->m_locked = true;
         m_defaultValues = base->m_defaultValues;
@@ -209,25 +210,33 @@ bool SQClass::NewSlot(SQSharedState* ss, const SQObject& key, const SQObject& va
     SQClassMember* member = exists ? FindMember(key) : nullptr;
     if (exists && !member)
         return false; // emptied by the collector
-    if (exists && (_integer(encoded) & kField) && !isStatic) {
+    if (exists && (_integer(encoded) & kField) && !isStatic)
+    {
         member->m_val = val;
         return true;
     }
-    if (exists && (_integer(encoded) & kMethod)) {
+    if (exists && (_integer(encoded) & kMethod))
+    {
         member->m_val = val;
-    } else {
+    }
+    else
+    {
         if (m_locked)
             return false;
         bool isMethod = isStatic || val._type == OT_CLOSURE || val._type == OT_NATIVECLOSURE;
-        if (isMethod) {
+        if (isMethod)
+        {
             m_members->NewSlot(key, SQObjectPtr(SQInteger(SQInteger(m_methods.size()) << 2 | kMethod)));
             m_methods.push_back(SQClassMember{SQObjectPtr(val), SQObjectPtr()});
-        } else {
+        }
+        else
+        {
             m_members->NewSlot(key, SQObjectPtr(SQInteger(SQInteger(m_defaultValues.size()) << 2 | kField)));
             m_defaultValues.push_back(SQClassMember{SQObjectPtr(val), SQObjectPtr()});
         }
     }
-    if (key._type == OT_STRING) {
+    if (key._type == OT_STRING)
+    {
         if (RawEqual(key, ss->m_constructorName))
             m_constructor = val;
         SQInteger mm = ss->GetMetaMethodIndex(key);
@@ -285,11 +294,13 @@ void SQClass::Mark(std::vector<SQCollectable*>& gray)
 {
     MarkPtr(m_base, gray);
     MarkPtr(m_members, gray);
-    for (const SQClassMember& m : m_defaultValues) {
+    for (const SQClassMember& m : m_defaultValues)
+    {
         MarkObject(m.m_val, gray);
         MarkObject(m.m_attrs, gray);
     }
-    for (const SQClassMember& m : m_methods) {
+    for (const SQClassMember& m : m_methods)
+    {
         MarkObject(m.m_val, gray);
         MarkObject(m.m_attrs, gray);
     }
@@ -307,7 +318,8 @@ void SQClass::Finalize()
         m.Null();
     m_attributes.Null();
     m_constructor.Null();
-    if (m_base) {
+    if (m_base)
+    {
         SQClass* b = m_base;
         m_base = nullptr;
         if (--b->m_ref == 0)
@@ -321,7 +333,8 @@ SQInstance::SQInstance(SQSharedState* ss, SQClass* cls) : SQCollectable(ss), m_c
     m_values.reserve(cls->m_defaultValues.size());
     for (const SQClassMember& m : cls->m_defaultValues)
         m_values.push_back(m.m_val);
-    if (cls->m_udsize > 0) {
+    if (cls->m_udsize > 0)
+    {
         m_userdata.resize(size_t(cls->m_udsize));
         m_userpointer = m_userdata.data();
     }
@@ -331,7 +344,8 @@ SQInstance::SQInstance(SQSharedState* ss, SQClass* cls) : SQCollectable(ss), m_c
 SQInstance::~SQInstance()
 {
     // The release hook runs exactly once, when the instance memory goes.
-    if (m_hook) {
+    if (m_hook)
+    {
         SQRELEASEHOOK hook = m_hook;
         m_hook = nullptr;
         hook(m_userpointer, SQInteger(m_userdata.size()));
@@ -348,11 +362,14 @@ bool SQInstance::Get(const SQObject& key, SQObjectPtr& val) const
         return false;
     SQInteger enc = _integer(n->val);
     size_t idx = size_t(enc >> 2);
-    if (!(enc & SQClass::kField)) {
+    if (!(enc & SQClass::kField))
+    {
         if (idx >= m_class->m_methods.size())
             return false;
         val = m_class->m_methods[idx].m_val;
-    } else {
+    }
+    else
+    {
         if (idx >= m_values.size()) // emptied by the collector
             return false;
         val = m_values[idx];
@@ -384,10 +401,13 @@ SQInstance* SQInstance::Clone() const
 {
     SQInstance* i = new SQInstance(m_ss, m_class);
     i->m_values = m_values;
-    if (!m_userdata.empty()) {
+    if (!m_userdata.empty())
+    {
         i->m_userdata = m_userdata;
         i->m_userpointer = i->m_userdata.data();
-    } else {
+    }
+    else
+    {
         i->m_userpointer = m_userpointer;
     }
     return i;
@@ -405,13 +425,12 @@ void SQInstance::Finalize()
     m_values.clear();
 }
 
-SQUserData::SQUserData(SQSharedState* ss, SQUnsignedInteger size) : SQCollectable(ss), m_data(size_t(size))
-{
-}
+SQUserData::SQUserData(SQSharedState* ss, SQUnsignedInteger size) : SQCollectable(ss), m_data(size_t(size)) {}
 
 SQUserData::~SQUserData()
 {
-    if (m_hook) {
+    if (m_hook)
+    {
         SQRELEASEHOOK hook = m_hook;
         m_hook = nullptr;
         hook(m_data.data(), SQInteger(m_data.size()));

@@ -1,10 +1,11 @@
 // Shared state, the cycle collector and typemask parsing.
 #include "SqVM.h"
 
-namespace {
-const char* const kMetaNames[MT_LAST] = {"_add", "_sub", "_mul", "_div", "_unm", "_modulo", "_set", "_get",
-    "_typeof", "_nexti", "_cmp", "_call", "_cloned", "_newslot", "_delslot", "_tostring", "_newmember",
-    "_inherited"};
+namespace
+{
+const char* const kMetaNames[MT_LAST] = {"_add",    "_sub",     "_mul",     "_div",      "_unm",       "_modulo",
+                                         "_set",    "_get",     "_typeof",  "_nexti",    "_cmp",       "_call",
+                                         "_cloned", "_newslot", "_delslot", "_tostring", "_newmember", "_inherited"};
 }
 
 SQSharedState::SQSharedState() = default;
@@ -36,22 +37,26 @@ SQInteger SQSharedState::Collect(std::vector<SQObjectPtr>* resurrected)
     for (SQCollectable* c = m_gcHead; c; c = c->m_gcnext)
         c->m_marked = false;
     std::vector<SQCollectable*> gray;
-    if (m_rootVM && !m_closing) {
+    if (m_rootVM && !m_closing)
+    {
         m_rootVM->m_marked = true;
         gray.push_back(m_rootVM);
     }
     for (const SQObjectPtr* root : {&m_registry, &m_consts, &m_refs, &m_tableDelegate, &m_arrayDelegate,
-             &m_stringDelegate, &m_numberDelegate, &m_closureDelegate, &m_generatorDelegate, &m_threadDelegate,
-             &m_classDelegate, &m_instanceDelegate, &m_weakrefDelegate})
+                                    &m_stringDelegate, &m_numberDelegate, &m_closureDelegate, &m_generatorDelegate,
+                                    &m_threadDelegate, &m_classDelegate, &m_instanceDelegate, &m_weakrefDelegate})
         MarkObject(*root, gray);
     // Threads in the middle of a call are alive whoever references them.
-    for (SQCollectable* c = m_gcHead; c; c = c->m_gcnext) {
-        if (c->GetType() == OT_THREAD && static_cast<SQVM*>(c)->m_nesting > 0 && !c->m_marked) {
+    for (SQCollectable* c = m_gcHead; c; c = c->m_gcnext)
+    {
+        if (c->GetType() == OT_THREAD && static_cast<SQVM*>(c)->m_nesting > 0 && !c->m_marked)
+        {
             c->m_marked = true;
             gray.push_back(c);
         }
     }
-    while (!gray.empty()) {
+    while (!gray.empty())
+    {
         SQCollectable* c = gray.back();
         gray.pop_back();
         c->Mark(gray);
@@ -60,7 +65,8 @@ SQInteger SQSharedState::Collect(std::vector<SQObjectPtr>* resurrected)
     for (SQCollectable* c = m_gcHead; c; c = c->m_gcnext)
         if (!c->m_marked && c != m_rootVM)
             dead.push_back(c);
-    if (resurrected) {
+    if (resurrected)
+    {
         for (SQCollectable* c : dead)
             if (c->GetType() != OT_OUTER) // outer cells are no script values
                 resurrected->push_back(SQObjectPtr(c->GetType(), c));
@@ -79,29 +85,68 @@ SQInteger SQSharedState::Collect(std::vector<SQObjectPtr>* resurrected)
 bool CompileTypemask(std::vector<SQInteger>& res, const char* typemask)
 {
     SQInteger mask = 0;
-    for (const char* p = typemask; *p; ++p) {
-        switch (*p) {
-        case ' ': continue;
-        case 'o': mask |= _RT_NULL; break;
-        case 'i': mask |= _RT_INTEGER; break;
-        case 'f': mask |= _RT_FLOAT; break;
-        case 'n': mask |= _RT_INTEGER | _RT_FLOAT; break;
-        case 's': mask |= _RT_STRING; break;
-        case 't': mask |= _RT_TABLE; break;
-        case 'a': mask |= _RT_ARRAY; break;
-        case 'u': mask |= _RT_USERDATA; break;
-        case 'c': mask |= _RT_CLOSURE | _RT_NATIVECLOSURE; break;
-        case 'g': mask |= _RT_GENERATOR; break;
-        case 'p': mask |= _RT_USERPOINTER; break;
-        case 'v': mask |= _RT_THREAD; break;
-        case 'x': mask |= _RT_INSTANCE; break;
-        case 'y': mask |= _RT_CLASS; break;
-        case 'b': mask |= _RT_BOOL; break;
-        case 'r': mask |= _RT_WEAKREF; break;
-        case '.': mask = -1; break;
-        default: return false;
+    for (const char* p = typemask; *p; ++p)
+    {
+        switch (*p)
+        {
+        case ' ':
+            continue;
+        case 'o':
+            mask |= _RT_NULL;
+            break;
+        case 'i':
+            mask |= _RT_INTEGER;
+            break;
+        case 'f':
+            mask |= _RT_FLOAT;
+            break;
+        case 'n':
+            mask |= _RT_INTEGER | _RT_FLOAT;
+            break;
+        case 's':
+            mask |= _RT_STRING;
+            break;
+        case 't':
+            mask |= _RT_TABLE;
+            break;
+        case 'a':
+            mask |= _RT_ARRAY;
+            break;
+        case 'u':
+            mask |= _RT_USERDATA;
+            break;
+        case 'c':
+            mask |= _RT_CLOSURE | _RT_NATIVECLOSURE;
+            break;
+        case 'g':
+            mask |= _RT_GENERATOR;
+            break;
+        case 'p':
+            mask |= _RT_USERPOINTER;
+            break;
+        case 'v':
+            mask |= _RT_THREAD;
+            break;
+        case 'x':
+            mask |= _RT_INSTANCE;
+            break;
+        case 'y':
+            mask |= _RT_CLASS;
+            break;
+        case 'b':
+            mask |= _RT_BOOL;
+            break;
+        case 'r':
+            mask |= _RT_WEAKREF;
+            break;
+        case '.':
+            mask = -1;
+            break;
+        default:
+            return false;
         }
-        if (p[1] == '|') {
+        if (p[1] == '|')
+        {
             ++p;
             if (!p[1])
                 return false;
@@ -116,7 +161,8 @@ bool CompileTypemask(std::vector<SQInteger>& res, const char* typemask)
 SQObjectPtr CreateFunctionTable(SQSharedState* ss, const SQRegEntry* funcs)
 {
     SQObjectPtr t(OT_TABLE, SQTable::Create(ss, 0));
-    for (const SQRegEntry* f = funcs; f->m_name; ++f) {
+    for (const SQRegEntry* f = funcs; f->m_name; ++f)
+    {
         SQNativeClosure* nc = new SQNativeClosure(ss, f->m_function);
         SQObjectPtr ncObj(OT_NATIVECLOSURE, nc);
         nc->m_name = MakeString(ss->NewString(f->m_name));

@@ -5,7 +5,8 @@
 
 #include "SqClass.h"
 
-struct SQSharedState {
+struct SQSharedState
+{
     SQSharedState();
     ~SQSharedState();
     void Init(SQVM* rootVM); // builds the delegates and metamethod names
@@ -42,7 +43,8 @@ struct SQSharedState {
 };
 
 // Builds the table of native functions `funcs` into `t` (name, function, params check, typemask).
-struct SQRegEntry {
+struct SQRegEntry
+{
     const char* m_name;
     SQFUNCTION m_function;
     SQInteger m_nparamscheck;

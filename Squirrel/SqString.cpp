@@ -6,7 +6,8 @@
 
 SQRefCounted::~SQRefCounted()
 {
-    if (m_weakref) {
+    if (m_weakref)
+    {
         m_weakref->m_obj._type = OT_NULL;
         m_weakref->m_obj._unVal.raw = 0;
     }
@@ -16,14 +17,17 @@ void DestroyObject(SQRefCounted* p)
 {
     static thread_local int depth = 0;
     static thread_local std::vector<SQRefCounted*> pending;
-    if (depth > 32) {
+    if (depth > 32)
+    {
         pending.push_back(p);
         return;
     }
     ++depth;
     p->Destroy();
-    if (depth == 1) {
-        while (!pending.empty()) {
+    if (depth == 1)
+    {
+        while (!pending.empty())
+        {
             SQRefCounted* next = pending.back();
             pending.pop_back();
             next->Destroy();
@@ -38,12 +42,15 @@ SQHash HashString(const char* s, size_t len)
     // Long strings hash a sample of at most 64 characters, so building a long string piece by
     // piece stays linear.
     size_t step = len > 64 ? len / 64 : 1;
-    for (size_t i = 0; i < len; i += step) {
+    for (size_t i = 0; i < len; i += step)
+    {
         h ^= static_cast<unsigned char>(s[i]);
         h *= 1099511628211ull;
     }
-    if (len > 64) { // the tail always counts, it is where appended text differs
-        for (size_t i = len - 16; i < len; ++i) {
+    if (len > 64)
+    { // the tail always counts, it is where appended text differs
+        for (size_t i = len - 16; i < len; ++i)
+        {
             h ^= static_cast<unsigned char>(s[i]);
             h *= 1099511628211ull;
         }
@@ -69,9 +76,7 @@ SQString::~SQString()
     delete[] m_val;
 }
 
-SQStringTable::SQStringTable() : m_buckets(256, nullptr)
-{
-}
+SQStringTable::SQStringTable() : m_buckets(256, nullptr) {}
 
 SQStringTable::~SQStringTable()
 {
@@ -109,8 +114,10 @@ void SQStringTable::Remove(SQString* s)
     if (!s->m_table)
         return;
     size_t slot = s->m_hash & (m_buckets.size() - 1);
-    for (SQString** p = &m_buckets[slot]; *p; p = &(*p)->m_next) {
-        if (*p == s) {
+    for (SQString** p = &m_buckets[slot]; *p; p = &(*p)->m_next)
+    {
+        if (*p == s)
+        {
             *p = s->m_next;
             --m_count;
             return;
@@ -121,8 +128,10 @@ void SQStringTable::Remove(SQString* s)
 void SQStringTable::Resize(size_t newSize)
 {
     std::vector<SQString*> buckets(newSize, nullptr);
-    for (SQString* s : m_buckets) {
-        while (s) {
+    for (SQString* s : m_buckets)
+    {
+        while (s)
+        {
             SQString* next = s->m_next;
             size_t slot = s->m_hash & (newSize - 1);
             s->m_next = buckets[slot];

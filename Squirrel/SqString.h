@@ -7,7 +7,8 @@
 
 class SQStringTable;
 
-struct SQString : public SQRefCounted {
+struct SQString : public SQRefCounted
+{
     SQStringTable* m_table = nullptr;
     SQString* m_next = nullptr; // chain in the intern table
     SQInteger m_len = 0;
@@ -19,7 +20,8 @@ struct SQString : public SQRefCounted {
     ~SQString() override;
 };
 
-class SQStringTable {
+class SQStringTable
+{
 public:
     SQStringTable();
     ~SQStringTable();

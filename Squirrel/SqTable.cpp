@@ -2,7 +2,8 @@
 #include "SqTable.h"
 #include "SqState.h"
 
-namespace {
+namespace
+{
 size_t RoundCapacity(SQInteger capacity)
 {
     size_t size = 4;
@@ -36,15 +37,20 @@ void SQTable::NewSlot(const SQObject& key, const SQObject& val)
         Rehash(m_count * 2 + 2 > m_mask + 1 ? (m_mask + 1) * 2 : m_mask + 1);
     // One probe: the key's own slot if present, else the first deleted or empty slot met.
     Node* freeSlot = nullptr;
-    for (size_t i = HashKey(key) & m_mask;; i = (i + 1) & m_mask) {
+    for (size_t i = HashKey(key) & m_mask;; i = (i + 1) & m_mask)
+    {
         Node* n = &m_nodes[i];
-        if (n->key._type == key._type && n->key._unVal.raw == key._unVal.raw) {
+        if (n->key._type == key._type && n->key._unVal.raw == key._unVal.raw)
+        {
             n->val = val;
             return;
         }
-        if (n->key._type == OT_NULL) {
-            if (n->val._type == OT_NULL) {
-                if (!freeSlot) {
+        if (n->key._type == OT_NULL)
+        {
+            if (n->val._type == OT_NULL)
+            {
+                if (!freeSlot)
+                {
                     freeSlot = n;
                     ++m_used; // a fresh slot; reusing a deleted one keeps m_used
                 }
@@ -72,7 +78,8 @@ bool SQTable::Remove(const SQObject& key)
 
 void SQTable::Clear()
 {
-    for (size_t i = 0; i <= m_mask; ++i) {
+    for (size_t i = 0; i <= m_mask; ++i)
+    {
         m_nodes[i].key.Null();
         m_nodes[i].val.Null();
     }
@@ -86,13 +93,16 @@ void SQTable::Rehash(size_t newSize)
     m_nodes = new Node[newSize];
     m_mask = newSize - 1;
     m_count = m_used = 0;
-    for (size_t i = 0; i < oldSize; ++i) {
+    for (size_t i = 0; i < oldSize; ++i)
+    {
         Node& n = old[i];
         if (n.key._type == OT_NULL)
             continue;
         SQHash h = HashKey(n.key);
-        for (size_t j = h & m_mask;; j = (j + 1) & m_mask) {
-            if (m_nodes[j].key._type == OT_NULL) {
+        for (size_t j = h & m_mask;; j = (j + 1) & m_mask)
+        {
+            if (m_nodes[j].key._type == OT_NULL)
+            {
                 m_nodes[j].key = std::move(n.key);
                 m_nodes[j].val = std::move(n.val);
                 break;
@@ -116,8 +126,10 @@ SQTable* SQTable::Clone() const
 
 SQInteger SQTable::Next(SQInteger it, SQObjectPtr& key, SQObjectPtr& val) const
 {
-    for (size_t i = size_t(it); i <= m_mask; ++i) {
-        if (m_nodes[i].key._type != OT_NULL) {
+    for (size_t i = size_t(it); i <= m_mask; ++i)
+    {
+        if (m_nodes[i].key._type != OT_NULL)
+        {
             key = m_nodes[i].key;
             val = m_nodes[i].val;
             return SQInteger(i) + 1;
@@ -138,11 +150,13 @@ void SQTable::SetDelegate(SQTable* d)
 
 void SQTable::Mark(std::vector<SQCollectable*>& gray)
 {
-    for (size_t i = 0; i <= m_mask; ++i) {
+    for (size_t i = 0; i <= m_mask; ++i)
+    {
         MarkObject(m_nodes[i].key, gray);
         MarkObject(m_nodes[i].val, gray);
     }
-    if (m_delegate && !m_delegate->m_marked) {
+    if (m_delegate && !m_delegate->m_marked)
+    {
         m_delegate->m_marked = true;
         gray.push_back(m_delegate);
     }

@@ -5,8 +5,10 @@
 
 #include "SqString.h"
 
-struct SQTable : public SQCollectable {
-    struct Node {
+struct SQTable : public SQCollectable
+{
+    struct Node
+    {
         SQObjectPtr key;
         SQObjectPtr val; // a deleted slot has a null key and a `true` value
     };
@@ -48,7 +50,8 @@ struct SQTable : public SQCollectable {
     {
         SQHash h = HashKey(key);
         size_t mask = m_mask;
-        for (size_t i = h & mask;; i = (i + 1) & mask) {
+        for (size_t i = h & mask;; i = (i + 1) & mask)
+        {
             Node* n = &m_nodes[i];
             if (n->key._type == key._type && n->key._unVal.raw == key._unVal.raw)
                 return n;

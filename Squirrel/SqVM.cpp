@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <new>
 
-namespace {
+namespace
+{
 constexpr SQInteger kSuspendFlag = -666;
 }
 
@@ -71,8 +72,10 @@ void SQVM::Mark(std::vector<SQCollectable*>& gray)
     MarkObject(m_lastError, gray);
     MarkObject(m_errorHandler, gray);
     MarkObject(m_debugHook, gray);
-    for (SQOuter* o = m_openOuters; o; o = o->m_nextOpen) {
-        if (!o->m_marked) {
+    for (SQOuter* o = m_openOuters; o; o = o->m_nextOpen)
+    {
+        if (!o->m_marked)
+        {
             o->m_marked = true;
             gray.push_back(o);
         }
@@ -97,7 +100,8 @@ SQOuter* SQVM::FindOuter(SQInteger slot)
 
 void SQVM::CloseOuters(SQInteger fromSlot)
 {
-    while (m_openOuters && m_openOuters->m_slot >= fromSlot) {
+    while (m_openOuters && m_openOuters->m_slot >= fromSlot)
+    {
         SQOuter* o = m_openOuters;
         m_openOuters = o->m_nextOpen;
         o->m_value = m_stack[o->m_slot];
@@ -140,11 +144,11 @@ void SQVM::CallErrorHandler(const SQObject& err)
     m_lastError = lastError;
 }
 
-bool SQVM::CallWith(const SQObject& callee, const SQObject* args, SQInteger nargs, SQObjectPtr& result,
-    bool raiseError)
+bool SQVM::CallWith(const SQObject& callee, const SQObject* args, SQInteger nargs, SQObjectPtr& result, bool raiseError)
 {
     SQInteger base = m_top;
-    if (!TryEnsureStack(base + nargs + 1)) {
+    if (!TryEnsureStack(base + nargs + 1))
+    {
         m_lastError = MakeString(m_ss->NewString("stack overflow"));
         return false;
     }
@@ -159,22 +163,29 @@ bool SQVM::CallWith(const SQObject& callee, const SQObject* args, SQInteger narg
 
 bool SQVM::Call(const SQObject& callee, SQInteger nargs, SQInteger base, SQObjectPtr& result, bool raiseError)
 {
-    switch (callee._type) {
-    case OT_CLOSURE: {
+    switch (callee._type)
+    {
+    case OT_CLOSURE:
+    {
         size_t entry = m_calls.size();
-        try {
+        try
+        {
             if (m_ss->m_cDepth >= kMaxNativeNesting)
                 Raise("stack overflow");
-            if (!StartCall(_closure(callee), base, nargs, -1, true)) {
+            if (!StartCall(_closure(callee), base, nargs, -1, true))
+            {
                 result = m_stack[base];
                 m_stack[base].Null();
                 m_top = base;
                 return true;
             }
-        } catch (const SQVMError&) {
+        }
+        catch (const SQVMError&)
+        {
             while (m_top > base)
                 m_stack[--m_top].Null();
-            if (raiseError && m_traps.empty() && !m_errorHandled) {
+            if (raiseError && m_traps.empty() && !m_errorHandled)
+            {
                 m_errorHandled = true;
                 CallErrorHandler(m_lastError);
             }
@@ -183,26 +194,35 @@ bool SQVM::Call(const SQObject& callee, SQInteger nargs, SQInteger base, SQObjec
         m_calls.back().m_callee = callee;
         return Execute(SQInteger(entry), result, raiseError);
     }
-    case OT_NATIVECLOSURE: {
+    case OT_NATIVECLOSURE:
+    {
         bool ok;
-        try {
+        try
+        {
             ok = CallNative(_nativeclosure(callee), nargs, base, result);
-        } catch (const SQVMError&) {
+        }
+        catch (const SQVMError&)
+        {
             ok = false;
         }
         while (m_top > base)
             m_stack[--m_top].Null();
-        if (!ok && raiseError && m_traps.empty() && !m_errorHandled) {
+        if (!ok && raiseError && m_traps.empty() && !m_errorHandled)
+        {
             m_errorHandled = true;
             CallErrorHandler(m_lastError);
         }
         return ok;
     }
-    case OT_CLASS: {
+    case OT_CLASS:
+    {
         bool ok;
-        try {
+        try
+        {
             ok = Construct(_class(callee), nargs, base, result);
-        } catch (const SQVMError&) {
+        }
+        catch (const SQVMError&)
+        {
             ok = false;
         }
         while (m_top > base)
@@ -211,14 +231,19 @@ bool SQVM::Call(const SQObject& callee, SQInteger nargs, SQInteger base, SQObjec
     }
     case OT_TABLE:
     case OT_INSTANCE:
-    case OT_USERDATA: {
+    case OT_USERDATA:
+    {
         SQObjectPtr mm;
-        if (GetMetaMethod(callee, MT_CALL, mm)) {
+        if (GetMetaMethod(callee, MT_CALL, mm))
+        {
             // _call receives the object as `this` followed by the original `this` and arguments
             SQObjectPtr self(callee);
-            try {
+            try
+            {
                 EnsureStack(m_top + 1);
-            } catch (const SQVMError&) {
+            }
+            catch (const SQVMError&)
+            {
                 return false;
             }
             for (SQInteger i = m_top; i > base; --i)
@@ -232,7 +257,8 @@ bool SQVM::Call(const SQObject& callee, SQInteger nargs, SQInteger base, SQObjec
     default:
         break;
     }
-    m_lastError = MakeString(m_ss->NewString((std::string("attempt to call '") + GetTypeName(callee._type) + "'").c_str()));
+    m_lastError =
+        MakeString(m_ss->NewString((std::string("attempt to call '") + GetTypeName(callee._type) + "'").c_str()));
     while (m_top > base)
         m_stack[--m_top].Null();
     return false;
@@ -241,7 +267,8 @@ bool SQVM::Call(const SQObject& callee, SQInteger nargs, SQInteger base, SQObjec
 bool SQVM::Construct(SQClass* cls, SQInteger nargs, SQInteger base, SQObjectPtr& result)
 {
     SQObjectPtr inst(OT_INSTANCE, cls->CreateInstance());
-    if (cls->m_constructor._type != OT_NULL) {
+    if (cls->m_constructor._type != OT_NULL)
+    {
         m_stack[base] = inst;
         SQObjectPtr ctor = cls->m_constructor;
         SQObjectPtr ignored;
@@ -256,18 +283,21 @@ bool SQVM::CallNative(SQNativeClosure* nc, SQInteger nargs, SQInteger base, SQOb
 {
     if (m_ss->m_cDepth >= kMaxNativeNesting || m_calls.size() >= kMaxCalls)
         Raise("stack overflow");
-    if (nc->m_nparamscheck) {
+    if (nc->m_nparamscheck)
+    {
         SQInteger n = nc->m_nparamscheck;
         if ((n > 0 && nargs != n) || (n < 0 && nargs < -n))
             Raise("wrong number of parameters");
     }
-    for (size_t i = 0; i < nc->m_typecheck.size() && SQInteger(i) < nargs; ++i) {
+    for (size_t i = 0; i < nc->m_typecheck.size() && SQInteger(i) < nargs; ++i)
+    {
         SQInteger mask = nc->m_typecheck[i];
         if (mask != -1 && !(_RAW_TYPE(m_stack[base + SQInteger(i)]._type) & mask))
             Raise("parameter %d has an invalid type '%s' ; expected: '%s'", int(i),
-                GetTypeName(m_stack[base + SQInteger(i)]._type), "typemask");
+                  GetTypeName(m_stack[base + SQInteger(i)]._type), "typemask");
     }
-    if (nc->m_env) {
+    if (nc->m_env)
+    {
         if (nc->m_env->m_obj._type == OT_NULL)
             m_stack[base].Null();
         else
@@ -290,11 +320,16 @@ bool SQVM::CallNative(SQNativeClosure* nc, SQInteger nargs, SQInteger base, SQOb
     ++m_ss->m_cDepth;
     SQObjectPtr keep(OT_NATIVECLOSURE, nc);
     SQInteger ret;
-    try {
+    try
+    {
         ret = nc->m_function(this);
-    } catch (const SQVMError&) { // our own library functions raise errors this way
+    }
+    catch (const SQVMError&)
+    { // our own library functions raise errors this way
         ret = SQ_ERROR;
-    } catch (const std::bad_alloc&) {
+    }
+    catch (const std::bad_alloc&)
+    {
         m_lastError = MakeString(m_ss->NewString("out of memory"));
         ret = SQ_ERROR;
     }
@@ -303,14 +338,16 @@ bool SQVM::CallNative(SQNativeClosure* nc, SQInteger nargs, SQInteger base, SQOb
     --m_nativeCalls;
     m_stackBase = savedBase;
     m_calls.pop_back();
-    if (ret == kSuspendFlag) {
+    if (ret == kSuspendFlag)
+    {
         if (this == m_ss->m_rootVM || m_nesting != 1 || m_nativeCalls != 0)
             Raise("cannot suspend through native calls");
         result = m_top > base + nargs ? m_stack[m_top - 1] : SQObjectPtr();
         m_suspendRequested = true;
         return true;
     }
-    if (ret < 0) {
+    if (ret < 0)
+    {
         return false;
     }
     if (ret > 0 && m_top > base)
@@ -329,17 +366,21 @@ bool SQVM::StartCall(SQClosure* c, SQInteger base, SQInteger nargs, SQInteger ta
     EnsureStack(base + (nargs > nparams ? nargs : nparams) + p->m_stackSize + 4);
     if (m_calls.size() >= kMaxCalls)
         Raise("stack overflow");
-    if (nargs < nparams) {
+    if (nargs < nparams)
+    {
         SQInteger firstDefault = nparams - p->m_ndefaults;
         if (nargs < firstDefault)
             Raise("wrong number of parameters");
         for (SQInteger i = nargs; i < nparams; ++i)
             m_stack[base + i] = c->m_defaults[size_t(i - firstDefault)];
-    } else if (nargs > nparams && !p->m_varargs) {
+    }
+    else if (nargs > nparams && !p->m_varargs)
+    {
         Raise("wrong number of parameters");
     }
     SQInteger top = base + nparams;
-    if (p->m_varargs) {
+    if (p->m_varargs)
+    {
         SQInteger extra = nargs > nparams ? nargs - nparams : 0;
         SQArray* arr = new SQArray(m_ss, extra);
         SQObjectPtr vargv(OT_ARRAY, arr);
@@ -351,17 +392,22 @@ bool SQVM::StartCall(SQClosure* c, SQInteger base, SQInteger nargs, SQInteger ta
         m_stack[i].Null();
     if (c->m_env)
         m_stack[base] = c->m_env->m_obj._type == OT_NULL ? SQObjectPtr() : SQObjectPtr(c->m_env->m_obj);
-    if (p->m_generator) {
+    if (p->m_generator)
+    {
         SQGenerator* gen = new SQGenerator(m_ss, c);
         SQObjectPtr genObj(OT_GENERATOR, gen);
-        for (SQInteger i = base; i < top; ++i) {
+        for (SQInteger i = base; i < top; ++i)
+        {
             gen->m_stack.push_back(std::move(m_stack[i]));
             m_stack[i].Null();
         }
-        if (target >= 0) {
+        if (target >= 0)
+        {
             m_stack[target] = genObj;
             m_top = target + 1;
-        } else {
+        }
+        else
+        {
             m_stack[base] = genObj; // Call picks the result up here
             m_top = base + 1;
         }
@@ -385,30 +431,42 @@ bool SQVM::Execute(SQInteger entryCalls, SQObjectPtr& result, bool raiseError)
     ++m_ss->m_cDepth;
     SQInteger savedState = m_state;
     m_state = SQ_VMSTATE_RUNNING;
-    for (;;) {
-        try {
-            try {
+    for (;;)
+    {
+        try
+        {
+            try
+            {
                 Interpret(entryCalls, result);
-            } catch (const std::bad_alloc&) {
+            }
+            catch (const std::bad_alloc&)
+            {
                 m_lastError = MakeString(m_ss->NewString("out of memory"));
                 m_errorHandled = false;
                 throw SQVMError();
             }
             --m_ss->m_cDepth;
             --m_nesting;
-            if (m_suspendRequested) {
+            if (m_suspendRequested)
+            {
                 m_suspendRequested = false;
                 m_state = SQ_VMSTATE_SUSPENDED;
-            } else {
+            }
+            else
+            {
                 m_state = savedState;
             }
             return true;
-        } catch (const SQVMError&) {
-            if (raiseError && !m_errorHandled) {
+        }
+        catch (const SQVMError&)
+        {
+            if (raiseError && !m_errorHandled)
+            {
                 bool caught = false;
                 for (SQInteger i = SQInteger(m_calls.size()) - 1; i >= 0 && !caught; --i)
                     caught = m_calls[size_t(i)].m_traps > 0;
-                if (!caught || m_ss->m_notifyAllExceptions) {
+                if (!caught || m_ss->m_notifyAllExceptions)
+                {
                     m_errorHandled = true;
                     CallErrorHandler(m_lastError);
                 }
@@ -425,9 +483,11 @@ bool SQVM::Execute(SQInteger entryCalls, SQObjectPtr& result, bool raiseError)
 
 bool SQVM::HandleError(SQInteger entryCalls)
 {
-    while (SQInteger(m_calls.size()) > entryCalls) {
+    while (SQInteger(m_calls.size()) > entryCalls)
+    {
         SQCallInfo& ci = m_calls.back();
-        if (ci.m_traps > 0) {
+        if (ci.m_traps > 0)
+        {
             SQTrap trap = m_traps.back();
             m_traps.pop_back();
             --ci.m_traps;
@@ -468,7 +528,8 @@ void SQVM::ResumeGenerator(SQGenerator* gen, SQObjectPtr& result)
         m_stack[base + SQInteger(i)] = std::move(gen->m_stack[i]);
     m_top = base + SQInteger(gen->m_stack.size());
     gen->m_stack.clear();
-    for (const SQGenerator::SavedOuter& saved : gen->m_outers) {
+    for (const SQGenerator::SavedOuter& saved : gen->m_outers)
+    {
         SQOuter* o = saved.m_outer;
         m_stack[base + saved.m_slot] = std::move(o->m_value);
         o->m_value.Null();
@@ -507,7 +568,8 @@ void SQVM::Yield(SQCallInfo& ci)
     SQFunctionProto* p = _closure(ci.m_callee)->m_proto;
     gen->m_pc = SQInteger(ci.m_ip - p->m_code.data());
     // Outers of this frame keep their value while suspended; the list's reference moves over.
-    while (m_openOuters && m_openOuters->m_slot >= ci.m_base) {
+    while (m_openOuters && m_openOuters->m_slot >= ci.m_base)
+    {
         SQOuter* o = m_openOuters;
         m_openOuters = o->m_nextOpen;
         o->m_value = m_stack[o->m_slot];
@@ -515,11 +577,13 @@ void SQVM::Yield(SQCallInfo& ci)
         o->m_nextOpen = nullptr;
         gen->m_outers.push_back(SQGenerator::SavedOuter{o, o->m_slot - ci.m_base});
     }
-    for (SQInteger i = ci.m_base; i < m_top; ++i) {
+    for (SQInteger i = ci.m_base; i < m_top; ++i)
+    {
         gen->m_stack.push_back(std::move(m_stack[i]));
         m_stack[i].Null();
     }
-    for (SQInteger i = 0; i < ci.m_traps; ++i) {
+    for (SQInteger i = 0; i < ci.m_traps; ++i)
+    {
         SQTrap t = m_traps[m_traps.size() - size_t(ci.m_traps) + size_t(i)];
         gen->m_traps.push_back(SQGenerator::Trap{t.m_stackDepth - ci.m_base, t.m_target});
     }
@@ -531,16 +595,19 @@ void SQVM::Yield(SQCallInfo& ci)
 
 bool SQVM::Resume(const SQObject& value, SQObjectPtr& result, bool raiseError, bool throwValue)
 {
-    if (m_state != SQ_VMSTATE_SUSPENDED) {
+    if (m_state != SQ_VMSTATE_SUSPENDED)
+    {
         m_lastError = MakeString(m_ss->NewString("cannot resume a vm that is not running any code"));
         return false;
     }
     m_stack[m_suspendTarget] = value;
-    if (throwValue) {
+    if (throwValue)
+    {
         m_lastError = value;
         m_errorHandled = false;
         bool handled = HandleError(0);
-        if (!handled) {
+        if (!handled)
+        {
             m_state = SQ_VMSTATE_IDLE;
             return false;
         }

@@ -10,25 +10,30 @@
 #include <deque>
 #include <string>
 
-struct SQCallInfo {
-    SQObject m_callee;             // not counted: the slot below the frame keeps it alive
+struct SQCallInfo
+{
+    SQObject m_callee; // not counted: the slot below the frame keeps it alive
     const SQInstruction* m_ip = nullptr;
-    SQInteger m_base = 0;          // absolute index of `this`
-    SQInteger m_target = 0;        // absolute index that receives the result
-    SQInteger m_traps = 0;         // handlers owned by this frame
+    SQInteger m_base = 0;               // absolute index of `this`
+    SQInteger m_target = 0;             // absolute index that receives the result
+    SQInteger m_traps = 0;              // handlers owned by this frame
     SQGenerator* m_generator = nullptr; // generator being resumed in this frame
-    bool m_root = false;           // returning from this frame leaves Execute
+    bool m_root = false;                // returning from this frame leaves Execute
 };
 
-struct SQTrap {
+struct SQTrap
+{
     SQInteger m_stackDepth; // absolute
     SQInteger m_target;     // instruction index
 };
 
 // Internal error: the message is the VM's last error. Never leaves the library.
-struct SQVMError {};
+struct SQVMError
+{
+};
 
-struct SQVM : public SQCollectable {
+struct SQVM : public SQCollectable
+{
     static constexpr SQInteger kMaxStack = 262144;
     static constexpr size_t kMaxCalls = 20000;
     static constexpr SQInteger kMaxNativeNesting = 200; // C-level re-entries over all threads
@@ -39,8 +44,8 @@ struct SQVM : public SQCollectable {
     // Stack
     SQObjectPtr* m_stack = nullptr;
     SQInteger m_top = 0;
-    SQInteger m_stackInit = 0; // slots constructed so far
-    SQInteger m_stackBase = 0; // base of the running native frame, for API indices
+    SQInteger m_stackInit = 0;         // slots constructed so far
+    SQInteger m_stackBase = 0;         // base of the running native frame, for API indices
     void EnsureStack(SQInteger newTop) // throws SQVMError "stack overflow"
     {
         if (newTop > m_stackInit)
@@ -76,19 +81,18 @@ struct SQVM : public SQCollectable {
     SQUserPointer m_foreignPtr = nullptr;
     SQRELEASEHOOK m_releaseHook = nullptr;
     SQInteger m_state = SQ_VMSTATE_IDLE;
-    SQInteger m_nativeCalls = 0;   // native frames active on this thread
-    SQInteger m_nesting = 0;       // C-level re-entries of Execute
+    SQInteger m_nativeCalls = 0;    // native frames active on this thread
+    SQInteger m_nesting = 0;        // C-level re-entries of Execute
     SQInteger m_suspendTarget = -1; // slot that receives the wake-up value
-    size_t m_suspendCalls = 0;     // frame depth to resume to
+    size_t m_suspendCalls = 0;      // frame depth to resume to
     bool m_suspendRequested = false;
-    bool m_errorHandled = false;   // the handler has seen the current error
+    bool m_errorHandled = false; // the handler has seen the current error
 
     // Calls `callee` with `nargs` arguments (including `this`) at m_stack[base...]. The result
     // goes to `result`. On error returns false with m_lastError set.
     bool Call(const SQObject& callee, SQInteger nargs, SQInteger base, SQObjectPtr& result, bool raiseError);
     // Calls with arguments pushed from C++: pushes them, calls, pops.
-    bool CallWith(const SQObject& callee, const SQObject* args, SQInteger nargs, SQObjectPtr& result,
-        bool raiseError);
+    bool CallWith(const SQObject& callee, const SQObject* args, SQInteger nargs, SQObjectPtr& result, bool raiseError);
     // Resumes a suspended thread; `value` becomes the result of the suspend call.
     bool Resume(const SQObject& value, SQObjectPtr& result, bool raiseError, bool throwValue);
     // Runs a suspended generator until it yields or returns; throws SQVMError on error.
@@ -112,8 +116,8 @@ struct SQVM : public SQCollectable {
     bool Next(const SQObject& container, SQObjectPtr& iter, SQObjectPtr& key, SQObjectPtr& val);
     SQTable* GetDelegate(const SQObject& o) const;
     bool GetMetaMethod(const SQObject& self, SQMetaMethod mm, SQObjectPtr& closure) const;
-    bool CallMetaMethod(const SQObject& closure, const SQObject& self, const SQObject* args,
-        SQInteger nargs, SQObjectPtr& result);
+    bool CallMetaMethod(const SQObject& closure, const SQObject& self, const SQObject* args, SQInteger nargs,
+                        SQObjectPtr& result);
 
     // Errors
     [[noreturn]] void Raise(const char* fmt, ...);
@@ -128,7 +132,7 @@ struct SQVM : public SQCollectable {
     // Adds a class member with attributes, through the class's _newmember unless `raw`. Returns
     // false when the class is locked.
     bool AddClassMember(SQClass* c, const SQObject& key, const SQObject& val, const SQObject& attrs, bool isStatic,
-        bool raw);
+                        bool raw);
 
     // Outer variables
     SQOuter* FindOuter(SQInteger slot);
@@ -156,4 +160,4 @@ inline SQObjectPtr& SQOuter::Ref()
 // Compiles source into a closure (pushed on success). Reports errors through the shared
 // state's compiler error handler when `raiseError`; returns false with the VM's last error set.
 bool CompileScript(SQVM* v, SQLEXREADFUNC read, SQUserPointer up, const char* sourceName, bool raiseError,
-    SQObjectPtr& out);
+                   SQObjectPtr& out);

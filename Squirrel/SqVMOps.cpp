@@ -6,54 +6,85 @@
 #include <cstdio>
 #include <string>
 
-namespace {
-constexpr int kMaxDelegateDepth = 64; // a delegate chain longer than this is taken as a loop
+namespace
+{
+constexpr int kMaxDelegateDepth = 64;                      // a delegate chain longer than this is taken as a loop
 constexpr SQInteger kMaxStringLength = SQInteger(1) << 28; // concatenation refuses to build more
 
 SQMetaMethod ArithMetaMethod(SQOpcode op)
 {
-    switch (op) {
-    case OP_ADD: return MT_ADD;
-    case OP_SUB: return MT_SUB;
-    case OP_MUL: return MT_MUL;
-    case OP_DIV: return MT_DIV;
-    default: return MT_MODULO;
+    switch (op)
+    {
+    case OP_ADD:
+        return MT_ADD;
+    case OP_SUB:
+        return MT_SUB;
+    case OP_MUL:
+        return MT_MUL;
+    case OP_DIV:
+        return MT_DIV;
+    default:
+        return MT_MODULO;
     }
 }
 
 char ArithChar(SQOpcode op)
 {
-    switch (op) {
-    case OP_ADD: return '+';
-    case OP_SUB: return '-';
-    case OP_MUL: return '*';
-    case OP_DIV: return '/';
-    default: return '%';
+    switch (op)
+    {
+    case OP_ADD:
+        return '+';
+    case OP_SUB:
+        return '-';
+    case OP_MUL:
+        return '*';
+    case OP_DIV:
+        return '/';
+    default:
+        return '%';
     }
 }
 } // namespace
 
 const char* GetTypeName(SQObjectType t)
 {
-    switch (t) {
-    case OT_NULL: return "null";
-    case OT_INTEGER: return "integer";
-    case OT_FLOAT: return "float";
-    case OT_BOOL: return "bool";
-    case OT_STRING: return "string";
-    case OT_TABLE: return "table";
-    case OT_ARRAY: return "array";
-    case OT_USERDATA: return "userdata";
+    switch (t)
+    {
+    case OT_NULL:
+        return "null";
+    case OT_INTEGER:
+        return "integer";
+    case OT_FLOAT:
+        return "float";
+    case OT_BOOL:
+        return "bool";
+    case OT_STRING:
+        return "string";
+    case OT_TABLE:
+        return "table";
+    case OT_ARRAY:
+        return "array";
+    case OT_USERDATA:
+        return "userdata";
     case OT_CLOSURE:
-    case OT_NATIVECLOSURE: return "function";
-    case OT_GENERATOR: return "generator";
-    case OT_USERPOINTER: return "userpointer";
-    case OT_THREAD: return "thread";
-    case OT_FUNCPROTO: return "function";
-    case OT_CLASS: return "class";
-    case OT_INSTANCE: return "instance";
-    case OT_WEAKREF: return "weakref";
-    case OT_OUTER: return "outer";
+    case OT_NATIVECLOSURE:
+        return "function";
+    case OT_GENERATOR:
+        return "generator";
+    case OT_USERPOINTER:
+        return "userpointer";
+    case OT_THREAD:
+        return "thread";
+    case OT_FUNCPROTO:
+        return "function";
+    case OT_CLASS:
+        return "class";
+    case OT_INSTANCE:
+        return "instance";
+    case OT_WEAKREF:
+        return "weakref";
+    case OT_OUTER:
+        return "outer";
     }
     return "unknown";
 }
@@ -61,11 +92,19 @@ const char* GetTypeName(SQObjectType t)
 std::string SQVM::PrintObject(const SQObject& o)
 {
     char buf[64];
-    switch (o._type) {
-    case OT_STRING: return std::string(_string(o)->m_val, size_t(_string(o)->m_len));
-    case OT_INTEGER: snprintf(buf, sizeof(buf), "%lld", (long long)_integer(o)); break;
-    case OT_FLOAT: snprintf(buf, sizeof(buf), "%.14g", double(_float(o))); break;
-    default: snprintf(buf, sizeof(buf), "%s", GetTypeName(o._type)); break;
+    switch (o._type)
+    {
+    case OT_STRING:
+        return std::string(_string(o)->m_val, size_t(_string(o)->m_len));
+    case OT_INTEGER:
+        snprintf(buf, sizeof(buf), "%lld", (long long)_integer(o));
+        break;
+    case OT_FLOAT:
+        snprintf(buf, sizeof(buf), "%.14g", double(_float(o)));
+        break;
+    default:
+        snprintf(buf, sizeof(buf), "%s", GetTypeName(o._type));
+        break;
     }
     return buf;
 }
@@ -81,9 +120,11 @@ SQTable* SQVM::GetDelegate(const SQObject& o) const
 
 bool SQVM::GetMetaMethod(const SQObject& self, SQMetaMethod mm, SQObjectPtr& closure) const
 {
-    switch (self._type) {
+    switch (self._type)
+    {
     case OT_TABLE:
-    case OT_USERDATA: {
+    case OT_USERDATA:
+    {
         SQTable* d = GetDelegate(self);
         for (int depth = 0; d && depth < kMaxDelegateDepth; ++depth, d = d->m_delegate)
             if (d->Get(m_ss->m_metaNames[mm], closure))
@@ -102,7 +143,7 @@ bool SQVM::GetMetaMethod(const SQObject& self, SQMetaMethod mm, SQObjectPtr& clo
 }
 
 bool SQVM::CallMetaMethod(const SQObject& closure, const SQObject& self, const SQObject* args, SQInteger nargs,
-    SQObjectPtr& result)
+                          SQObjectPtr& result)
 {
     SQObject all[4];
     all[0] = self;
@@ -114,26 +155,53 @@ bool SQVM::CallMetaMethod(const SQObject& closure, const SQObject& self, const S
 static SQTable* DefaultDelegate(SQSharedState* ss, const SQObject& self)
 {
     const SQObjectPtr* d = nullptr;
-    switch (self._type) {
-    case OT_TABLE: d = &ss->m_tableDelegate; break;
-    case OT_ARRAY: d = &ss->m_arrayDelegate; break;
-    case OT_STRING: d = &ss->m_stringDelegate; break;
-    case OT_INTEGER: case OT_FLOAT: case OT_BOOL: d = &ss->m_numberDelegate; break;
-    case OT_CLOSURE: case OT_NATIVECLOSURE: d = &ss->m_closureDelegate; break;
-    case OT_GENERATOR: d = &ss->m_generatorDelegate; break;
-    case OT_THREAD: d = &ss->m_threadDelegate; break;
-    case OT_CLASS: d = &ss->m_classDelegate; break;
-    case OT_INSTANCE: d = &ss->m_instanceDelegate; break;
-    case OT_WEAKREF: d = &ss->m_weakrefDelegate; break;
-    default: return nullptr;
+    switch (self._type)
+    {
+    case OT_TABLE:
+        d = &ss->m_tableDelegate;
+        break;
+    case OT_ARRAY:
+        d = &ss->m_arrayDelegate;
+        break;
+    case OT_STRING:
+        d = &ss->m_stringDelegate;
+        break;
+    case OT_INTEGER:
+    case OT_FLOAT:
+    case OT_BOOL:
+        d = &ss->m_numberDelegate;
+        break;
+    case OT_CLOSURE:
+    case OT_NATIVECLOSURE:
+        d = &ss->m_closureDelegate;
+        break;
+    case OT_GENERATOR:
+        d = &ss->m_generatorDelegate;
+        break;
+    case OT_THREAD:
+        d = &ss->m_threadDelegate;
+        break;
+    case OT_CLASS:
+        d = &ss->m_classDelegate;
+        break;
+    case OT_INSTANCE:
+        d = &ss->m_instanceDelegate;
+        break;
+    case OT_WEAKREF:
+        d = &ss->m_weakrefDelegate;
+        break;
+    default:
+        return nullptr;
     }
     return d->_type == OT_TABLE ? _table(*d) : nullptr;
 }
 
 bool SQVM::Get(const SQObject& self, const SQObject& key, SQObjectPtr& dest, bool raw, bool throwMissing)
 {
-    switch (self._type) {
-    case OT_TABLE: {
+    switch (self._type)
+    {
+    case OT_TABLE:
+    {
         if (_table(self)->Get(key, dest))
             return true;
         if (raw)
@@ -145,10 +213,12 @@ bool SQVM::Get(const SQObject& self, const SQObject& key, SQObjectPtr& dest, boo
         break;
     }
     case OT_ARRAY:
-        if (self._type == OT_ARRAY && (key._type & SQOBJECT_NUMERIC)) {
+        if (self._type == OT_ARRAY && (key._type & SQOBJECT_NUMERIC))
+        {
             SQInteger idx = ToInteger(key);
             std::vector<SQObjectPtr>& v = _array(self)->m_values;
-            if (idx >= 0 && idx < SQInteger(v.size())) {
+            if (idx >= 0 && idx < SQInteger(v.size()))
+            {
                 dest = v[size_t(idx)];
                 return true;
             }
@@ -158,9 +228,11 @@ bool SQVM::Get(const SQObject& self, const SQObject& key, SQObjectPtr& dest, boo
         }
         break;
     case OT_STRING:
-        if (key._type & SQOBJECT_NUMERIC) {
+        if (key._type & SQOBJECT_NUMERIC)
+        {
             SQInteger idx = ToInteger(key);
-            if (idx >= 0 && idx < _string(self)->m_len) {
+            if (idx >= 0 && idx < _string(self)->m_len)
+            {
                 dest = SQObjectPtr(SQInteger(static_cast<unsigned char>(_string(self)->m_val[idx])));
                 return true;
             }
@@ -177,7 +249,8 @@ bool SQVM::Get(const SQObject& self, const SQObject& key, SQObjectPtr& dest, boo
         if (_class(self)->Get(key, dest))
             return true;
         break;
-    case OT_USERDATA: {
+    case OT_USERDATA:
+    {
         SQTable* d = _userdata(self)->m_delegate;
         if (d && !raw && d->Get(key, dest))
             return true;
@@ -192,10 +265,12 @@ bool SQVM::Get(const SQObject& self, const SQObject& key, SQObjectPtr& dest, boo
     default:
         break;
     }
-    if (!raw) {
+    if (!raw)
+    {
         SQObjectPtr mm;
-        if ((self._type == OT_TABLE || self._type == OT_INSTANCE || self._type == OT_USERDATA)
-            && GetMetaMethod(self, MT_GET, mm)) {
+        if ((self._type == OT_TABLE || self._type == OT_INSTANCE || self._type == OT_USERDATA) &&
+            GetMetaMethod(self, MT_GET, mm))
+        {
             SQObject args[2] = {self, key};
             if (CallWith(mm, args, 2, dest, false))
                 return true;
@@ -214,16 +289,19 @@ bool SQVM::Get(const SQObject& self, const SQObject& key, SQObjectPtr& dest, boo
 
 void SQVM::Set(const SQObject& self, const SQObject& key, const SQObject& val, bool raw)
 {
-    switch (self._type) {
+    switch (self._type)
+    {
     case OT_TABLE:
         if (_table(self)->Set(key, val))
             return;
         break;
     case OT_ARRAY:
-        if (key._type & SQOBJECT_NUMERIC) {
+        if (key._type & SQOBJECT_NUMERIC)
+        {
             SQInteger idx = ToInteger(key);
             std::vector<SQObjectPtr>& v = _array(self)->m_values;
-            if (idx >= 0 && idx < SQInteger(v.size())) {
+            if (idx >= 0 && idx < SQInteger(v.size()))
+            {
                 v[size_t(idx)] = val;
                 return;
             }
@@ -234,9 +312,11 @@ void SQVM::Set(const SQObject& self, const SQObject& key, const SQObject& val, b
         if (_instance(self)->Set(key, val))
             return;
         break;
-    case OT_CLASS: {
+    case OT_CLASS:
+    {
         SQObjectPtr existing;
-        if (_class(self)->Get(key, existing)) {
+        if (_class(self)->Get(key, existing))
+        {
             _class(self)->NewSlot(m_ss, key, val, false);
             return;
         }
@@ -247,9 +327,11 @@ void SQVM::Set(const SQObject& self, const SQObject& key, const SQObject& val, b
     default:
         break;
     }
-    if (!raw) {
+    if (!raw)
+    {
         SQObjectPtr mm;
-        if (GetMetaMethod(self, MT_SET, mm)) {
+        if (GetMetaMethod(self, MT_SET, mm))
+        {
             SQObject args[3] = {self, key, val};
             SQObjectPtr ignored;
             if (CallWith(mm, args, 3, ignored, false))
@@ -265,10 +347,13 @@ void SQVM::NewSlot(const SQObject& self, const SQObject& key, const SQObject& va
 {
     if (key._type == OT_NULL)
         Raise("null cannot be used as index");
-    switch (self._type) {
-    case OT_TABLE: {
+    switch (self._type)
+    {
+    case OT_TABLE:
+    {
         SQObjectPtr mm;
-        if (_table(self)->m_delegate && !_table(self)->Find(key) && GetMetaMethod(self, MT_NEWSLOT, mm)) {
+        if (_table(self)->m_delegate && !_table(self)->Find(key) && GetMetaMethod(self, MT_NEWSLOT, mm))
+        {
             SQObject args[2] = {key, val};
             SQObjectPtr ignored;
             if (!CallMetaMethod(mm, self, args, 2, ignored))
@@ -295,12 +380,14 @@ void SQVM::DeleteSlot(const SQObject& self, const SQObject& key, SQObjectPtr& re
 {
     if (self._type != OT_TABLE && self._type != OT_USERDATA)
         Raise("delete on a %s", GetTypeName(self._type));
-    if (self._type == OT_TABLE && _table(self)->Get(key, removed)) {
+    if (self._type == OT_TABLE && _table(self)->Get(key, removed))
+    {
         _table(self)->Remove(key);
         return;
     }
     SQObjectPtr mm;
-    if (!raw && GetMetaMethod(self, MT_DELSLOT, mm)) {
+    if (!raw && GetMetaMethod(self, MT_DELSLOT, mm))
+    {
         SQObjectPtr k(key);
         if (!CallMetaMethod(mm, self, &k, 1, removed))
             throw SQVMError();
@@ -322,12 +409,20 @@ bool SQVM::ArithMeta(SQMetaMethod mm, const SQObject& a, const SQObject& b, SQOb
 
 void SQVM::Arith(SQOpcode op, const SQObject& a, const SQObject& b, SQObjectPtr& dest)
 {
-    if (a._type == OT_INTEGER && b._type == OT_INTEGER) {
+    if (a._type == OT_INTEGER && b._type == OT_INTEGER)
+    {
         uint64_t x = uint64_t(_integer(a)), y = uint64_t(_integer(b));
-        switch (op) {
-        case OP_ADD: dest = SQObjectPtr(SQInteger(x + y)); return;
-        case OP_SUB: dest = SQObjectPtr(SQInteger(x - y)); return;
-        case OP_MUL: dest = SQObjectPtr(SQInteger(x * y)); return;
+        switch (op)
+        {
+        case OP_ADD:
+            dest = SQObjectPtr(SQInteger(x + y));
+            return;
+        case OP_SUB:
+            dest = SQObjectPtr(SQInteger(x - y));
+            return;
+        case OP_MUL:
+            dest = SQObjectPtr(SQInteger(x * y));
+            return;
         case OP_DIV:
             if (y == 0)
                 Raise("division by zero");
@@ -340,20 +435,33 @@ void SQVM::Arith(SQOpcode op, const SQObject& a, const SQObject& b, SQObjectPtr&
             return;
         }
     }
-    if ((a._type & SQOBJECT_NUMERIC) && (b._type & SQOBJECT_NUMERIC)) {
+    if ((a._type & SQOBJECT_NUMERIC) && (b._type & SQOBJECT_NUMERIC))
+    {
         SQFloat x = ToFloat(a), y = ToFloat(b);
-        switch (op) {
-        case OP_ADD: dest = SQObjectPtr(x + y); return;
-        case OP_SUB: dest = SQObjectPtr(x - y); return;
-        case OP_MUL: dest = SQObjectPtr(x * y); return;
-        case OP_DIV: dest = SQObjectPtr(x / y); return;
-        default: dest = SQObjectPtr(SQFloat(fmod(x, y))); return;
+        switch (op)
+        {
+        case OP_ADD:
+            dest = SQObjectPtr(x + y);
+            return;
+        case OP_SUB:
+            dest = SQObjectPtr(x - y);
+            return;
+        case OP_MUL:
+            dest = SQObjectPtr(x * y);
+            return;
+        case OP_DIV:
+            dest = SQObjectPtr(x / y);
+            return;
+        default:
+            dest = SQObjectPtr(SQFloat(fmod(x, y)));
+            return;
         }
     }
-    if ((a._type == OT_TABLE || a._type == OT_INSTANCE || a._type == OT_USERDATA)
-        && ArithMeta(ArithMetaMethod(op), a, b, dest))
+    if ((a._type == OT_TABLE || a._type == OT_INSTANCE || a._type == OT_USERDATA) &&
+        ArithMeta(ArithMetaMethod(op), a, b, dest))
         return;
-    if (op == OP_ADD && (a._type == OT_STRING || b._type == OT_STRING)) {
+    if (op == OP_ADD && (a._type == OT_STRING || b._type == OT_STRING))
+    {
         SQObjectPtr sa, sb;
         ToString(a, sa);
         ToString(b, sb);
@@ -375,13 +483,26 @@ void SQVM::Bitwise(SQOpcode op, const SQObject& a, const SQObject& b, SQObjectPt
         Raise("bitwise op between '%s' and '%s'", GetTypeName(a._type), GetTypeName(b._type));
     SQInteger x = _integer(a), y = _integer(b);
     unsigned shift = unsigned(y) & 63; // larger counts wrap instead of being undefined
-    switch (op) {
-    case OP_BAND: dest = SQObjectPtr(x & y); return;
-    case OP_BOR: dest = SQObjectPtr(x | y); return;
-    case OP_BXOR: dest = SQObjectPtr(x ^ y); return;
-    case OP_SHL: dest = SQObjectPtr(SQInteger(uint64_t(x) << shift)); return;
-    case OP_SHR: dest = SQObjectPtr(x >> shift); return;
-    default: dest = SQObjectPtr(SQInteger(uint64_t(x) >> shift)); return;
+    switch (op)
+    {
+    case OP_BAND:
+        dest = SQObjectPtr(x & y);
+        return;
+    case OP_BOR:
+        dest = SQObjectPtr(x | y);
+        return;
+    case OP_BXOR:
+        dest = SQObjectPtr(x ^ y);
+        return;
+    case OP_SHL:
+        dest = SQObjectPtr(SQInteger(uint64_t(x) << shift));
+        return;
+    case OP_SHR:
+        dest = SQObjectPtr(x >> shift);
+        return;
+    default:
+        dest = SQObjectPtr(SQInteger(uint64_t(x) >> shift));
+        return;
     }
 }
 
@@ -389,11 +510,13 @@ SQInteger SQVM::Compare(const SQObject& a, const SQObject& b)
 {
     if (a._type == OT_INTEGER && b._type == OT_INTEGER)
         return _integer(a) < _integer(b) ? -1 : (_integer(a) > _integer(b) ? 1 : 0);
-    if ((a._type & SQOBJECT_NUMERIC) && (b._type & SQOBJECT_NUMERIC)) {
+    if ((a._type & SQOBJECT_NUMERIC) && (b._type & SQOBJECT_NUMERIC))
+    {
         SQFloat x = ToFloat(a), y = ToFloat(b);
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    if (a._type == OT_STRING && b._type == OT_STRING) {
+    if (a._type == OT_STRING && b._type == OT_STRING)
+    {
         SQString* x = _string(a);
         SQString* y = _string(b);
         size_t n = size_t(x->m_len < y->m_len ? x->m_len : y->m_len);
@@ -402,9 +525,11 @@ SQInteger SQVM::Compare(const SQObject& a, const SQObject& b)
             c = x->m_len < y->m_len ? -1 : (x->m_len > y->m_len ? 1 : 0);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
-    if (a._type == b._type && (a._type == OT_TABLE || a._type == OT_INSTANCE || a._type == OT_USERDATA)) {
+    if (a._type == b._type && (a._type == OT_TABLE || a._type == OT_INSTANCE || a._type == OT_USERDATA))
+    {
         SQObjectPtr mm;
-        if (GetMetaMethod(a, MT_CMP, mm)) {
+        if (GetMetaMethod(a, MT_CMP, mm))
+        {
             SQObjectPtr arg(b), res;
             if (!CallMetaMethod(mm, a, &arg, 1, res))
                 throw SQVMError();
@@ -430,17 +555,30 @@ bool SQVM::IsEqual(const SQObject& a, const SQObject& b)
 void SQVM::ToString(const SQObject& o, SQObjectPtr& dest)
 {
     char buf[96];
-    switch (o._type) {
-    case OT_STRING: dest = o; return;
-    case OT_INTEGER: snprintf(buf, sizeof(buf), "%lld", (long long)_integer(o)); break;
-    case OT_FLOAT: snprintf(buf, sizeof(buf), "%g", double(_float(o))); break;
-    case OT_BOOL: snprintf(buf, sizeof(buf), "%s", _integer(o) ? "true" : "false"); break;
-    case OT_NULL: snprintf(buf, sizeof(buf), "null"); break;
+    switch (o._type)
+    {
+    case OT_STRING:
+        dest = o;
+        return;
+    case OT_INTEGER:
+        snprintf(buf, sizeof(buf), "%lld", (long long)_integer(o));
+        break;
+    case OT_FLOAT:
+        snprintf(buf, sizeof(buf), "%g", double(_float(o)));
+        break;
+    case OT_BOOL:
+        snprintf(buf, sizeof(buf), "%s", _integer(o) ? "true" : "false");
+        break;
+    case OT_NULL:
+        snprintf(buf, sizeof(buf), "null");
+        break;
     case OT_TABLE:
     case OT_INSTANCE:
-    case OT_USERDATA: {
+    case OT_USERDATA:
+    {
         SQObjectPtr mm;
-        if (GetMetaMethod(o, MT_TOSTRING, mm)) {
+        if (GetMetaMethod(o, MT_TOSTRING, mm))
+        {
             if (!CallMetaMethod(mm, o, nullptr, 0, dest))
                 throw SQVMError();
             if (dest._type == OT_STRING)
@@ -459,9 +597,11 @@ void SQVM::ToString(const SQObject& o, SQObjectPtr& dest)
 
 void SQVM::TypeOf(const SQObject& o, SQObjectPtr& dest)
 {
-    if (o._type == OT_TABLE || o._type == OT_INSTANCE || o._type == OT_USERDATA) {
+    if (o._type == OT_TABLE || o._type == OT_INSTANCE || o._type == OT_USERDATA)
+    {
         SQObjectPtr mm;
-        if (GetMetaMethod(o, MT_TYPEOF, mm)) {
+        if (GetMetaMethod(o, MT_TYPEOF, mm))
+        {
             if (!CallMetaMethod(mm, o, nullptr, 0, dest))
                 throw SQVMError();
             return;
@@ -473,16 +613,22 @@ void SQVM::TypeOf(const SQObject& o, SQObjectPtr& dest)
 void SQVM::Clone(const SQObject& o, SQObjectPtr& dest)
 {
     SQObjectPtr copy;
-    switch (o._type) {
-    case OT_TABLE: copy = SQObjectPtr(OT_TABLE, _table(o)->Clone()); break;
-    case OT_ARRAY: {
+    switch (o._type)
+    {
+    case OT_TABLE:
+        copy = SQObjectPtr(OT_TABLE, _table(o)->Clone());
+        break;
+    case OT_ARRAY:
+    {
         SQArray* a = new SQArray(m_ss, 0);
         copy = SQObjectPtr(OT_ARRAY, a);
         a->m_values = _array(o)->m_values;
         dest = copy;
         return;
     }
-    case OT_INSTANCE: copy = SQObjectPtr(OT_INSTANCE, _instance(o)->Clone()); break;
+    case OT_INSTANCE:
+        copy = SQObjectPtr(OT_INSTANCE, _instance(o)->Clone());
+        break;
     case OT_CLOSURE:
     case OT_NATIVECLOSURE:
     case OT_GENERATOR:
@@ -496,7 +642,8 @@ void SQVM::Clone(const SQObject& o, SQObjectPtr& dest)
         return;
     }
     SQObjectPtr mm;
-    if (GetMetaMethod(copy, MT_CLONED, mm)) {
+    if (GetMetaMethod(copy, MT_CLONED, mm))
+    {
         SQObjectPtr orig(o), ignored;
         if (!CallMetaMethod(mm, copy, &orig, 1, ignored))
             throw SQVMError();
@@ -507,8 +654,10 @@ void SQVM::Clone(const SQObject& o, SQObjectPtr& dest)
 bool SQVM::In(const SQObject& key, const SQObject& container)
 {
     SQObjectPtr ignored;
-    switch (container._type) {
-    case OT_TABLE: {
+    switch (container._type)
+    {
+    case OT_TABLE:
+    {
         if (_table(container)->Find(key))
             return true;
         SQTable* d = _table(container)->m_delegate;
@@ -518,13 +667,15 @@ bool SQVM::In(const SQObject& key, const SQObject& container)
         return false;
     }
     case OT_ARRAY:
-        if (key._type & SQOBJECT_NUMERIC) {
+        if (key._type & SQOBJECT_NUMERIC)
+        {
             SQInteger idx = ToInteger(key);
             return idx >= 0 && idx < SQInteger(_array(container)->m_values.size());
         }
         return false;
     case OT_STRING:
-        if (key._type & SQOBJECT_NUMERIC) {
+        if (key._type & SQOBJECT_NUMERIC)
+        {
             SQInteger idx = ToInteger(key);
             return idx >= 0 && idx < _string(container)->m_len;
         }
@@ -543,15 +694,18 @@ bool SQVM::In(const SQObject& key, const SQObject& container)
 bool SQVM::Next(const SQObject& container, SQObjectPtr& iter, SQObjectPtr& key, SQObjectPtr& val)
 {
     SQInteger it = iter._type == OT_INTEGER ? _integer(iter) : 0;
-    switch (container._type) {
-    case OT_TABLE: {
+    switch (container._type)
+    {
+    case OT_TABLE:
+    {
         SQInteger next = _table(container)->Next(it, key, val);
         if (next < 0)
             return false;
         iter.SetInteger(next);
         return true;
     }
-    case OT_ARRAY: {
+    case OT_ARRAY:
+    {
         std::vector<SQObjectPtr>& v = _array(container)->m_values;
         if (it >= SQInteger(v.size()))
             return false;
@@ -568,9 +722,11 @@ bool SQVM::Next(const SQObject& container, SQObjectPtr& iter, SQObjectPtr& key, 
         iter.SetInteger(it + 1);
         return true;
     case OT_CLASS:
-    case OT_INSTANCE: {
+    case OT_INSTANCE:
+    {
         SQObjectPtr mm;
-        if (container._type == OT_INSTANCE && GetMetaMethod(container, MT_NEXTI, mm)) {
+        if (container._type == OT_INSTANCE && GetMetaMethod(container, MT_NEXTI, mm))
+        {
             SQObjectPtr prev(iter), next;
             if (!CallMetaMethod(mm, container, &prev, 1, next))
                 throw SQVMError();

@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <string>
 
-namespace {
-struct tNativeObject {
+namespace
+{
+struct tNativeObject
+{
     SQInteger m_value;
 };
 
@@ -76,7 +78,8 @@ void Print(HSQUIRRELVM v, const SQChar* fmt, ...)
     static_cast<std::string*>(sq_getforeignptr(v))->append(buf);
 }
 
-class SqApiTest : public ::testing::Test {
+class SqApiTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -147,7 +150,8 @@ TEST_F(SqApiTest, ReleaseHookRunsForCyclesAndAtClose)
 
 TEST_F(SqApiTest, DroppedGeneratorReleasesItsCapturedLocals)
 {
-    ASSERT_TRUE(Run("function g() { local o = Native(1); local f = @() o; yield 1; } local it = g(); resume it; it = null;"))
+    ASSERT_TRUE(
+        Run("function g() { local o = Native(1); local f = @() o; yield 1; } local it = g(); resume it; it = null;"))
         << m_error;
     EXPECT_EQ(g_released, 1);
 }
@@ -260,7 +264,8 @@ std::string g_errorFunction;
 SQInteger RecordError(HSQUIRRELVM v)
 {
     SQStackInfos si;
-    if (SQ_SUCCEEDED(sq_stackinfos(v, 1, &si))) {
+    if (SQ_SUCCEEDED(sq_stackinfos(v, 1, &si)))
+    {
         g_errorLine = si.line;
         g_errorFunction = si.funcname;
     }
@@ -323,7 +328,8 @@ TEST_F(SqApiTest, CallsAndSlotAccess)
     EXPECT_EQ(sq_getsize(m_vm, -1), 2);
     SQInteger total = 0;
     sq_pushnull(m_vm);
-    while (SQ_SUCCEEDED(sq_next(m_vm, -2))) {
+    while (SQ_SUCCEEDED(sq_next(m_vm, -2)))
+    {
         SQInteger value = 0;
         sq_getinteger(m_vm, -1, &value);
         total += value;
@@ -381,7 +387,8 @@ TEST_F(SqApiTest, InstructionBudgetStopsRunawayScripts)
 TEST_F(SqApiTest, ArraysThroughTheApi)
 {
     sq_newarray(m_vm, 0);
-    for (SQInteger i = 0; i < 3; ++i) {
+    for (SQInteger i = 0; i < 3; ++i)
+    {
         sq_pushinteger(m_vm, i * 10);
         sq_arrayappend(m_vm, -2);
     }

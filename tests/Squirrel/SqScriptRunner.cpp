@@ -6,7 +6,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace {
+namespace
+{
 void CapturePrint(HSQUIRRELVM v, const SQChar* fmt, ...)
 {
     char buf[4096];
@@ -31,13 +32,18 @@ tSqRunResult RunSqSnippet(const std::string& code)
     sq_setforeignptr(v, &result);
     sq_setprintfunc(v, CapturePrint, CapturePrint);
     sq_setcompilererrorhandler(v, CaptureCompileError);
-    if (SQ_SUCCEEDED(sq_compilebuffer(v, code.data(), SQInteger(code.size()), "snippet", SQTrue))) {
+    if (SQ_SUCCEEDED(sq_compilebuffer(v, code.data(), SQInteger(code.size()), "snippet", SQTrue)))
+    {
         sq_pushroottable(v);
-        if (SQ_SUCCEEDED(sq_call(v, 1, SQFalse, SQFalse))) {
+        if (SQ_SUCCEEDED(sq_call(v, 1, SQFalse, SQFalse)))
+        {
             result.m_ok = true;
-        } else {
+        }
+        else
+        {
             sq_getlasterror(v);
-            if (SQ_SUCCEEDED(sq_tostring(v, -1))) {
+            if (SQ_SUCCEEDED(sq_tostring(v, -1)))
+            {
                 const SQChar* msg = "";
                 sq_getstring(v, -1, &msg);
                 result.m_error = msg;

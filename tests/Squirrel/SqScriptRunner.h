@@ -4,7 +4,8 @@
 
 #include <string>
 
-struct tSqRunResult {
+struct tSqRunResult
+{
     bool m_ok = false;
     std::string m_output; // everything `print` wrote
     std::string m_error;  // compile or runtime error message when !m_ok
@@ -13,13 +14,15 @@ struct tSqRunResult {
 tSqRunResult RunSqSnippet(const std::string& code);
 
 // One row of a snippet table: the script and the printed output (or error text) it must give.
-struct tSqCase {
+struct tSqCase
+{
     const char* m_name;
     const char* m_code;
     const char* m_expected;
 };
 
 // Prints the case name for parameterised test names.
-struct tSqCaseName {
+struct tSqCaseName
+{
     template <class P> std::string operator()(const P& info) const { return info.param.m_name; }
 };
