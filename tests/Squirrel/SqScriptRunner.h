@@ -2,6 +2,7 @@
 // only) and captures what it prints, or the compile/runtime error it stops with.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 struct tSqRunResult
@@ -20,6 +21,9 @@ struct tSqCase
     const char* m_code;
     const char* m_expected;
 };
+
+// Shows the case by name in test listings and failure messages instead of its raw bytes.
+inline void PrintTo(const tSqCase& c, std::ostream* os) { *os << c.m_name; }
 
 // Prints the case name for parameterised test names.
 struct tSqCaseName
