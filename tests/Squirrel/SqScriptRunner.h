@@ -23,7 +23,10 @@ struct tSqCase
 };
 
 // Shows the case by name in test listings and failure messages instead of its raw bytes.
-inline void PrintTo(const tSqCase& c, std::ostream* os) { *os << c.m_name; }
+inline void PrintTo(const tSqCase& c, std::ostream* os)
+{
+    *os << c.m_name;
+}
 
 // Prints the case name for parameterised test names.
 struct tSqCaseName
