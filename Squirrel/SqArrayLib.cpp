@@ -1,7 +1,5 @@
 // Default delegates of arrays, classes and instances.
-#include "SqVM.h"
-
-SQInteger PushStackInfos(SQVM* v, SQVM* t, SQInteger level);
+#include "SqDelegates.h"
 
 namespace
 {
@@ -251,43 +249,6 @@ SQInteger array_find(HSQUIRRELVM v)
         if (v->IsEqual(a[i], ARG(2)))
             return Return(v, SQObjectPtr(SQInteger(i)));
     return 0;
-}
-
-SQInteger obj_tostring(HSQUIRRELVM v)
-{
-    SQObjectPtr s;
-    v->ToString(ARG(1), s);
-    return Return(v, s);
-}
-
-SQInteger obj_weakref(HSQUIRRELVM v)
-{
-    sq_weakref(v, 1);
-    return 1;
-}
-
-SQInteger obj_rawget(HSQUIRRELVM v)
-{
-    SQObjectPtr self = ARG(1), res;
-    if (!v->Get(self, ARG(2), res, true, false))
-        v->Raise("the index '%s' does not exist", v->PrintObject(ARG(2)).c_str());
-    return Return(v, res);
-}
-
-SQInteger obj_rawset(HSQUIRRELVM v)
-{
-    SQObjectPtr self = ARG(1);
-    if (self._type == OT_CLASS)
-        v->NewSlot(self, ARG(2), ARG(3), false);
-    else
-        v->Set(self, ARG(2), ARG(3), true);
-    return Return(v, self);
-}
-
-SQInteger obj_rawin(HSQUIRRELVM v)
-{
-    SQObjectPtr ignored, self = ARG(1);
-    return Return(v, SQObjectPtr(v->Get(self, ARG(2), ignored, true, false)));
 }
 
 SQInteger class_instance(HSQUIRRELVM v)

@@ -1,5 +1,5 @@
 // Base library functions that live in the VM (print, assert, compilestring, newthread, ...).
-#include "SqVM.h"
+#include "SqDelegates.h"
 
 #include <cstring>
 

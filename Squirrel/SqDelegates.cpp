@@ -1,15 +1,12 @@
 // Default delegates of numbers, strings, tables, weak references, functions, generators and
 // threads. Arrays, classes and instances have theirs in SqArrayLib.cpp.
-#include "SqVM.h"
+#include "SqDelegates.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-SQInteger PushStackInfos(SQVM* v, SQVM* t, SQInteger level);
-void AddArrayDelegates(SQSharedState* ss);
 
 namespace
 {
@@ -38,23 +35,11 @@ SQInteger number_tointeger(HSQUIRRELVM v)
     const SQObject& o = ARG(1);
     return Return(v, SQObjectPtr(o._type == OT_BOOL ? _integer(o) : ToInteger(o)));
 }
-SQInteger obj_tostring(HSQUIRRELVM v)
-{
-    SQObjectPtr s;
-    v->ToString(ARG(1), s);
-    return Return(v, s);
-}
 SQInteger number_tochar(HSQUIRRELVM v)
 {
     char c = char(ToInteger(ARG(1)));
     return Return(v, MakeString(v->m_ss->NewString(&c, 1)));
 }
-SQInteger obj_weakref(HSQUIRRELVM v)
-{
-    sq_weakref(v, 1);
-    return 1;
-}
-
 // string
 SQInteger string_len(HSQUIRRELVM v)
 {
@@ -142,49 +127,12 @@ SQInteger table_len(HSQUIRRELVM v)
     return Return(v, SQObjectPtr(_table(ARG(1))->Len()));
 }
 
-SQInteger obj_rawget(HSQUIRRELVM v)
-{
-    SQObjectPtr self = ARG(1), res;
-    if (!v->Get(self, ARG(2), res, true, false))
-        v->Raise("the index '%s' does not exist", v->PrintObject(ARG(2)).c_str());
-    return Return(v, res);
-}
-
-SQInteger obj_rawset(HSQUIRRELVM v)
-{
-    SQObjectPtr self = ARG(1);
-    if (self._type == OT_TABLE)
-    {
-        if (ARG(2)._type == OT_NULL)
-            v->Raise("null cannot be used as index");
-        _table(self)->NewSlot(ARG(2), ARG(3));
-    }
-    else if (self._type == OT_CLASS)
-    {
-        v->NewSlot(self, ARG(2), ARG(3), false);
-    }
-    else
-    {
-        v->Set(self, ARG(2), ARG(3), true);
-    }
-    return Return(v, self);
-}
-
 SQInteger table_rawdelete(HSQUIRRELVM v)
 {
     SQObjectPtr res;
     if (_table(ARG(1))->Get(ARG(2), res))
         _table(ARG(1))->Remove(ARG(2));
     return Return(v, res);
-}
-
-SQInteger obj_rawin(HSQUIRRELVM v)
-{
-    SQObjectPtr ignored;
-    SQObjectPtr self = ARG(1);
-    bool r =
-        self._type == OT_TABLE ? _table(self)->Find(ARG(2)) != nullptr : v->Get(self, ARG(2), ignored, true, false);
-    return Return(v, SQObjectPtr(r));
 }
 
 SQInteger table_clear(HSQUIRRELVM v)
@@ -475,6 +423,56 @@ const SQRegEntry kWeakrefDelegate[] = {{"ref", weakref_ref, 1, "r"},
                                        {"tostring", obj_tostring, 1, "."},
                                        {nullptr, nullptr, 0, nullptr}};
 } // namespace
+
+SQInteger obj_tostring(HSQUIRRELVM v)
+{
+    SQObjectPtr s;
+    v->ToString(ARG(1), s);
+    return Return(v, s);
+}
+
+SQInteger obj_weakref(HSQUIRRELVM v)
+{
+    sq_weakref(v, 1);
+    return 1;
+}
+
+SQInteger obj_rawget(HSQUIRRELVM v)
+{
+    SQObjectPtr self = ARG(1), res;
+    if (!v->Get(self, ARG(2), res, true, false))
+        v->Raise("the index '%s' does not exist", v->PrintObject(ARG(2)).c_str());
+    return Return(v, res);
+}
+
+SQInteger obj_rawset(HSQUIRRELVM v)
+{
+    SQObjectPtr self = ARG(1);
+    if (self._type == OT_TABLE)
+    {
+        if (ARG(2)._type == OT_NULL)
+            v->Raise("null cannot be used as index");
+        _table(self)->NewSlot(ARG(2), ARG(3));
+    }
+    else if (self._type == OT_CLASS)
+    {
+        v->NewSlot(self, ARG(2), ARG(3), false);
+    }
+    else
+    {
+        v->Set(self, ARG(2), ARG(3), true);
+    }
+    return Return(v, self);
+}
+
+SQInteger obj_rawin(HSQUIRRELVM v)
+{
+    SQObjectPtr ignored;
+    SQObjectPtr self = ARG(1);
+    bool r =
+        self._type == OT_TABLE ? _table(self)->Find(ARG(2)) != nullptr : v->Get(self, ARG(2), ignored, true, false);
+    return Return(v, SQObjectPtr(r));
+}
 
 void InitDefaultDelegates(SQSharedState* ss)
 {

@@ -43,6 +43,18 @@ inline void ReleaseObject(SQObjectType t, SQObjectValue v)
         DestroyObject(v.pRefCounted);
 }
 
+// Points the counted `slot` at `value` (either may be null): takes a reference to the new object
+// before dropping the old one, so assigning an object to the slot that holds it is safe.
+template <class T> void AssignCounted(T*& slot, T* value)
+{
+    if (value)
+        ++value->m_ref;
+    T* old = slot;
+    slot = value;
+    if (old && --old->m_ref == 0)
+        DestroyObject(old);
+}
+
 // A counted handle. Copying adds a reference, destruction drops it.
 struct SQObjectPtr : public SQObject
 {

@@ -440,12 +440,7 @@ SQUserData::~SQUserData()
 
 void SQUserData::SetDelegate(SQTable* d)
 {
-    if (d)
-        ++d->m_ref;
-    SQTable* old = m_delegate;
-    m_delegate = d;
-    if (old && --old->m_ref == 0)
-        DestroyObject(old);
+    AssignCounted(m_delegate, d);
 }
 
 void SQUserData::Mark(std::vector<SQCollectable*>& gray)

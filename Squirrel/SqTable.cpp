@@ -140,12 +140,7 @@ SQInteger SQTable::Next(SQInteger it, SQObjectPtr& key, SQObjectPtr& val) const
 
 void SQTable::SetDelegate(SQTable* d)
 {
-    if (d)
-        ++d->m_ref;
-    SQTable* old = m_delegate;
-    m_delegate = d;
-    if (old && --old->m_ref == 0)
-        DestroyObject(old);
+    AssignCounted(m_delegate, d);
 }
 
 void SQTable::Mark(std::vector<SQCollectable*>& gray)
