@@ -148,34 +148,20 @@ void SQCompiler::CompoundAssign(Exp& e, SQOpcode op)
         e.m_kind = EKind::Value;
         return;
     }
-    switch (e.m_kind)
-    {
-    case EKind::Local:
-        m_fs->Emit(OP_GETLOCAL, e.m_index);
-        m_fs->Push();
-        break;
-    case EKind::Outer:
-        m_fs->Emit(OP_GETOUTER, e.m_index);
-        m_fs->Push();
-        break;
-    case EKind::Global:
-        m_fs->Emit(OP_GETGLOBAL, e.m_index);
-        m_fs->Push();
-        break;
-    case EKind::FieldK:
+    if (e.m_kind == EKind::Value)
+        Error("can't assign expression");
+    if (e.m_kind == EKind::FieldK)
+    { // keep the container for the store
         m_fs->Emit(OP_DUP);
         m_fs->Push();
-        m_fs->Emit(OP_GETK, e.m_index);
-        break;
-    case EKind::Field:
+    }
+    else if (e.m_kind == EKind::Field)
+    { // keep the container and the key for the store
         m_fs->Emit(OP_DUP2);
         m_fs->Push(2);
-        m_fs->Emit(OP_GET);
-        m_fs->Pop();
-        break;
-    case EKind::Value:
-        Error("can't assign expression");
     }
+    Exp current = e;
+    Resolve(current);
     Exp rhs = AssignExp();
     Resolve(rhs);
     m_fs->Emit(op);
