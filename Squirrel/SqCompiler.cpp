@@ -10,7 +10,7 @@ constexpr SQInteger kMaxNesting = 250;
 bool IsJump(SQOpcode op)
 {
     return op == OP_JMP || op == OP_JZ || op == OP_JNZ || op == OP_AND || op == OP_OR || op == OP_TRAP ||
-           op == OP_FOREACH || op == OP_JCMP;
+           op == OP_FOREACH || op == OP_JCMP || op == OP_JCMPL;
 }
 
 bool IsComparison(SQOpcode op)
@@ -70,11 +70,35 @@ void SQFuncState::EmitBinary(SQOpcode op)
         m_proto->m_code.back().op = op == OP_ADD ? OP_ADDI : OP_SUBI;
         return;
     }
+    if ((op == OP_MUL || op == OP_DIV || op == OP_MOD) && !m_proto->m_code.empty() && m_lastTarget < Pc() &&
+        m_proto->m_code.back().op == OP_LOADINT)
+    {
+        m_proto->m_code.back().op = OP_ARITHI;
+        m_proto->m_code.back().a = uint8_t(op);
+        return;
+    }
     Emit(op);
 }
 
 SQInteger SQFuncState::EmitJumpIfFalse()
 {
+    // `local op constant`, the usual loop test, becomes one instruction; the constant's load stays
+    // behind it as its operand.
+    std::vector<SQInstruction>& code = m_proto->m_code;
+    size_t n = code.size();
+    if (n >= 3 && m_lastTarget < Pc() - 2 && IsComparison(code[n - 1].op) && code[n - 3].op == OP_GETLOCAL &&
+        code[n - 3].b <= 0xFFFF && (code[n - 2].op == OP_LOADINT || code[n - 2].op == OP_LOADK))
+    {
+        SQInstruction& test = code[n - 3];
+        test.c = uint16_t(test.b);
+        test.a = uint8_t(code[n - 1].op);
+        test.op = OP_JCMPL;
+        test.b = 0;
+        code.pop_back();
+        m_proto->m_lines.pop_back();
+        NoteTarget(Pc()); // nothing may fold into the operand word
+        return Pc() - 2;
+    }
     if (!m_proto->m_code.empty() && m_lastTarget < Pc() && IsComparison(m_proto->m_code.back().op))
     {
         SQInstruction& last = m_proto->m_code.back();

@@ -43,6 +43,25 @@ inline SQInteger WrapMul(SQInteger a, SQInteger b)
 {
     return SQInteger(uint64_t(a) * uint64_t(b));
 }
+// Whether `x op y` holds, `op` being a comparison opcode.
+inline bool TestIntegers(SQInteger op, SQInteger x, SQInteger y)
+{
+    switch (op)
+    {
+    case OP_LT:
+        return x < y;
+    case OP_LE:
+        return x <= y;
+    case OP_GT:
+        return x > y;
+    case OP_GE:
+        return x >= y;
+    case OP_EQ:
+        return x == y;
+    default:
+        return x != y;
+    }
+}
 } // namespace
 
 void SQVM::GetGlobal(SQClosure* cl, const SQObject& self, const SQObject& key, SQObjectPtr& dest)
@@ -85,6 +104,13 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
     const SQInstruction* ip;
     const SQObjectPtr* K;
     SQObjectPtr tmp;
+    // `x op y` for any operands, `op` being a comparison opcode; may run metamethods or raise.
+    auto test = [this](SQInteger op, const SQObject& x, const SQObject& y)
+    {
+        if (op == OP_EQ || op == OP_NE)
+            return IsEqual(x, y) == (op == OP_EQ);
+        return TestIntegers(op, Compare(x, y), 0);
+    };
     SQSharedState* ss = m_ss;
 
 #define LOADFRAME()                                                                                                    \
@@ -115,7 +141,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
         &&L_OP_NEWARRAY,   &&L_OP_APPEND,     &&L_OP_NEWCLASS,  &&L_OP_CLASSMEMBER, &&L_OP_GETBASE,
         &&L_OP_FOREACH,    &&L_OP_TRAP,       &&L_OP_POPTRAP,   &&L_OP_THROW,       &&L_OP_CLOSE,
         &&L_OP_POPN,       &&L_OP_LOADCALLEE, &&L_OP_JCMP,      &&L_OP_SUBI,        &&L_OP_GETGLOBALTHIS,
-        &&L_OP_ARITHLOCAL,
+        &&L_OP_ARITHLOCAL, &&L_OP_JCMPL,      &&L_OP_ARITHI,
     };
     const SQInstruction* ins;
 #define CASE(op)                                                                                                       \
@@ -507,45 +533,32 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             {
                 bool r;
                 if (BothInt(sp[-2], sp[-1]))
-                {
-                    SQInteger x = _integer(sp[-2]), y = _integer(sp[-1]);
-                    switch (ins->a)
-                    {
-                    case OP_LT:
-                        r = x < y;
-                        break;
-                    case OP_LE:
-                        r = x <= y;
-                        break;
-                    case OP_GT:
-                        r = x > y;
-                        break;
-                    case OP_GE:
-                        r = x >= y;
-                        break;
-                    case OP_EQ:
-                        r = x == y;
-                        break;
-                    default:
-                        r = x != y;
-                        break;
-                    }
-                }
-                else if (ins->a == OP_EQ || ins->a == OP_NE)
-                {
-                    r = IsEqual(sp[-2], sp[-1]) == (ins->a == OP_EQ);
-                }
+                    r = TestIntegers(ins->a, _integer(sp[-2]), _integer(sp[-1]));
                 else
                 {
                     SAVE();
-                    SQInteger c = Compare(sp[-2], sp[-1]);
-                    r = ins->a == OP_LT ? c < 0 : ins->a == OP_LE ? c <= 0 : ins->a == OP_GT ? c > 0 : c >= 0;
+                    r = test(ins->a, sp[-2], sp[-1]);
                 }
                 POP1();
                 POP1();
                 if (!r)
                     ip = cl->m_proto->m_code.data() + ins->b;
                 DISPATCH();
+            }
+            CASE(OP_JCMPL)
+            {
+                const SQInstruction& y = *ip; // the operand word
+                bool r;
+                if (stk[ins->c]._type == OT_INTEGER && y.op == OP_LOADINT)
+                    r = TestIntegers(ins->a, _integer(stk[ins->c]), y.b);
+                else
+                {
+                    SAVE();
+                    SQObjectPtr x = stk[ins->c];
+                    r = test(ins->a, x, y.op == OP_LOADINT ? SQObjectPtr(SQInteger(y.b)) : K[y.b]);
+                }
+                ip = r ? ip + 1 : cl->m_proto->m_code.data() + ins->b;
+                NEXT();
             }
             CASE(OP_CMP3)
             SAVE();
@@ -676,6 +689,17 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                     sp[-1] = stk[ins->b];
                 DISPATCH();
             }
+            CASE(OP_ARITHI)
+            if (sp[-1]._type == OT_INTEGER && (ins->a == OP_MUL || ins->b > 0))
+            {
+                SQInteger x = _integer(sp[-1]);
+                _integer(sp[-1]) = ins->a == OP_MUL ? WrapMul(x, ins->b) : ins->a == OP_DIV ? x / ins->b : x % ins->b;
+                DISPATCH();
+            }
+            SAVE();
+            Arith(SQOpcode(ins->a), sp[-1], SQObjectPtr(SQInteger(ins->b)), tmp);
+            sp[-1] = std::move(tmp);
+            NEXT();
             CASE(OP_SUBI)
             if (sp[-1]._type == OT_INTEGER)
             {

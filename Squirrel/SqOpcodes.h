@@ -88,6 +88,9 @@ enum SQOpcode : uint8_t
     OP_SUBI,          // (x -> x - b)
     OP_GETGLOBALTHIS, // (-> global k, this) for calls of global functions
     OP_ARITHLOCAL,    // (v -> slot b) slot b = slot b <arith opcode a> v; with c = 1 (v ->)
+    OP_JCMPL,         // jump to b unless `slot c op y`, op being comparison opcode a; y is given by the
+                      // OP_LOADINT or OP_LOADK that follows, which is skipped, never run
+    OP_ARITHI,        // (x -> x op b) for arith opcode a (multiply, divide, modulo)
     OP_COUNT
 };
 

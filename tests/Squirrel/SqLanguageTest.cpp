@@ -85,6 +85,16 @@ const tSqCase kStatements[] = {
     {"Const", "const C = 3; const S = \"s\"; print(C + S)", "3s"},
     {"Enum", "enum E { A, B = 5, C } print(E.A + \" \" + E.B + \" \" + E.C)", "0 5 6"},
     {"LocalScopes", "local a = 1; { local a = 2; print(a); } print(a)", "21"},
+    {"TestsOfALocalAgainstAConstant",
+     "local f = 1.5, s = \"b\", n = null, big = 4000000000; if (f < 2) print(\"a\"); if (f >= 1.5) print(\"b\"); "
+     "if (s < \"c\") print(\"c\"); if (s == \"b\") print(\"d\"); if (n == null) print(\"e\");"
+     "if (f != 1.5) print(\"x\"); if (big > 3000000000) print(\"f\"); if (big <= 3000000000) print(\"y\");",
+     "abcdef"},
+    {"LoopCounterTurnsFloat", "local k = 0; for (local i = 0; i < 3; i += 0.5) k++; print(k)", "6"},
+    {"ArithmeticWithAConstant",
+     "local a = 7, b = -7, c = 7.5; print(a % 3 + \" \" + b % 3 + \" \" + b / 2 + \" \" + c % 2 + \" \" + a * 3 + "
+     "\" \" + c / 2 + \" \" + a % -3 + \" \" + a / -2 + \" \" + (0x4000000000000000 * 4))",
+     "1 -1 -3 1.5 21 3.75 1 -3 0"},
 };
 INSTANTIATE_TEST_SUITE_P(Statements, SqLanguageTest, ::testing::ValuesIn(kStatements), tSqCaseName());
 
