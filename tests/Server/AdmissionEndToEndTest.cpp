@@ -15,7 +15,7 @@ constexpr int kTimeoutMs = 10000; // generous: the machine is shared
 constexpr uint8_t kGame = 2;      // gta:vc
 const char kFileContent[] = "handling data the client must prove";
 
-const char* const kNetworkModes[] = {"-disablemultithreaded", "-multithreaded"};
+const std::string kNetworkModes[] = {"-disablemultithreaded", "-multithreaded"};
 
 // The server in one network mode, with a password, a minimum client version and one anticheat file.
 class AdmissionServer : public ServerProcess
@@ -75,10 +75,10 @@ protected:
     uint16_t m_Port = 0;
 };
 
-class AdmissionEndToEnd : public AdmissionServer, public testing::WithParamInterface<const char*>
+class AdmissionEndToEnd : public AdmissionServer, public testing::WithParamInterface<std::string>
 {
 protected:
-    const char* Mode() const override { return GetParam(); }
+    const char* Mode() const override { return GetParam().c_str(); }
 };
 
 // Pumps until the client holds at least Count messages.
@@ -321,7 +321,7 @@ TEST_P(AdmissionEndToEnd, FullServerRefusesTheNextClient)
 }
 
 INSTANTIATE_TEST_SUITE_P(NetworkModes, AdmissionEndToEnd, testing::ValuesIn(kNetworkModes),
-                         [](const testing::TestParamInfo<const char*>& Info) { return std::string(Info.param + 1); });
+                         [](const testing::TestParamInfo<std::string>& Info) { return Info.param.substr(1); });
 
 struct RefusalCase
 {
@@ -359,10 +359,10 @@ const RefusalCase kRefusalCases[] = {
 };
 
 class AdmissionRefusal : public AdmissionServer,
-                         public testing::WithParamInterface<std::tuple<const char*, RefusalCase>>
+                         public testing::WithParamInterface<std::tuple<std::string, RefusalCase>>
 {
 protected:
-    const char* Mode() const override { return std::get<0>(GetParam()); }
+    const char* Mode() const override { return std::get<0>(GetParam()).c_str(); }
 };
 
 TEST_P(AdmissionRefusal, RefusesWithTheReasonOrAdmits)
@@ -387,6 +387,6 @@ TEST_P(AdmissionRefusal, RefusesWithTheReasonOrAdmits)
 
 INSTANTIATE_TEST_SUITE_P(Requests, AdmissionRefusal,
                          testing::Combine(testing::ValuesIn(kNetworkModes), testing::ValuesIn(kRefusalCases)),
-                         [](const testing::TestParamInfo<std::tuple<const char*, RefusalCase>>& Info)
-                         { return std::string(std::get<0>(Info.param) + 1) + "_" + std::get<1>(Info.param).m_Name; });
+                         [](const testing::TestParamInfo<std::tuple<std::string, RefusalCase>>& Info)
+                         { return std::get<0>(Info.param).substr(1) + "_" + std::get<1>(Info.param).m_Name; });
 } // namespace
