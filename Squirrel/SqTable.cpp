@@ -23,6 +23,7 @@ SQTable::SQTable(SQSharedState* ss, SQInteger capacity) : SQCollectable(ss)
 SQTable::~SQTable()
 {
     SetDelegate(nullptr);
+    delete[] m_array;
     delete[] m_nodes;
 }
 
@@ -31,10 +32,73 @@ SQTable* SQTable::Create(SQSharedState* ss, SQInteger capacity)
     return new SQTable(ss, capacity);
 }
 
+void SQTable::SetArraySlot(size_t k, const SQObject& key, const SQObject& val)
+{
+    Node& n = m_array[k];
+    if (n.key._type == OT_NULL)
+    {
+        n.key = key;
+        ++m_count;
+        ++m_arrayCount;
+    }
+    n.val = val;
+}
+
+void SQTable::GrowArray()
+{
+    if (m_arraySize == m_arrayCapacity)
+    {
+        size_t capacity = m_arrayCapacity ? m_arrayCapacity * 2 : 4;
+        Node* grown = new Node[capacity];
+        for (size_t i = 0; i < m_arraySize; ++i)
+        {
+            grown[i].key = std::move(m_array[i].key);
+            grown[i].val = std::move(m_array[i].val);
+        }
+        delete[] m_array;
+        m_array = grown;
+        m_arrayCapacity = capacity;
+    }
+    ++m_arraySize;
+}
+
+void SQTable::AdoptFromHash()
+{
+    while (m_count > m_arrayCount)
+    {
+        SQObjectPtr key{SQInteger(m_arraySize)};
+        Node* n = FindInHash(key);
+        if (!n)
+            return;
+        SQObjectPtr val = std::move(n->val);
+        n->key.Null();
+        n->val.SetBool(true);
+        --m_count;
+        GrowArray();
+        SetArraySlot(m_arraySize - 1, key, val);
+    }
+}
+
 void SQTable::NewSlot(const SQObject& key, const SQObject& val)
 {
+    if (key._type == OT_INTEGER && SQUnsignedInteger(_integer(key)) <= m_arraySize)
+    {
+        size_t k = size_t(_integer(key));
+        if (k < m_arraySize)
+        {
+            SetArraySlot(k, key, val);
+            return;
+        }
+        if (!FindInHash(key)) // the next key after the array part
+        {
+            GrowArray();
+            SetArraySlot(k, key, val);
+            AdoptFromHash();
+            return;
+        }
+    }
     if ((m_used + 1) * 4 > (m_mask + 1) * 3)
-        Rehash(m_count * 2 + 2 > m_mask + 1 ? (m_mask + 1) * 2 : m_mask + 1);
+        Rehash((m_count - m_arrayCount) * 2 + 2 > m_mask + 1 ? (m_mask + 1) * 2 : m_mask + 1);
     // One probe: the key's own slot if present, else the first deleted or empty slot met.
     Node* freeSlot = nullptr;
     for (size_t i = HashKey(key) & m_mask;; i = (i + 1) & m_mask)
@@ -71,13 +135,27 @@ bool SQTable::Remove(const SQObject& key)
     if (!n)
         return false;
     n->key.Null();
-    n->val.SetBool(true);
+    if (key._type == OT_INTEGER && SQUnsignedInteger(_integer(key)) < m_arraySize)
+    { // an array hole needs no tombstone
+        n->val.Null();
+        --m_arrayCount;
+    }
+    else
+    {
+        n->val.SetBool(true);
+    }
     --m_count;
     return true;
 }
 
 void SQTable::Clear()
 {
+    for (size_t i = 0; i < m_arraySize; ++i)
+    {
+        m_array[i].key.Null();
+        m_array[i].val.Null();
+    }
+    m_arraySize = m_arrayCount = 0;
     for (size_t i = 0; i <= m_mask; ++i)
     {
         m_nodes[i].key.Null();
@@ -92,7 +170,8 @@ void SQTable::Rehash(size_t newSize)
     size_t oldSize = m_mask + 1;
     m_nodes = new Node[newSize];
     m_mask = newSize - 1;
-    m_count = m_used = 0;
+    m_count = m_arrayCount;
+    m_used = 0;
     for (size_t i = 0; i < oldSize; ++i)
     {
         Node& n = old[i];
@@ -116,7 +195,10 @@ void SQTable::Rehash(size_t newSize)
 
 SQTable* SQTable::Clone() const
 {
-    SQTable* t = new SQTable(m_ss, SQInteger(m_count));
+    SQTable* t = new SQTable(m_ss, SQInteger(m_count - m_arrayCount));
+    for (size_t i = 0; i < m_arraySize; ++i)
+        if (m_array[i].key._type != OT_NULL)
+            t->NewSlot(m_array[i].key, m_array[i].val);
     for (size_t i = 0; i <= m_mask; ++i)
         if (m_nodes[i].key._type != OT_NULL)
             t->NewSlot(m_nodes[i].key, m_nodes[i].val);
@@ -126,12 +208,13 @@ SQTable* SQTable::Clone() const
 
 SQInteger SQTable::Next(SQInteger it, SQObjectPtr& key, SQObjectPtr& val) const
 {
-    for (size_t i = size_t(it); i <= m_mask; ++i)
+    for (size_t i = size_t(it); i < m_arraySize + m_mask + 1; ++i)
     {
-        if (m_nodes[i].key._type != OT_NULL)
+        const Node& n = i < m_arraySize ? m_array[i] : m_nodes[i - m_arraySize];
+        if (n.key._type != OT_NULL)
         {
-            key = m_nodes[i].key;
-            val = m_nodes[i].val;
+            key = n.key;
+            val = n.val;
             return SQInteger(i) + 1;
         }
     }
@@ -145,6 +228,8 @@ void SQTable::SetDelegate(SQTable* d)
 
 void SQTable::Mark(std::vector<SQCollectable*>& gray)
 {
+    for (size_t i = 0; i < m_arraySize; ++i)
+        MarkObject(m_array[i].val, gray); // array keys are integers
     for (size_t i = 0; i <= m_mask; ++i)
     {
         MarkObject(m_nodes[i].key, gray);

@@ -1,6 +1,8 @@
-// Tables: open-addressing hash maps (linear probing, power-of-two size) from any non-null key to a
-// value, with an optional delegate. Integer 1 and float 1.0 are different keys. Iteration walks
-// the slot array, so an iterator is a slot index; rehashing during iteration reorders slots.
+// Tables: maps from any non-null key to a value, with an optional delegate. Integer keys counted up
+// from 0 live in an array part indexed by the key; all others in an open-addressing hash part
+// (linear probing, power-of-two size). Integer 1 and float 1.0 are different keys. Iteration walks
+// the array part, then the hash slots, so an iterator is a position in that walk; inserting during
+// iteration may reorder it, removing never does.
 #pragma once
 
 #include "SqString.h"
@@ -48,6 +50,15 @@ struct SQTable : public SQCollectable
 
     Node* Find(const SQObject& key) const
     {
+        if (key._type == OT_INTEGER && SQUnsignedInteger(_integer(key)) < m_arraySize)
+        {
+            Node* n = &m_array[size_t(_integer(key))];
+            return n->key._type == OT_NULL ? nullptr : n;
+        }
+        return FindInHash(key);
+    }
+    Node* FindInHash(const SQObject& key) const
+    {
         SQHash h = HashKey(key);
         size_t mask = m_mask;
         for (size_t i = h & mask;; i = (i + 1) & mask)
@@ -76,12 +87,22 @@ struct SQTable : public SQCollectable
     void Finalize() override;
     SQObjectType GetType() const override { return OT_TABLE; }
 
+    Node* m_array = nullptr; // the slot of integer key k < m_arraySize is m_array[k]; a null key is a hole
+    size_t m_arraySize = 0;
+    size_t m_arrayCapacity = 0;
+    size_t m_arrayCount = 0; // live slots of the array part
     Node* m_nodes = nullptr;
     size_t m_mask = 0;
-    size_t m_count = 0; // live slots
-    size_t m_used = 0;  // live and deleted slots
+    size_t m_count = 0; // live slots of both parts
+    size_t m_used = 0;  // live and deleted slots of the hash part
     SQTable* m_delegate = nullptr;
 
 private:
     void Rehash(size_t newSize);
+    // Stores into array slot `k`, filling a hole if it is one.
+    void SetArraySlot(size_t k, const SQObject& key, const SQObject& val);
+    // Makes room for key m_arraySize and takes it into the array part, as a hole.
+    void GrowArray();
+    // Moves the keys that now continue the array part out of the hash part.
+    void AdoptFromHash();
 };

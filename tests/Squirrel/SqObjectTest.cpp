@@ -149,6 +149,33 @@ const tSqCase kDefaultDelegates[] = {
 };
 INSTANTIATE_TEST_SUITE_P(DefaultDelegates, SqObjectTest, ::testing::ValuesIn(kDefaultDelegates), tSqCaseName());
 
+// Integer keys counted up from 0 are stored apart from the others; none of that may show.
+const tSqCase kTableKeys[] = {
+    {"IntegerAndFloatKeysDiffer", "local t = {}; t[1] <- \"i\"; t[1.0] <- \"f\"; print(t[1] + t[1.0] + t.len())",
+     "if2"},
+    {"DeleteDuringForeach",
+     "local t = {}; for (local i = 0; i < 10; i++) t[i] <- i; local s = 0; foreach (k, v in t) { delete t[k]; s += v; } "
+     "print(s + \" \" + t.len())",
+     "45 0"},
+    {"KeysInAnyOrder",
+     "local t = {}; t[2] <- \"c\"; t[1] <- \"b\"; t[0] <- \"a\"; t[-1] <- \"z\"; t[3] <- \"d\"; local n = 0; "
+     "foreach (k, v in t) n += k; print(t[0] + t[1] + t[2] + t[3] + t[-1] + \" \" + t.len() + \" \" + n)",
+     "abcdz 5 5"},
+    {"HoleRefilled",
+     "local t = {}; for (local i = 0; i < 5; i++) t[i] <- i; delete t[2]; print((2 in t) + \" \" + t.len()); "
+     "t[2] <- 9; print(\" \" + t[2] + \" \" + t.len())",
+     "false 4 9 5"},
+    {"CloneAndClear",
+     "local t = {}; for (local i = 0; i < 6; i++) t[i] <- i * i; delete t[3]; local c = clone t; t.clear(); "
+     "print(c.len() + \" \" + c[5] + \" \" + (3 in c) + \" \" + t.len()); t[0] <- 1; print(\" \" + t.len())",
+     "5 25 false 0 1"},
+    {"CyclesThroughIntegerKeysAreCollected",
+     "local t = {}; for (local i = 0; i < 100; i++) t[i] <- [t]; local w = t.weakref(); t = null; collectgarbage(); "
+     "print(w.ref())",
+     "null"},
+};
+INSTANTIATE_TEST_SUITE_P(TableKeys, SqObjectTest, ::testing::ValuesIn(kTableKeys), tSqCaseName());
+
 // Scripts that must stop with an error whose message contains the expected text.
 class SqErrorTest : public ::testing::TestWithParam<tSqCase>
 {
