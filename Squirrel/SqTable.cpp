@@ -51,9 +51,11 @@ void SQTable::GrowArray()
         size_t capacity = m_arrayCapacity ? m_arrayCapacity * 2 : 4;
         Node* grown = new Node[capacity];
         for (size_t i = 0; i < m_arraySize; ++i)
-        {
-            grown[i].key = std::move(m_array[i].key);
-            grown[i].val = std::move(m_array[i].val);
+        { // the slots move bit for bit, their references with them; the old ones are left null
+            static_cast<SQObject&>(grown[i].key) = m_array[i].key;
+            static_cast<SQObject&>(grown[i].val) = m_array[i].val;
+            m_array[i].key._type = OT_NULL;
+            m_array[i].val._type = OT_NULL;
         }
         delete[] m_array;
         m_array = grown;
