@@ -406,7 +406,8 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 SAVE();
                 if (fn->_type == OT_CLOSURE)
                 {
-                    if (StartCall(_closure(*fn), base, nargs, target, false))
+                    if (StartPlainCall(_closure(*fn), base, nargs, target) ||
+                        StartCall(_closure(*fn), base, nargs, target, false))
                     {
                         LOADFRAME();
                     }
@@ -764,7 +765,8 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 m_top = sp - m_stack;
                 for (SQInteger t = 0; t < ci->m_traps; ++t)
                     m_traps.pop_back();
-                CloseOuters(ci->m_base);
+                if (m_openOuters && m_openOuters->m_slot >= ci->m_base)
+                    CloseOuters(ci->m_base);
                 bool root = ci->m_root;
                 SQInteger target = ci->m_target;
                 SQInteger floor = root ? ci->m_base : target + 1;

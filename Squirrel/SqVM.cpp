@@ -413,14 +413,7 @@ bool SQVM::StartCall(SQClosure* c, SQInteger base, SQInteger nargs, SQInteger ta
         }
         return false;
     }
-    SQCallInfo ci;
-    ci.m_callee._type = OT_CLOSURE;
-    ci.m_callee._unVal.pClosure = c;
-    ci.m_ip = p->m_code.data();
-    ci.m_base = base;
-    ci.m_target = target;
-    ci.m_root = root;
-    m_calls.push_back(ci);
+    PushFrame(c, base, target, root);
     m_top = top;
     return true;
 }

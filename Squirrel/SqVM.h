@@ -21,6 +21,50 @@ struct SQCallInfo
     bool m_root = false;                // returning from this frame leaves Execute
 };
 
+// The call frames of a thread. A frame never moves once pushed (the interpreter points at it) and
+// popped frames keep their storage, so call chains going up and down allocate nothing.
+class SQCallStack
+{
+public:
+    SQCallStack() = default;
+    SQCallStack(const SQCallStack&) = delete; // m_end points into m_frames
+    SQCallStack& operator=(const SQCallStack&) = delete;
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    SQCallInfo& back() { return *(m_end - 1); }
+    SQCallInfo& operator[](size_t i) { return m_frames[i]; }
+    void push_back(const SQCallInfo& ci)
+    {
+        if (m_end == m_frames.end())
+        {
+            m_frames.push_back(ci);
+            m_end = m_frames.end(); // growing a deque invalidates its iterators, not its elements
+        }
+        else
+        {
+            *m_end++ = ci;
+        }
+        ++m_size;
+    }
+    void pop_back()
+    {
+        --m_end;
+        --m_size;
+    }
+    void clear()
+    {
+        m_end = m_frames.begin();
+        m_size = 0;
+    }
+    std::deque<SQCallInfo>::const_iterator begin() const { return m_frames.begin(); }
+    std::deque<SQCallInfo>::const_iterator end() const { return m_end; }
+
+private:
+    std::deque<SQCallInfo> m_frames;
+    std::deque<SQCallInfo>::iterator m_end = m_frames.end(); // past the frames in use; the rest are spare
+    size_t m_size = 0;
+};
+
 struct SQTrap
 {
     SQInteger m_stackDepth; // absolute
@@ -71,7 +115,7 @@ struct SQVM : public SQCollectable
         return idx >= 0 ? m_stack[m_stackBase + idx - 1] : m_stack[m_top + idx];
     }
 
-    std::deque<SQCallInfo> m_calls; // a deque: frames never move while the interpreter points at them
+    SQCallStack m_calls;
     std::vector<SQTrap> m_traps;
     SQOuter* m_openOuters = nullptr;
     SQObjectPtr m_root;
@@ -145,6 +189,30 @@ private:
     bool CallNative(SQNativeClosure* nc, SQInteger nargs, SQInteger base, SQObjectPtr& result);
     // Pushes a frame for a script closure; false when it was a generator (result set instead).
     bool StartCall(SQClosure* c, SQInteger base, SQInteger nargs, SQInteger target, bool root);
+    // Pushes the frame of `c` for a call that StartCall would make as it stands: exactly its
+    // parameters, no varargs, environment or generator, and room on both stacks. False, pushing
+    // nothing, for any other call.
+    bool StartPlainCall(SQClosure* c, SQInteger base, SQInteger nargs, SQInteger target)
+    {
+        const SQFunctionProto* p = c->m_proto;
+        if (nargs != p->m_nparams || p->m_varargs || p->m_generator || c->m_env ||
+            base + nargs + p->m_stackSize + 4 > m_stackInit || m_calls.size() >= kMaxCalls ||
+            c->m_outers.size() != p->m_outers.size() || SQInteger(c->m_defaults.size()) != p->m_ndefaults)
+            return false;
+        PushFrame(c, base, target, false);
+        return true;
+    }
+    void PushFrame(SQClosure* c, SQInteger base, SQInteger target, bool root)
+    {
+        SQCallInfo ci;
+        ci.m_callee._type = OT_CLOSURE;
+        ci.m_callee._unVal.pClosure = c;
+        ci.m_ip = c->m_proto->m_code.data();
+        ci.m_base = base;
+        ci.m_target = target;
+        ci.m_root = root;
+        m_calls.push_back(ci);
+    }
     bool Construct(SQClass* cls, SQInteger nargs, SQInteger base, SQObjectPtr& result);
     void Yield(SQCallInfo& ci);
     bool HandleError(SQInteger entryCalls);
