@@ -376,17 +376,13 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             {
                 SQObjectPtr& o = sp[-1];
                 const SQTable::Node* n = nullptr;
+                const SQObjectPtr* member = nullptr;
                 if (o._type == OT_TABLE)
                     n = _table(o)->Find(K[ins->b]);
                 if (n)
-                {
                     tmp = n->val;
-                }
-                else if (o._type == OT_INSTANCE && _instance(o)->m_class->m_members->Find(K[ins->b]))
-                {
-                    SAVE();
-                    _instance(o)->Get(K[ins->b], tmp);
-                }
+                else if (o._type == OT_INSTANCE && (member = InstanceMember(o, K[ins->b], false)) != nullptr)
+                    tmp = *member;
                 else
                 {
                     SAVE();
