@@ -2,6 +2,9 @@
 #include "SqTable.h"
 #include "SqState.h"
 
+#include <cstdlib>
+#include <new>
+
 namespace
 {
 size_t RoundCapacity(SQInteger capacity)
@@ -23,7 +26,9 @@ SQTable::SQTable(SQSharedState* ss, SQInteger capacity) : SQCollectable(ss)
 SQTable::~SQTable()
 {
     SetDelegate(nullptr);
-    delete[] m_array;
+    for (size_t i = 0; i < m_arrayCapacity; ++i)
+        m_array[i].~Node();
+    std::free(static_cast<void*>(m_array));
     delete[] m_nodes;
 }
 
@@ -49,16 +54,13 @@ void SQTable::GrowArray()
     if (m_arraySize == m_arrayCapacity)
     {
         size_t capacity = m_arrayCapacity ? m_arrayCapacity * 2 : 4;
-        Node* grown = new Node[capacity];
-        for (size_t i = 0; i < m_arraySize; ++i)
-        { // the slots move bit for bit, their references with them; the old ones are left null
-            static_cast<SQObject&>(grown[i].key) = m_array[i].key;
-            static_cast<SQObject&>(grown[i].val) = m_array[i].val;
-            m_array[i].key._type = OT_NULL;
-            m_array[i].val._type = OT_NULL;
-        }
-        delete[] m_array;
-        m_array = grown;
+        // A slot moves bit for bit, its references with it, so realloc may move (or remap) the block.
+        void* grown = std::realloc(static_cast<void*>(m_array), capacity * sizeof(Node));
+        if (!grown)
+            throw std::bad_alloc();
+        m_array = static_cast<Node*>(grown);
+        for (size_t i = m_arrayCapacity; i < capacity; ++i)
+            new (&m_array[i]) Node();
         m_arrayCapacity = capacity;
     }
     ++m_arraySize;

@@ -87,7 +87,9 @@ struct SQTable : public SQCollectable
     void Finalize() override;
     SQObjectType GetType() const override { return OT_TABLE; }
 
-    Node* m_array = nullptr; // the slot of integer key k < m_arraySize is m_array[k]; a null key is a hole
+    // The slot of integer key k < m_arraySize is m_array[k]; a null key is a hole. Allocated with
+    // malloc, m_arrayCapacity slots, all from m_arraySize on null.
+    Node* m_array = nullptr;
     size_t m_arraySize = 0;
     size_t m_arrayCapacity = 0;
     size_t m_arrayCount = 0; // live slots of the array part
