@@ -109,6 +109,28 @@ SQInteger SQFuncState::EmitJumpIfFalse()
     return Emit(OP_JZ);
 }
 
+void SQFuncState::EmitLoopBack(SQInteger testPc, SQInteger jz)
+{
+    std::vector<SQInstruction>& code = m_proto->m_code;
+    if (jz == testPc && code[size_t(jz)].op == OP_JCMPL)
+    {
+        SQInteger bodyStart = jz + 2; // past the test and its operand word
+        SQInstruction test = code[size_t(jz)];
+        test.a |= kJumpWhenTrue;
+        test.b = int32_t(bodyStart);
+        for (SQInstruction ins : {test, code[size_t(jz) + 1]})
+        {
+            code.push_back(ins);
+            m_proto->m_lines.push_back(m_proto->m_lines[size_t(jz)]);
+        }
+        NoteTarget(bodyStart);
+        NoteTarget(Pc()); // nothing may fold into the operand word
+        return;
+    }
+    Emit(OP_JMP, testPc);
+    NoteTarget(testPc);
+}
+
 SQInteger SQFuncState::Literal(const SQObject& o)
 {
     auto key = std::make_pair(int(o._type), o._unVal.raw);
@@ -465,8 +487,7 @@ void SQCompiler::WhileStatement()
     m_fs->Pop();
     BeginLoop(false);
     Statement();
-    m_fs->Emit(OP_JMP, start);
-    m_fs->NoteTarget(start);
+    m_fs->EmitLoopBack(start, jz);
     m_fs->Patch(jz, m_fs->Pc());
     EndLoop(start, m_fs->Pc());
 }
@@ -538,8 +559,7 @@ void SQCompiler::ForStatement()
         m_fs->m_proto->m_code.push_back(ins);
         m_fs->m_proto->m_lines.push_back(incLines[i]);
     }
-    m_fs->Emit(OP_JMP, condPc);
-    m_fs->NoteTarget(condPc);
+    m_fs->EmitLoopBack(condPc, jz);
     if (jz >= 0)
         m_fs->Patch(jz, m_fs->Pc());
     EndLoop(continuePc, m_fs->Pc());

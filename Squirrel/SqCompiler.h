@@ -52,6 +52,9 @@ struct SQFuncState
     void EmitBinary(SQOpcode op);
     // Emits a jump taken when the value on top is false (fused with a comparison before it).
     SQInteger EmitJumpIfFalse();
+    // Ends a loop body: jumps back to the test at `testPc`, whose jump-if-false is `jz`. A test
+    // fused into one instruction is repeated here instead, jumping to the body while it holds.
+    void EmitLoopBack(SQInteger testPc, SQInteger jz);
     // Ends locals above `count`: emits the pop and forgets their names.
     void CloseLocals(SQInteger count, bool emit);
 

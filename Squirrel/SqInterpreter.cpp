@@ -545,16 +545,17 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             CASE(OP_JCMPL)
             {
                 const SQInstruction& y = *ip; // the operand word
+                SQInteger op = ins->a & ~kJumpWhenTrue;
                 bool r;
                 if (stk[ins->c]._type == OT_INTEGER && y.op == OP_LOADINT)
-                    r = TestIntegers(ins->a, _integer(stk[ins->c]), y.b);
+                    r = TestIntegers(op, _integer(stk[ins->c]), y.b);
                 else
                 {
                     SAVE();
                     SQObjectPtr x = stk[ins->c];
-                    r = test(ins->a, x, y.op == OP_LOADINT ? SQObjectPtr(SQInteger(y.b)) : K[y.b]);
+                    r = test(op, x, y.op == OP_LOADINT ? SQObjectPtr(SQInteger(y.b)) : K[y.b]);
                 }
-                ip = r ? ip + 1 : cl->m_proto->m_code.data() + ins->b;
+                ip = r == ((ins->a & kJumpWhenTrue) != 0) ? cl->m_proto->m_code.data() + ins->b : ip + 1;
                 NEXT();
             }
             CASE(OP_CMP3)

@@ -89,7 +89,8 @@ enum SQOpcode : uint8_t
     OP_GETGLOBALTHIS, // (-> global k, this) for calls of global functions
     OP_ARITHLOCAL,    // (v -> slot b) slot b = slot b <arith opcode a> v; with c = 1 (v ->)
     OP_JCMPL,         // jump to b unless `slot c op y`, op being comparison opcode a; y is given by the
-                      // OP_LOADINT or OP_LOADK that follows, which is skipped, never run
+                      // OP_LOADINT or OP_LOADK that follows, which is skipped, never run. With
+                      // kJumpWhenTrue set in a: jump to b when `slot c op y`
     OP_ARITHI,        // (x -> x op b) for arith opcode a (multiply, divide, modulo)
     OP_COUNT
 };
@@ -101,3 +102,7 @@ struct SQInstruction
     uint16_t c;
     int32_t b;
 };
+
+// Flag in OP_JCMPL's a: the jump is taken when the test holds.
+constexpr uint8_t kJumpWhenTrue = 0x80;
+static_assert(OP_COUNT <= kJumpWhenTrue, "comparison opcodes must leave the flag bit free");

@@ -90,6 +90,13 @@ const tSqCase kStatements[] = {
      "if (s < \"c\") print(\"c\"); if (s == \"b\") print(\"d\"); if (n == null) print(\"e\");"
      "if (f != 1.5) print(\"x\"); if (big > 3000000000) print(\"f\"); if (big <= 3000000000) print(\"y\");",
      "abcdef"},
+    {"LoopsTestedAgainstConstants",
+     "local n = 0; for (local i = 0; i < 5; i++) { if (i == 3) continue; n += i; } local j = 0; "
+     "while (j < 4) { j++; if (j == 10) break; } local k = 10; while (k > 0) k -= 3; "
+     "for (local i = 0; i < 0; i++) print(\"never\"); local s = 0; for (local i = 0; i < 10; i++) { if (i > 6) break; "
+     "s += i; } local f = 0.0; while (f < 2) f += 0.5; local w = 0; while (w != 3) w++; "
+     "print(n + \" \" + j + \" \" + k + \" \" + s + \" \" + f + \" \" + w)",
+     "7 4 -2 21 2 3"},
     {"LoopCounterTurnsFloat", "local k = 0; for (local i = 0; i < 3; i += 0.5) k++; print(k)", "6"},
     {"ArithmeticWithAConstant",
      "local a = 7, b = -7, c = 7.5; print(a % 3 + \" \" + b % 3 + \" \" + b / 2 + \" \" + c % 2 + \" \" + a * 3 + "
