@@ -141,6 +141,9 @@ private:
     void EmitStore(Exp& e);
     void EmitIncDec(Exp& e, bool decrement, bool postfix);
     void CompoundAssign(Exp& e, SQOpcode op);
+    // Completes the container and key of the slot `e` names on the stack, to create or delete it;
+    // raises `error` unless `e` is a field or a global.
+    void PushSlotKey(const Exp& e, const char* error);
     SQInteger CallArguments(SQInteger closing);
     void PostCallInitializer();
     void TableLiteral(SQInteger closing, bool isClass);

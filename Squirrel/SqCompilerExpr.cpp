@@ -89,21 +89,7 @@ SQCompiler::Exp SQCompiler::AssignExp()
     case TK_NEWSLOT:
     {
         Lex();
-        if (e.m_kind == EKind::FieldK)
-        {
-            m_fs->Emit(OP_LOADK, e.m_index);
-            m_fs->Push();
-        }
-        else if (e.m_kind == EKind::Global)
-        {
-            m_fs->Emit(OP_GETLOCAL, 0);
-            m_fs->Emit(OP_LOADK, e.m_index);
-            m_fs->Push(2);
-        }
-        else if (e.m_kind != EKind::Field)
-        {
-            Error("can't 'create' a local slot");
-        }
+        PushSlotKey(e, "can't 'create' a local slot");
         Exp rhs = AssignExp();
         Resolve(rhs);
         m_fs->Emit(OP_NEWSLOT);
@@ -136,6 +122,25 @@ SQCompiler::Exp SQCompiler::AssignExp()
     }
     --m_nesting;
     return e;
+}
+
+void SQCompiler::PushSlotKey(const Exp& e, const char* error)
+{
+    if (e.m_kind == EKind::FieldK)
+    {
+        m_fs->Emit(OP_LOADK, e.m_index);
+        m_fs->Push();
+    }
+    else if (e.m_kind == EKind::Global)
+    { // a bare name creates or deletes its slot in `this`
+        m_fs->Emit(OP_GETLOCAL, 0);
+        m_fs->Emit(OP_LOADK, e.m_index);
+        m_fs->Push(2);
+    }
+    else if (e.m_kind != EKind::Field)
+    {
+        Error(error);
+    }
 }
 
 void SQCompiler::CompoundAssign(Exp& e, SQOpcode op)
@@ -346,21 +351,7 @@ SQCompiler::Exp SQCompiler::Unary()
     {
         Lex();
         Exp e = Prefixed();
-        if (e.m_kind == EKind::FieldK)
-        {
-            m_fs->Emit(OP_LOADK, e.m_index);
-            m_fs->Push();
-        }
-        else if (e.m_kind == EKind::Global)
-        {
-            m_fs->Emit(OP_GETLOCAL, 0);
-            m_fs->Emit(OP_LOADK, e.m_index);
-            m_fs->Push(2);
-        }
-        else if (e.m_kind != EKind::Field)
-        {
-            Error("can't delete an expression");
-        }
+        PushSlotKey(e, "can't delete an expression");
         m_fs->Emit(OP_DELETE);
         m_fs->Pop();
         return Exp();
