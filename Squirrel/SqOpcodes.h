@@ -106,3 +106,10 @@ struct SQInstruction
 // Flag in OP_JCMPL's a: the jump is taken when the test holds.
 constexpr uint8_t kJumpWhenTrue = 0x80;
 static_assert(OP_COUNT <= kJumpWhenTrue, "comparison opcodes must leave the flag bit free");
+
+// Whether `op` jumps to the instruction index in its b.
+inline bool IsJump(SQOpcode op)
+{
+    return op == OP_JMP || op == OP_JZ || op == OP_JNZ || op == OP_AND || op == OP_OR || op == OP_TRAP ||
+           op == OP_FOREACH || op == OP_JCMP || op == OP_JCMPL;
+}
