@@ -152,6 +152,9 @@ private:
     void ClassBody();
     void LoadConstant(const SQObject& value);
     void LoadInteger(SQInteger i);
+    void LoadString(const std::string& s);
+    // Parses `[key] = value` of a table or class body, the current token being '[', and pushes both.
+    void ComputedMember();
     bool LookupConstant(const std::string& name, SQObjectPtr& value);
 
     // Lexer helpers

@@ -13,8 +13,7 @@ void SQCompiler::FunctionStatement()
         m_fs->Emit(OP_GETK, m_fs->StringLiteral(name));
         name = ExpectIdentifier();
     }
-    m_fs->Emit(OP_LOADK, m_fs->StringLiteral(name));
-    m_fs->Push();
+    LoadString(name);
     FunctionLiteral(name, false);
     m_fs->Emit(OP_NEWSLOT);
     m_fs->Emit(OP_POP);
@@ -44,8 +43,7 @@ void SQCompiler::ClassStatement()
         m_fs->Emit(OP_GETLOCAL, 0);
         m_fs->Push();
     }
-    m_fs->Emit(OP_LOADK, m_fs->StringLiteral(name));
-    m_fs->Push();
+    LoadString(name);
     ClassBody();
     m_fs->Emit(OP_NEWSLOT);
     m_fs->Emit(OP_POP);

@@ -482,8 +482,7 @@ void SQCompiler::PostCallInitializer()
         else
         {
             std::string name = ExpectIdentifier();
-            m_fs->Emit(OP_LOADK, m_fs->StringLiteral(name));
-            m_fs->Push();
+            LoadString(name);
         }
         Expect('=');
         Expression();
@@ -518,6 +517,12 @@ void SQCompiler::LoadInteger(SQInteger i)
         m_fs->Emit(OP_LOADINT, i);
     else
         m_fs->Emit(OP_LOADK, m_fs->Literal(SQObjectPtr(i)));
+    m_fs->Push();
+}
+
+void SQCompiler::LoadString(const std::string& s)
+{
+    m_fs->Emit(OP_LOADK, m_fs->StringLiteral(s));
     m_fs->Push();
 }
 
@@ -597,8 +602,7 @@ SQCompiler::Exp SQCompiler::Primary()
     switch (Token())
     {
     case TK_STRING_LITERAL:
-        m_fs->Emit(OP_LOADK, m_fs->StringLiteral(m_lex.m_string));
-        m_fs->Push();
+        LoadString(m_lex.m_string);
         Lex();
         break;
     case TK_INTEGER:
@@ -625,8 +629,7 @@ SQCompiler::Exp SQCompiler::Primary()
         Lex();
         break;
     case TK_FILE:
-        m_fs->Emit(OP_LOADK, m_fs->StringLiteral(m_sourceName));
-        m_fs->Push();
+        LoadString(m_sourceName);
         Lex();
         break;
     case TK_IDENTIFIER:

@@ -1,6 +1,15 @@
 // Compiler: array, table, class and function literals.
 #include "SqCompiler.h"
 
+void SQCompiler::ComputedMember()
+{
+    Lex();
+    Expression();
+    Expect(']');
+    Expect('=');
+    Expression();
+}
+
 void SQCompiler::ArrayLiteral()
 {
     Lex();
@@ -30,22 +39,16 @@ void SQCompiler::TableLiteral(SQInteger closing, bool isClass)
         {
             Lex();
             std::string name = ExpectIdentifier();
-            m_fs->Emit(OP_LOADK, m_fs->StringLiteral(name));
-            m_fs->Push();
+            LoadString(name);
             FunctionLiteral(name, false);
         }
         else if (Token() == '[')
         {
-            Lex();
-            Expression();
-            Expect(']');
-            Expect('=');
-            Expression();
+            ComputedMember();
         }
         else if (Token() == TK_STRING_LITERAL)
         { // JSON-style "key": value
-            m_fs->Emit(OP_LOADK, m_fs->StringLiteral(m_lex.m_string));
-            m_fs->Push();
+            LoadString(m_lex.m_string);
             Lex();
             Expect(':');
             Expression();
@@ -53,8 +56,7 @@ void SQCompiler::TableLiteral(SQInteger closing, bool isClass)
         else
         {
             std::string name = ExpectIdentifier();
-            m_fs->Emit(OP_LOADK, m_fs->StringLiteral(name));
-            m_fs->Push();
+            LoadString(name);
             Expect('=');
             Expression();
         }
@@ -114,23 +116,17 @@ void SQCompiler::ClassBody()
             {
                 Lex();
             }
-            m_fs->Emit(OP_LOADK, m_fs->StringLiteral(name));
-            m_fs->Push();
+            LoadString(name);
             FunctionLiteral(name, false);
         }
         else if (Token() == '[')
         {
-            Lex();
-            Expression();
-            Expect(']');
-            Expect('=');
-            Expression();
+            ComputedMember();
         }
         else
         {
             std::string name = ExpectIdentifier();
-            m_fs->Emit(OP_LOADK, m_fs->StringLiteral(name));
-            m_fs->Push();
+            LoadString(name);
             Expect('=');
             Expression();
         }
