@@ -26,7 +26,7 @@ SQTable::SQTable(SQSharedState* ss, SQInteger capacity) : SQCollectable(ss)
 SQTable::~SQTable()
 {
     SetDelegate(nullptr);
-    for (size_t i = 0; i < m_arrayCapacity; ++i)
+    for (size_t i = 0; i < m_arraySize; ++i) // the slots above are null
         m_array[i].~Node();
     std::free(static_cast<void*>(m_array));
     delete[] m_nodes;
@@ -35,18 +35,6 @@ SQTable::~SQTable()
 SQTable* SQTable::Create(SQSharedState* ss, SQInteger capacity)
 {
     return new SQTable(ss, capacity);
-}
-
-void SQTable::SetArraySlot(size_t k, const SQObject& key, const SQObject& val)
-{
-    Node& n = m_array[k];
-    if (n.key._type == OT_NULL)
-    {
-        n.key = key;
-        ++m_count;
-        ++m_arrayCount;
-    }
-    n.val = val;
 }
 
 void SQTable::GrowArray()
@@ -97,7 +85,8 @@ void SQTable::NewSlot(const SQObject& key, const SQObject& val)
         {
             GrowArray();
             SetArraySlot(k, key, val);
-            AdoptFromHash();
+            if (m_count > m_arrayCount) // the hash part may hold the keys that follow
+                AdoptFromHash();
             return;
         }
     }

@@ -102,7 +102,17 @@ struct SQTable : public SQCollectable
 private:
     void Rehash(size_t newSize);
     // Stores into array slot `k`, filling a hole if it is one.
-    void SetArraySlot(size_t k, const SQObject& key, const SQObject& val);
+    void SetArraySlot(size_t k, const SQObject& key, const SQObject& val)
+    {
+        Node& n = m_array[k];
+        if (n.key._type == OT_NULL)
+        {
+            n.key = key;
+            ++m_count;
+            ++m_arrayCount;
+        }
+        n.val = val;
+    }
     // Makes room for key m_arraySize and takes it into the array part, as a hole.
     void GrowArray();
     // Moves the keys that now continue the array part out of the hash part.
