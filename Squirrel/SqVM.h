@@ -33,18 +33,19 @@ public:
     bool empty() const { return m_size == 0; }
     SQCallInfo& back() { return *(m_end - 1); }
     SQCallInfo& operator[](size_t i) { return m_frames[i]; }
-    void push_back(const SQCallInfo& ci)
+    void push_back(const SQCallInfo& ci) { push() = ci; }
+    // Adds a frame and returns it for the caller to fill in; its fields hold whatever was there.
+    SQCallInfo& push()
     {
         if (m_end == m_frames.end())
         {
-            m_frames.push_back(ci);
+            m_frames.emplace_back();
             m_end = m_frames.end(); // growing a deque invalidates its iterators, not its elements
-        }
-        else
-        {
-            *m_end++ = ci;
+            ++m_size;
+            return m_frames.back();
         }
         ++m_size;
+        return *m_end++;
     }
     void pop_back()
     {
@@ -204,14 +205,15 @@ private:
     }
     void PushFrame(SQClosure* c, SQInteger base, SQInteger target, bool root)
     {
-        SQCallInfo ci;
+        SQCallInfo& ci = m_calls.push();
         ci.m_callee._type = OT_CLOSURE;
         ci.m_callee._unVal.pClosure = c;
         ci.m_ip = c->m_proto->m_code.data();
         ci.m_base = base;
         ci.m_target = target;
+        ci.m_traps = 0;
+        ci.m_generator = nullptr;
         ci.m_root = root;
-        m_calls.push_back(ci);
     }
     bool Construct(SQClass* cls, SQInteger nargs, SQInteger base, SQObjectPtr& result);
     void Yield(SQCallInfo& ci);
