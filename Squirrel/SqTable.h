@@ -72,8 +72,8 @@ struct SQTable : public SQCollectable
     }
     static SQHash HashKey(const SQObject& k)
     {
-        if (k._type == OT_STRING)
-            return k._unVal.pString->m_hash;
+        if (k._type == OT_STRING) // the low bits of a string hash see only the low bits of its characters
+            return k._unVal.pString->m_hash ^ (k._unVal.pString->m_hash >> 32);
         uint64_t x = uint64_t(k._unVal.raw);
         if (k._type == OT_INTEGER) // nearby integers stay in nearby slots; shifts spread strides
             return x ^ (x >> 7) ^ (x >> 17) ^ (x >> 31);
