@@ -1,4 +1,4 @@
-// Open-addressing table implementation.
+// Table implementation: the array part for integer keys counted up from 0, and the open-addressing hash part.
 #include "SqTable.h"
 #include "SqState.h"
 
