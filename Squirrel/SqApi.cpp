@@ -581,20 +581,20 @@ void sq_setdebughook(HSQUIRRELVM v)
 {
     if (v->m_top - v->m_stackBase < 1)
         return;
-    v->m_debugHook = v->Top();
+    v->SetDebugHook(v->Top(), nullptr);
     v->Pop();
 }
 
 void sq_setnativedebughook(HSQUIRRELVM v, SQDEBUGHOOK hook)
 {
-    (void)v;
-    (void)hook; // line hooks are not supported; the instruction budget covers runaway scripts
+    v->SetDebugHook(SQObjectPtr(), hook);
 }
 
 void sq_setinstructionbudget(HSQUIRRELVM v, SQInteger budget)
 {
     v->m_ss->m_budget = budget;
     v->m_ss->m_budgetOn = budget > 0;
+    v->m_ss->UpdateSlowDispatch();
 }
 
 SQInteger sq_collectgarbage(HSQUIRRELVM v)

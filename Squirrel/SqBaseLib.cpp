@@ -82,7 +82,7 @@ SQInteger base_seterrorhandler(HSQUIRRELVM v)
 
 SQInteger base_setdebughook(HSQUIRRELVM v)
 {
-    v->m_debugHook = ARG(2);
+    v->SetDebugHook(ARG(2), nullptr);
     return 0;
 }
 

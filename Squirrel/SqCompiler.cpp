@@ -86,6 +86,7 @@ void SQCompiler::Statement()
     if (++m_nesting > kMaxNesting)
         Error("statements nested too deeply");
     m_fs->m_line = m_lex.m_line;
+    m_fs->MarkStatement();
     SQInteger saved = SQInteger(m_fs->m_locals.size());
     switch (Token())
     {

@@ -55,6 +55,9 @@ struct SQFuncState
     // Ends a loop body: jumps back to the test at `testPc`, whose jump-if-false is `jz`. A test
     // fused into one instruction is repeated here instead, jumping to the body while it holds.
     void EmitLoopBack(SQInteger testPc, SQInteger jz);
+    // Notes that a statement at m_line starts with the next instruction, for line hooks, unless
+    // the previous statement began on the same line.
+    void MarkStatement();
     // Ends locals above `count`: emits the pop and forgets their names.
     void CloseLocals(SQInteger count, bool emit);
 
@@ -68,6 +71,7 @@ struct SQFuncState
     SQInteger m_depth = 0;
     SQInteger m_traps = 0;
     SQInteger m_line = 0;
+    SQInteger m_lastStatementLine = -1;
     SQInteger m_lastTarget = -1; // highest instruction index any jump lands on
 };
 

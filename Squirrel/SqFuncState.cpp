@@ -15,6 +15,7 @@ SQFuncState::SQFuncState(SQSharedState* ss, SQFuncState* parent) : m_ss(ss), m_p
 {
     m_proto = new SQFunctionProto();
     m_protoObj = SQObjectPtr(OT_FUNCPROTO, m_proto);
+    m_proto->m_debugInfo = ss->m_debugInfo;
 }
 
 SQInteger SQFuncState::Emit(SQOpcode op, SQInteger b, SQInteger a, SQInteger c)
@@ -27,6 +28,18 @@ SQInteger SQFuncState::Emit(SQOpcode op, SQInteger b, SQInteger a, SQInteger c)
     m_proto->m_code.push_back(i);
     m_proto->m_lines.push_back(int32_t(m_line));
     return SQInteger(m_proto->m_code.size()) - 1;
+}
+
+void SQFuncState::MarkStatement()
+{
+    if (!m_proto->m_debugInfo || m_line == m_lastStatementLine)
+        return;
+    m_lastStatementLine = m_line;
+    std::vector<std::pair<int32_t, int32_t>>& starts = m_proto->m_lineStarts;
+    // A statement that emitted nothing shares its start with the next one, which wins.
+    if (!starts.empty() && starts.back().first == int32_t(Pc()))
+        starts.pop_back();
+    starts.emplace_back(int32_t(Pc()), int32_t(m_line));
 }
 
 void SQFuncState::EmitPop()

@@ -6,7 +6,10 @@
 #include "SqOpcodes.h"
 #include "SqString.h"
 
+#include <algorithm>
+#include <climits>
 #include <string>
+#include <utility>
 
 struct SQLocalVarInfo
 {
@@ -40,6 +43,17 @@ struct SQFunctionProto : public SQRefCounted
     SQInteger m_line = 0;
     bool m_varargs = false;
     bool m_generator = false;
+    bool m_debugInfo = false; // compiled while debug info was enabled: line hooks fire
+    // (pc, line) of each statement that starts a new source line, in pc order; empty without
+    // debug info.
+    std::vector<std::pair<int32_t, int32_t>> m_lineStarts;
+
+    // The line a statement starting at `pc` begins, or -1 when none starts there.
+    SQInteger StatementLineAt(SQInteger pc) const
+    {
+        auto it = std::lower_bound(m_lineStarts.begin(), m_lineStarts.end(), std::make_pair(int32_t(pc), INT32_MIN));
+        return it != m_lineStarts.end() && it->first == pc ? it->second : -1;
+    }
 
     SQInteger GetLine(SQInteger pc) const
     {

@@ -151,8 +151,8 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
     do                                                                                                                 \
     {                                                                                                                  \
         ins = ip++;                                                                                                    \
-        if (ss->m_budgetOn && --ss->m_budget < 0)                                                                      \
-            goto budget_exceeded;                                                                                      \
+        if (ss->m_slowDispatch)                                                                                        \
+            goto slow_dispatch;                                                                                        \
         goto* kLabels[ins->op];                                                                                        \
     } while (0)
 
@@ -951,9 +951,18 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
         }
         SAVE();
         Raise("invalid instruction");
-    budget_exceeded:
-        SAVE();
-        Raise("instruction budget exceeded");
+    slow_dispatch:
+        if (ss->m_budgetOn && --ss->m_budget < 0)
+        {
+            SAVE();
+            Raise("instruction budget exceeded");
+        }
+        if (!m_inHook && (m_nativeHook || m_debugHook._type != OT_NULL))
+        {
+            SAVE();
+            DebugEvents(ins);
+        }
+        goto* kLabels[ins->op];
     }
 #undef CASE
 #undef DISPATCH

@@ -32,6 +32,10 @@ struct SQSharedState
     std::vector<char> m_scratch;
     SQInteger m_budget = 0; // instructions left when m_budgetOn
     bool m_budgetOn = false;
+    SQInteger m_hookedVMs = 0; // threads with a debug hook set
+    // The interpreter's only per-instruction test: budget or debug hooks need looking at.
+    bool m_slowDispatch = false;
+    void UpdateSlowDispatch() { m_slowDispatch = m_budgetOn || m_hookedVMs > 0; }
     SQInteger m_cDepth = 0; // nested Execute and native calls over all threads (C stack use)
 
     SQString* NewString(const char* s, SQInteger len = -1) { return SQString::Create(this, s, len); }

@@ -59,7 +59,7 @@ void SQVM::Finalize()
     m_root.Null();
     m_lastError.Null();
     m_errorHandler.Null();
-    m_debugHook.Null();
+    SetDebugHook(SQObjectPtr(), nullptr);
 }
 
 void SQVM::Mark(std::vector<SQCollectable*>& gray)
@@ -168,6 +168,8 @@ bool SQVM::Call(const SQObject& callee, SQInteger nargs, SQInteger base, SQObjec
     case OT_CLOSURE:
     {
         size_t entry = m_calls.size();
+        if (m_hookDepth > entry)
+            m_hookDepth = entry; // frames an error unwound past are gone: the next one is a new call
         try
         {
             if (m_ss->m_cDepth >= kMaxNativeNesting)

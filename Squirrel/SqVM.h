@@ -122,7 +122,10 @@ struct SQVM : public SQCollectable
     SQObjectPtr m_root;
     SQObjectPtr m_lastError;
     SQObjectPtr m_errorHandler;
-    SQObjectPtr m_debugHook;
+    SQObjectPtr m_debugHook;            // script hook, or null
+    SQDEBUGHOOK m_nativeHook = nullptr; // used instead of m_debugHook when set
+    bool m_inHook = false;              // a hook is running: no further events
+    size_t m_hookDepth = 0;             // frames seen by the last hooked instruction
     SQUserPointer m_foreignPtr = nullptr;
     SQRELEASEHOOK m_releaseHook = nullptr;
     SQInteger m_state = SQ_VMSTATE_IDLE;
@@ -179,11 +182,18 @@ struct SQVM : public SQCollectable
     bool AddClassMember(SQClass* c, const SQObject& key, const SQObject& val, const SQObject& attrs, bool isStatic,
                         bool raw);
 
+    // Installs a script hook (null removes it) or a native one (nullptr removes it); each
+    // replaces whatever hook was set before.
+    void SetDebugHook(const SQObject& hook, SQDEBUGHOOK nativeHook);
+
     // Outer variables
     SQOuter* FindOuter(SQInteger slot);
     void CloseOuters(SQInteger fromSlot);
 
 private:
+    // Reports the call, return and line events due before `ins` of the running frame runs.
+    void DebugEvents(const SQInstruction* ins);
+    void CallDebugHook(SQInteger type, const SQFunctionProto* p, SQInteger line);
     bool Execute(SQInteger entryCalls, SQObjectPtr& result, bool raiseError);
     void Interpret(SQInteger entryCalls, SQObjectPtr& result);
     void GetGlobal(SQClosure* cl, const SQObject& self, const SQObject& key, SQObjectPtr& dest);
