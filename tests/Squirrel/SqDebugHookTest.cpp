@@ -79,6 +79,17 @@ TEST(DebugHookTest, NoLinesWithoutDebugInfo)
     EXPECT_EQ(g_Trace, "c:main:1 c:f:1 r:f:1 r:main:3");
 }
 
+// Frames an error unwound out of the VM must not hide the calls made after it.
+TEST(DebugHookTest, CallsAfterAnEscapedErrorAreReported)
+{
+    CStdTestVM vm;
+    sq_setnativedebughook(vm.GetVM(), NativeHook);
+    ASSERT_FALSE(vm.Run("function f() { throw 1 }\nf()"));
+    g_Trace.clear();
+    ASSERT_TRUE(vm.Run("local a = 1")) << vm.GetError();
+    EXPECT_EQ(g_Trace, "c:main:1 l:main:1 r:main:1");
+}
+
 TEST(DebugHookTest, NullRemovesNativeHook)
 {
     CStdTestVM vm;
