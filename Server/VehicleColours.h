@@ -8,7 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-namespace Tarnwell3D {
+namespace Tarnwell3D
+{
 class CVirtualFileMgr;
 class Stream;
 } // namespace Tarnwell3D

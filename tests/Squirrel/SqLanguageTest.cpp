@@ -35,7 +35,8 @@ const tSqCase kExpressions[] = {
     {"FloatsAreSinglePrecision", "print(16777217.0 == 16777216.0)", "true"},
     {"IntegerOverflowWraps", "print(0x7FFFFFFFFFFFFFFF + 1 == -0x7FFFFFFFFFFFFFFF - 1)", "true"},
     {"Bitwise",
-     "print((6 & 3) + \" \" + (6 | 3) + \" \" + (6 ^ 3) + \" \" + ~0 + \" \" + (1 << 4) + \" \" + (-16 >> 2) + \" \" + (-1 >>> 60))",
+     "print((6 & 3) + \" \" + (6 | 3) + \" \" + (6 ^ 3) + \" \" + ~0 + \" \" + (1 << 4) + \" \" + (-16 >> 2) + \" \" + "
+     "(-1 >>> 60))",
      "2 7 5 -1 16 -4 15"},
     {"Comparison",
      "print((1 < 2) + \" \" + (2 <= 1) + \" \" + (\"a\" < \"b\") + \" \" + (1 == 1.0) + \" \" + (3 <=> 2))",
@@ -60,7 +61,8 @@ const tSqCase kExpressions[] = {
     {"Clone", "local a = {x = [1]}; local b = clone a; b.x = 2; print(a.x.len() + \" \" + b.x)", "1 2"},
     {"NewSlotGlobal", "x <- 5; ::y <- x * 2; print(::y)", "10"},
     {"ArrayAndTableLiterals",
-     "local t = {a = 1, [\"b\"] = 2, \"c\": 3, function f() { return 4; }}; print(t.a + t.b + t.c + t.f() + [1, 2, 3][2])",
+     "local t = {a = 1, [\"b\"] = 2, \"c\": 3, function f() { return 4; }}; print(t.a + t.b + t.c + t.f() + [1, 2, "
+     "3][2])",
      "13"},
     {"StringIndex", "print(\"abc\"[1])", "98"},
 };

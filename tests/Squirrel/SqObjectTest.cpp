@@ -20,10 +20,12 @@ TEST_P(SqObjectTest, PrintsExpectedOutput)
 const tSqCase kClasses[] = {
     {"FieldsAndConstructor", "class A { x = 1; constructor(v) { x = v; } } print(A(5).x + A(6).x)", "11"},
     {"Inheritance",
-     "class A { function f() { return \"A\"; } } class B extends A { function f() { return \"B\" + base.f(); } } print(B().f())",
+     "class A { function f() { return \"A\"; } } class B extends A { function f() { return \"B\" + base.f(); } } "
+     "print(B().f())",
      "BA"},
     {"BaseConstructor",
-     "class A { a = 0; constructor() { a = 1; } } class B extends A { b = 0; constructor() { base.constructor(); b = 2; } } local o = B(); print(o.a + o.b)",
+     "class A { a = 0; constructor() { a = 1; } } class B extends A { b = 0; constructor() { base.constructor(); b = "
+     "2; } } local o = B(); print(o.a + o.b)",
      "3"},
     {"StaticMembers", "class A { static s = 4; } print(A.s + A().s)", "8"},
     {"InstanceOf",
@@ -42,37 +44,47 @@ INSTANTIATE_TEST_SUITE_P(Classes, SqObjectTest, ::testing::ValuesIn(kClasses), t
 
 const tSqCase kMetamethods[] = {
     {"Arithmetic",
-     "class V { x = 0; constructor(a) { x = a; } function _add(o) { return V(x + o.x); } function _sub(o) { return V(x - o.x); } "
-     "function _mul(o) { return V(x * o); } function _div(o) { return V(x / o); } function _modulo(o) { return V(x % o); } "
+     "class V { x = 0; constructor(a) { x = a; } function _add(o) { return V(x + o.x); } function _sub(o) { return V(x "
+     "- o.x); } "
+     "function _mul(o) { return V(x * o); } function _div(o) { return V(x / o); } function _modulo(o) { return V(x % "
+     "o); } "
      "function _unm() { return V(-x); } } print(((V(5) + V(3) - V(1)) * 4 / 2 % 5).x + \" \" + (-V(2)).x)",
      "4 -2"},
     {"IntegerOperand",
-     "class V { x = 0; constructor(a) { x = a; } function _add(o) { return \"add\" + o; } function _sub(o) { return \"sub\" + o; } } print(V(1) + 2); print(V(1) - 3)",
+     "class V { x = 0; constructor(a) { x = a; } function _add(o) { return \"add\" + o; } function _sub(o) { return "
+     "\"sub\" + o; } } print(V(1) + 2); print(V(1) - 3)",
      "add2sub3"},
     {"CompareAndCmp",
-     "class V { x = 0; constructor(a) { x = a; } function _cmp(o) { return x <=> o.x; } } print((V(1) < V(2)) + \" \" + (V(3) <=> V(2)))",
+     "class V { x = 0; constructor(a) { x = a; } function _cmp(o) { return x <=> o.x; } } print((V(1) < V(2)) + \" \" "
+     "+ (V(3) <=> V(2)))",
      "true 1"},
     {"ToStringAndTypeOf",
-     "class V { function _tostring() { return \"vec\"; } function _typeof() { return \"V\"; } } print(V() + \" \" + typeof V())",
+     "class V { function _tostring() { return \"vec\"; } function _typeof() { return \"V\"; } } print(V() + \" \" + "
+     "typeof V())",
      "vec V"},
     {"GetAndSet",
-     "class P { d = null; constructor() { d = {}; } function _get(k) { return \"get_\" + k; } function _set(k, v) { d[k] <- v; } } "
+     "class P { d = null; constructor() { d = {}; } function _get(k) { return \"get_\" + k; } function _set(k, v) { "
+     "d[k] <- v; } } "
      "local p = P(); p.q = 3; print(p.zz + p.d.q)",
      "get_zz3"},
     {"CallMetamethod", "local t = {}.setdelegate({ function _call(self, a) { return a * 2; } }); print(t(21))", "42"},
     {"ClonedMetamethod",
      "class A { n = 0; function _cloned(o) { n = o.n + 1; } } local a = A(); local b = clone a; print(b.n)", "1"},
     {"InheritedMetamethod",
-     "class A { function _inherited(attr) { ::print(\"inh\" + attr.k + (this != A)); } } class B extends A </ k = 1 /> {}",
+     "class A { function _inherited(attr) { ::print(\"inh\" + attr.k + (this != A)); } } class B extends A </ k = 1 /> "
+     "{}",
      "inh1true"},
     {"NewMemberMetamethod",
-     "class A { static names = []; function _newmember(k, v, a, s) { names.append(k); } } class B extends A { x = 1; function f() {} } print(B.names.len() + B.names[0] + (\"x\" in B))",
+     "class A { static names = []; function _newmember(k, v, a, s) { names.append(k); } } class B extends A { x = 1; "
+     "function f() {} } print(B.names.len() + B.names[0] + (\"x\" in B))",
      "2xfalse"},
     {"NewSlotAndDelSlot",
-     "local t = {}.setdelegate({ function _newslot(k, v) { ::print(\"new\" + k); } function _delslot(k) { ::print(\"del\" + k); } }); t.a <- 1; delete t.b;",
+     "local t = {}.setdelegate({ function _newslot(k, v) { ::print(\"new\" + k); } function _delslot(k) { "
+     "::print(\"del\" + k); } }); t.a <- 1; delete t.b;",
      "newadelb"},
     {"Nexti",
-     "class R { function _nexti(i) { return i == null ? 0 : (i < 2 ? i + 1 : null); } function _get(i) { return i * 10; } } foreach (k, v in R()) print(v + \",\")",
+     "class R { function _nexti(i) { return i == null ? 0 : (i < 2 ? i + 1 : null); } function _get(i) { return i * "
+     "10; } } foreach (k, v in R()) print(v + \",\")",
      "0,10,20,"},
     {"TableDelegation", "local parent = {x = 5}; local t = {}.setdelegate(parent); print(t.x + \" \" + t.rawin(\"x\"))",
      "5 false"},
@@ -83,7 +95,8 @@ const tSqCase kGeneratorsAndThreads[] = {
     {"GeneratorForeach",
      "function g(n) { for (local i = 0; i < n; i++) yield i * i; } foreach (v in g(4)) print(v + \",\")", "0,1,4,9,"},
     {"GeneratorResume",
-     "local g = (function() { yield 1; yield 2; return 3; })(); print(resume g); print(resume g); print(resume g); print(g.getstatus())",
+     "local g = (function() { yield 1; yield 2; return 3; })(); print(resume g); print(resume g); print(resume g); "
+     "print(g.getstatus())",
      "123dead"},
     {"GeneratorKeepsLocals",
      "function g() { local a = 10; while (true) { yield a; a++; } } local x = g(); resume x; resume x; print(resume x)",
@@ -93,13 +106,16 @@ const tSqCase kGeneratorsAndThreads[] = {
     {"GeneratorTryCatch",
      "function g() { try { yield 1; throw \"e\"; } catch (e) { yield e; } } foreach (v in g()) print(v)", "1e"},
     {"ThreadSuspendWakeup",
-     "local t = newthread(function(a) { local b = suspend(a + 1); return b * 2; }); print(t.call(1) + t.getstatus()); print(t.wakeup(5) + t.getstatus())",
+     "local t = newthread(function(a) { local b = suspend(a + 1); return b * 2; }); print(t.call(1) + t.getstatus()); "
+     "print(t.wakeup(5) + t.getstatus())",
      "2suspended10idle"},
     {"ThreadLoop",
-     "local t = newthread(function() { for (local i = 0; ; i++) suspend(i); }); t.call(); t.wakeup(); print(t.wakeup())",
+     "local t = newthread(function() { for (local i = 0; ; i++) suspend(i); }); t.call(); t.wakeup(); "
+     "print(t.wakeup())",
      "2"},
     {"ThreadWakeupThrow",
-     "local t = newthread(function() { try { suspend(1); } catch (e) { return \"got \" + e; } }); t.call(); print(t.wakeupthrow(\"x\"))",
+     "local t = newthread(function() { try { suspend(1); } catch (e) { return \"got \" + e; } }); t.call(); "
+     "print(t.wakeupthrow(\"x\"))",
      "got x"},
 };
 INSTANTIATE_TEST_SUITE_P(GeneratorsAndThreads, SqObjectTest, ::testing::ValuesIn(kGeneratorsAndThreads), tSqCaseName());
@@ -115,26 +131,32 @@ INSTANTIATE_TEST_SUITE_P(WeakRefsAndMemory, SqObjectTest, ::testing::ValuesIn(kW
 
 const tSqCase kDefaultDelegates[] = {
     {"Number",
-     "print((3).tofloat() + \" \" + (3.7).tointeger() + \" \" + (65).tochar() + \" \" + (1.5).tostring() + true.tointeger())",
+     "print((3).tofloat() + \" \" + (3.7).tointeger() + \" \" + (65).tochar() + \" \" + (1.5).tostring() + "
+     "true.tointeger())",
      "3 3 A 1.51"},
     {"StringConversions", "print(\"42\".tointeger() + \"ff\".tointeger(16) + \"2.5\".tofloat())", "299.5"},
     {"StringSliceFind",
-     "local s = \"hello world\"; print(s.slice(6) + s.slice(-5, -3) + s.find(\"o\") + s.find(\"o\", 5) + s.find(\"zz\"))",
+     "local s = \"hello world\"; print(s.slice(6) + s.slice(-5, -3) + s.find(\"o\") + s.find(\"o\", 5) + "
+     "s.find(\"zz\"))",
      "worldwo47null"},
     {"StringCase", "print(\"AbC\".tolower() + \"AbC\".toupper() + \"abc\".len())", "abcABC3"},
     {"TableFunctions",
-     "local t = {a = 1}; t.rawset(\"b\", 2); print(t.len() + \" \" + t.rawget(\"b\") + \" \" + t.rawdelete(\"a\") + \" \" + t.keys()[0] + t.values()[0])",
+     "local t = {a = 1}; t.rawset(\"b\", 2); print(t.len() + \" \" + t.rawget(\"b\") + \" \" + t.rawdelete(\"a\") + \" "
+     "\" + t.keys()[0] + t.values()[0])",
      "2 2 1 b2"},
     {"TableFilterClear", "local t = {a = 1, b = 2}; print(t.filter(@(k, v) v > 1).len() + \" \" + t.clear().len())",
      "1 0"},
     {"ArrayStack",
-     "local a = [1]; a.append(2).push(3); a.insert(0, 0); print(a.pop() + \" \" + a.top() + \" \" + a.remove(0) + \" \" + a.len())",
+     "local a = [1]; a.append(2).push(3); a.insert(0, 0); print(a.pop() + \" \" + a.top() + \" \" + a.remove(0) + \" "
+     "\" + a.len())",
      "3 2 0 2"},
     {"ArraySortReverse",
-     "local a = [3, 1, 2]; a.sort(); print(a[0] + a[2] * 10); a.sort(@(x, y) y <=> x); print(a[0]); a.reverse(); print(a[0])",
+     "local a = [3, 1, 2]; a.sort(); print(a[0] + a[2] * 10); a.sort(@(x, y) y <=> x); print(a[0]); a.reverse(); "
+     "print(a[0])",
      "3131"},
     {"ArrayFunctional",
-     "local a = [1, 2, 3]; print(a.map(@(v) v * 2)[2] + \" \" + a.reduce(@(p, c) p + c) + \" \" + a.filter(@(i, v) v != 2).len() + \" \" + a.find(3))",
+     "local a = [1, 2, 3]; print(a.map(@(v) v * 2)[2] + \" \" + a.reduce(@(p, c) p + c) + \" \" + a.filter(@(i, v) v "
+     "!= 2).len() + \" \" + a.find(3))",
      "6 6 2 2"},
     {"ArrayMapNative", "print([1, \"a\"].map(type)[1])", "string"},
     {"ArrayApplyExtendSlice",
@@ -154,7 +176,8 @@ const tSqCase kTableKeys[] = {
     {"IntegerAndFloatKeysDiffer", "local t = {}; t[1] <- \"i\"; t[1.0] <- \"f\"; print(t[1] + t[1.0] + t.len())",
      "if2"},
     {"DeleteDuringForeach",
-     "local t = {}; for (local i = 0; i < 10; i++) t[i] <- i; local s = 0; foreach (k, v in t) { delete t[k]; s += v; } "
+     "local t = {}; for (local i = 0; i < 10; i++) t[i] <- i; local s = 0; foreach (k, v in t) { delete t[k]; s += v; "
+     "} "
      "print(s + \" \" + t.len())",
      "45 0"},
     {"KeysInAnyOrder",
@@ -221,12 +244,16 @@ const tSqCase kErrors[] = {
     {"CompileBadBreak", "break", "'break' has to be in a loop block"},
     {"CompileBadAssign", "1 = 2", "can't assign expression"},
     {"DeepExpressionNesting",
-     "local a = ((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((1",
+     "local a = "
+     "((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+     "((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+     "((((((((((((1",
      "nested too deeply"},
     {"NullIndex", "local t = {}; t[null] <- 1", "null cannot be used as index"},
     {"StringTooLong", "local s = \"x\"; while (true) s += s;", "string too long"},
     {"ObjectEmptiedByCollectorWhileSorted",
-     "class A { static self = null; function f() { return 1; } } A.self = A; local w = A.weakref(); local arr = [1, 2, A]; "
+     "class A { static self = null; function f() { return 1; } } A.self = A; local w = A.weakref(); local arr = [1, 2, "
+     "A]; "
      "A = null; arr.sort(function(p, q) { arr.clear(); collectgarbage(); return w.ref().f(); });",
      "the index 'f' does not exist"},
     {"CompareIncompatible", "print(1 < \"a\")", "comparison between"},

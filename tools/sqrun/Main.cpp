@@ -15,7 +15,8 @@
 #include <iterator>
 #include <string>
 
-namespace {
+namespace
+{
 void PrintToStdout(HSQUIRRELVM, const SQChar* fmt, ...)
 {
     va_list args;
@@ -40,7 +41,8 @@ void ReportCompileError(HSQUIRRELVM, const SQChar* desc, const SQChar* source, S
 SQInteger ReportRuntimeError(HSQUIRRELVM v)
 {
     const SQChar* message = "unknown error";
-    if (sq_gettop(v) >= 2 && SQ_SUCCEEDED(sq_tostring(v, 2))) {
+    if (sq_gettop(v) >= 2 && SQ_SUCCEEDED(sq_tostring(v, 2)))
+    {
         sq_getstring(v, -1, &message);
     }
     SQStackInfos si;
@@ -56,12 +58,14 @@ SQInteger ReportRuntimeError(HSQUIRRELVM v)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
+    if (argc < 2)
+    {
         fprintf(stderr, "usage: sqrun script.nut [arguments]\n");
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
+    if (!in)
+    {
         fprintf(stderr, "sqrun: cannot open '%s'\n", argv[1]);
         return 1;
     }
@@ -81,9 +85,12 @@ int main(int argc, char** argv)
     sq_pop(v, 1);
 
     int status = 0;
-    if (SQ_FAILED(sq_compilebuffer(v, source.data(), SQInteger(source.size()), argv[1], SQTrue))) {
+    if (SQ_FAILED(sq_compilebuffer(v, source.data(), SQInteger(source.size()), argv[1], SQTrue)))
+    {
         status = 1;
-    } else {
+    }
+    else
+    {
         sq_pushroottable(v);
         for (int i = 2; i < argc; ++i)
             sq_pushstring(v, argv[i], -1);
