@@ -27,3 +27,6 @@ void SetError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 #define GASSERT(expression)                                                                                            \
     (static_cast<bool>(expression) ? true                                                                              \
                                    : (::Tarnwell3D::GShowAssert(#expression, __FILE__, __func__, __LINE__), false))
+
+// The number of elements of a fixed array (assertion texts name table limits with it).
+#define ARRAY_COUNT(array) (sizeof(array) / sizeof((array)[0]))

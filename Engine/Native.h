@@ -1,0 +1,156 @@
+// The native side of every script call: ScriptFunction (one callable: name, parameter mask and
+// native callback) and CNativeState (the frame of one call: arguments, `this`, results, error).
+// A native function is written once against CNativeState and every language binding calls it.
+// Main thread only; a CNativeState lives on the caller's stack for one call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+#include "Engine/ArgumentArray.h"
+
+class CResource;
+
+namespace Tarnwell3D
+{
+
+class CNativeState;
+class CScripting;
+class ReflectedClass;
+
+// Returns true with its result (if any) appended to the state's results, or the result of
+// CNativeState::Error. `user` is the pointer given when the function was registered.
+typedef bool (*NativeFunction)(CNativeState* state, int argumentCount, void* user);
+
+class ScriptFunction
+{
+public:
+    ScriptFunction() = default;
+    ScriptFunction(const char* name, const char* mask, NativeFunction callback);
+
+    const char* GetName() const { return m_Name.c_str(); }
+    const char* GetMask() const { return m_Mask.c_str(); }
+    NativeFunction GetCallback() const { return m_pCallback; }
+    bool CanCall() const { return m_pCallback != nullptr; }
+    // The required arguments: the symbols before the first '|' or '*', not counting 't'.
+    int CalcArgumentCount() const;
+    // Runs the callback; without one, sets the last-error text "Cannot call <name>" and fails.
+    bool Call(CNativeState* state, int argumentCount, void* user) const;
+
+private:
+    std::string m_Name;
+    std::string m_Mask;
+    NativeFunction m_pCallback = nullptr;
+};
+
+class CNativeState
+{
+public:
+    // The arguments and the resource are borrowed for the call; `thisObject` is held weakly.
+    CNativeState(CScripting* scripting, CResource* resource, const CArgumentArray* arguments,
+                 CBaseObject* thisObject = nullptr);
+    CNativeState(const CNativeState&) = delete;
+    CNativeState& operator=(const CNativeState&) = delete;
+
+    CScripting* GetScripting() const { return m_pScripting; }
+    // The resource whose script made the call, or null (native callers, the console).
+    CResource* GetResource() const { return m_pResource; }
+    size_t GetArgumentCount() const { return m_pArguments ? m_pArguments->GetCount() : 0; }
+    // Borrowed; null past the end.
+    CArgument* GetArgument(size_t index) const;
+    // Missing, null or undefined.
+    bool IsNull(size_t index) const;
+
+    // Each reads the argument at a zero-based index. A missing argument or one of the wrong
+    // kind reports "Expected <type> for argument <position>" and gives false or null.
+    bool CheckBoolean(size_t index, bool& value);
+    template <typename T> bool CheckNumber(size_t index, T& value);
+    // The text (zero bytes allowed; *length bounds it), valid while the arguments live.
+    const char* CheckString(size_t index, size_t* length = nullptr);
+    // A string or byte buffer.
+    const uint8_t* CheckBytes(size_t index, size_t& length);
+    // A vector, or an array of exactly two (three) numbers.
+    bool CheckVector2D(size_t index, CVector2D& value);
+    bool CheckVector3D(size_t index, CVector3D& value);
+    bool CheckMatrix4x4(size_t index, CMatrix4x4& value);
+    // An object whose class is `reflectedClass` or derives from it; with `allowNull`, null and
+    // undefined give a null object. The type word is the class's name.
+    bool CheckClass(ReflectedClass* reflectedClass, size_t index, bool allowNull, CBaseObject** object);
+    // Any object or element ("Instance"); borrowed.
+    CBaseObject* CheckReferenceable(size_t index);
+    // A function ("Function"); borrowed.
+    CFunction* CheckFunction(size_t index);
+    // Reports the standard argument error for a type word and a zero-based index; returns false.
+    bool TypeError(const char* type, size_t index);
+
+    // The receiver of a method or property call. Reports "'this' is null", or "<class> expected
+    // for 'this'" when a class is given and the receiver is not one.
+    bool GetThis(ReflectedClass* reflectedClass, CBaseObject** object);
+
+    void ReturnNull();
+    void ReturnUndefined();
+    void ReturnBoolean(bool value);
+    void ReturnNumber(int8_t value) { ReturnNumber(static_cast<int32_t>(value)); }
+    void ReturnNumber(uint8_t value) { ReturnNumber(static_cast<int32_t>(value)); }
+    void ReturnNumber(int16_t value) { ReturnNumber(static_cast<int32_t>(value)); }
+    void ReturnNumber(uint16_t value) { ReturnNumber(static_cast<int32_t>(value)); }
+    void ReturnNumber(int32_t value);
+    void ReturnNumber(uint32_t value) { ReturnNumber(static_cast<int32_t>(value)); }
+    void ReturnNumber(int64_t value);
+    void ReturnNumber(uint64_t value) { ReturnNumber(static_cast<int64_t>(value)); }
+    void ReturnNumber(float value);
+    void ReturnNumber(double value);
+    void ReturnString(const char* text);
+    void ReturnString(const char* text, size_t length);
+    void ReturnBytes(const uint8_t* data, size_t length);
+    void ReturnVector2D(const CVector2D& value);
+    void ReturnVector3D(const CVector3D& value);
+    void ReturnMatrix4x4(const CMatrix4x4& value);
+    // The object's own CreateArgument(); null for a null object.
+    void ReturnObject(CBaseObject* object);
+    // Appends a clone (undefined when the value cannot be cloned).
+    void Return(const CArgument* value);
+    // Takes over the caller's reference.
+    void ReturnAndOwn(CArgument* value);
+
+    // Formats into 4096 bytes, stores the text as the last-error text, marks the frame failed and
+    // returns false, so a native function can `return State->Error(...)`.
+    bool Error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool HasError() const { return m_bHasError; }
+
+    CBaseObject* GetThisObject() const { return m_pThis; }
+    const CReturnValue& GetResults() const { return m_RVal; }
+    CReturnValue& GetResults() { return m_RVal; }
+
+private:
+    // The argument when it is a number, else null after the standard argument error.
+    const CArgument* CheckNumberArgument(size_t index, const char* type);
+
+    CScripting* m_pScripting;
+    CResource* m_pResource;
+    const CArgumentArray* m_pArguments;
+    Weak<CBaseObject> m_pThis;
+    CReturnValue m_RVal;
+    bool m_bHasError = false;
+};
+
+template <typename T> bool CNativeState::CheckNumber(size_t index, T& value)
+{
+    static_assert(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>, "numbers only");
+    constexpr bool kFloating = std::is_floating_point_v<T>;
+    constexpr bool kNarrow = sizeof(T) <= 4;
+    // Read at the nearest width the value classes convert to, then narrow as a cast does.
+    using Read = std::conditional_t<
+        kFloating, std::conditional_t<std::is_same_v<T, float>, float, double>,
+        std::conditional_t<std::is_signed_v<T>, std::conditional_t<kNarrow, int32_t, int64_t>,
+                           std::conditional_t<kNarrow, uint32_t, uint64_t>>>;
+    const CArgument* argument = CheckNumberArgument(index, kFloating ? "number" : "integer");
+    Read number;
+    if (!argument || !argument->ToNumber(number))
+        return false;
+    value = static_cast<T>(number);
+    return true;
+}
+
+} // namespace Tarnwell3D
