@@ -141,10 +141,10 @@ template <typename T> bool CNativeState::CheckNumber(size_t index, T& value)
     constexpr bool kFloating = std::is_floating_point_v<T>;
     constexpr bool kNarrow = sizeof(T) <= 4;
     // Read at the nearest width the value classes convert to, then narrow as a cast does.
-    using Read = std::conditional_t<
-        kFloating, std::conditional_t<std::is_same_v<T, float>, float, double>,
-        std::conditional_t<std::is_signed_v<T>, std::conditional_t<kNarrow, int32_t, int64_t>,
-                           std::conditional_t<kNarrow, uint32_t, uint64_t>>>;
+    using Read =
+        std::conditional_t<kFloating, std::conditional_t<std::is_same_v<T, float>, float, double>,
+                           std::conditional_t<std::is_signed_v<T>, std::conditional_t<kNarrow, int32_t, int64_t>,
+                                              std::conditional_t<kNarrow, uint32_t, uint64_t>>>;
     const CArgument* argument = CheckNumberArgument(index, kFloating ? "number" : "integer");
     Read number;
     if (!argument || !argument->ToNumber(number))

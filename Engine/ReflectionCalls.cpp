@@ -201,8 +201,7 @@ bool Call(CScripting* scripting, CBaseObject* object, const ReflectedFunction* f
     return true;
 }
 
-bool GetProperty(CScripting* scripting, CBaseObject* object, const ReflectedProperty* property,
-                 CReturnValue* result)
+bool GetProperty(CScripting* scripting, CBaseObject* object, const ReflectedProperty* property, CReturnValue* result)
 {
     if (!GASSERT(property))
         return false;
@@ -214,8 +213,7 @@ bool GetProperty(CScripting* scripting, CBaseObject* object, const ReflectedProp
     return ok;
 }
 
-bool SetProperty(CScripting* scripting, CBaseObject* object, const ReflectedProperty* property,
-                 const CArgument* value)
+bool SetProperty(CScripting* scripting, CBaseObject* object, const ReflectedProperty* property, const CArgument* value)
 {
     if (!GASSERT(property))
         return false;

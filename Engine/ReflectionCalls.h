@@ -45,10 +45,8 @@ CBaseObject* FromValue(const CArgument* value, CScripting* scripting);
 // `result`) or setter. They fail with the function's own error text.
 bool Call(CScripting* scripting, CBaseObject* object, const ReflectedFunction* function,
           const CArgumentArray& arguments, CReturnValue* result);
-bool GetProperty(CScripting* scripting, CBaseObject* object, const ReflectedProperty* property,
-                 CReturnValue* result);
-bool SetProperty(CScripting* scripting, CBaseObject* object, const ReflectedProperty* property,
-                 const CArgument* value);
+bool GetProperty(CScripting* scripting, CBaseObject* object, const ReflectedProperty* property, CReturnValue* result);
+bool SetProperty(CScripting* scripting, CBaseObject* object, const ReflectedProperty* property, const CArgument* value);
 
 } // namespace Reflection
 } // namespace Tarnwell3D

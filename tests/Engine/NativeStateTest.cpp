@@ -22,9 +22,15 @@ struct MaskCase
 };
 
 const MaskCase kMaskCases[] = {
-    {"MethodWithOptionalFlag", "tx|b", 1}, {"ThreeThenOptional", "iii|i", 3}, {"VectorThenAnyMore", "z*", 1},
-    {"ThisOnly", "t", 0},                   {"Empty", "", 0},                  {"FunctionIntegerThenAny", "ci*", 2},
-    {"OptionalTail", "xv|fiii", 2},         {"AnyTypeCounts", "..", 2},        {"StringThenOptionalMany", "s|x*", 1},
+    {"MethodWithOptionalFlag", "tx|b", 1},
+    {"ThreeThenOptional", "iii|i", 3},
+    {"VectorThenAnyMore", "z*", 1},
+    {"ThisOnly", "t", 0},
+    {"Empty", "", 0},
+    {"FunctionIntegerThenAny", "ci*", 2},
+    {"OptionalTail", "xv|fiii", 2},
+    {"AnyTypeCounts", "..", 2},
+    {"StringThenOptionalMany", "s|x*", 1},
 };
 
 class MaskTest : public testing::TestWithParam<MaskCase>
@@ -66,7 +72,8 @@ void PrintTo(const CheckCase& c, std::ostream* os)
 
 template <typename T> std::function<bool(CNativeState&, std::string&)> Number(size_t index = 0)
 {
-    return [index](CNativeState& state, std::string& read) {
+    return [index](CNativeState& state, std::string& read)
+    {
         T value{};
         if (!state.CheckNumber(index, value))
             return false;
@@ -77,7 +84,8 @@ template <typename T> std::function<bool(CNativeState&, std::string&)> Number(si
 
 std::function<bool(CNativeState&, std::string&)> Vector3D(size_t index)
 {
-    return [index](CNativeState& state, std::string& read) {
+    return [index](CNativeState& state, std::string& read)
+    {
         CVector3D value;
         if (!state.CheckVector3D(index, value))
             return false;
@@ -103,33 +111,45 @@ const CheckCase kCheckCases[] = {
      "Expected number for argument 1"},
     {"DoubleFromInteger", [](CArgumentArray& a) { a.AddNumber(int32_t(-7)); }, Number<double>(), true, "-7.000000"},
     {"ByteCutsToItsWidth", [](CArgumentArray& a) { a.AddNumber(int32_t(300)); }, Number<uint8_t>(), true, "44"},
-    {"LongIntegerCutTo32Bits", [](CArgumentArray& a) { a.AddNumber(int64_t(0x100000005ll)); }, Number<int32_t>(),
-     true, "5"},
-    {"LongIntegerKeeps64Bits", [](CArgumentArray& a) { a.AddNumber(int64_t(0x100000005ll)); }, Number<int64_t>(),
-     true, "4294967301"},
+    {"LongIntegerCutTo32Bits", [](CArgumentArray& a) { a.AddNumber(int64_t(0x100000005ll)); }, Number<int32_t>(), true,
+     "5"},
+    {"LongIntegerKeeps64Bits", [](CArgumentArray& a) { a.AddNumber(int64_t(0x100000005ll)); }, Number<int64_t>(), true,
+     "4294967301"},
     {"NaNToIntegerIsZero", [](CArgumentArray& a) { a.AddNumber(std::nan("")); }, Number<int32_t>(), true, "0"},
     {"SecondPositionNamed", [](CArgumentArray& a) { a.AddNumber(1), a.AddNull(); }, Number<int32_t>(1), false,
      "Expected integer for argument 2"},
-    {"Vector3DFromArrayOfThree", [](CArgumentArray& a) { a.AddNull(), AddNumbers(a, {1, 2, 3}); }, Vector3D(1), true,
-     "1,2,3"},
-    {"Vector3DFromValue", [](CArgumentArray& a) { a.AddVector3D(CVector3D(4, 5, 6)); }, Vector3D(0), true, "4,5,6"},
-    {"Vector3DFromArrayOfTwoRefused", [](CArgumentArray& a) { a.AddNull(), AddNumbers(a, {1, 2}); }, Vector3D(1),
-     false, "Expected Vector3D for argument 2"},
-    {"Vector3DFromStringsRefused",
+    {"Vector3DFromArrayOfThree",
      [](CArgumentArray& a) {
+         a.AddNull(), AddNumbers(a, {1, 2, 3});
+     },
+     Vector3D(1), true, "1,2,3"},
+    {"Vector3DFromValue", [](CArgumentArray& a) { a.AddVector3D(CVector3D(4, 5, 6)); }, Vector3D(0), true, "4,5,6"},
+    {"Vector3DFromArrayOfTwoRefused",
+     [](CArgumentArray& a) {
+         a.AddNull(), AddNumbers(a, {1, 2});
+     },
+     Vector3D(1), false, "Expected Vector3D for argument 2"},
+    {"Vector3DFromStringsRefused",
+     [](CArgumentArray& a)
+     {
          auto* inner = new CArgumentArray();
          inner->AddString("1"), inner->AddString("2"), inner->AddString("3");
          a.Append(inner);
      },
      Vector3D(0), false, "Expected Vector3D for argument 1"},
-    {"Vector2DFromArrayOfThreeRefused", [](CArgumentArray& a) { AddNumbers(a, {1, 2, 3}); },
-     [](CNativeState& state, std::string&) {
+    {"Vector2DFromArrayOfThreeRefused",
+     [](CArgumentArray& a) {
+         AddNumbers(a, {1, 2, 3});
+     },
+     [](CNativeState& state, std::string&)
+     {
          CVector2D value;
          return state.CheckVector2D(0, value);
      },
      false, "Expected Vector2D for argument 1"},
     {"StringKeepsZeroBytes", [](CArgumentArray& a) { a.AddString("a\0b", 3); },
-     [](CNativeState& state, std::string& read) {
+     [](CNativeState& state, std::string& read)
+     {
          size_t length = 0;
          const char* text = state.CheckString(0, &length);
          read.assign(text ? text : "", length);
@@ -140,7 +160,8 @@ const CheckCase kCheckCases[] = {
      [](CNativeState& state, std::string&) { return state.CheckString(0) != nullptr; }, false,
      "Expected string for argument 1"},
     {"BytesFromString", [](CArgumentArray& a) { a.AddString("xyz"); },
-     [](CNativeState& state, std::string& read) {
+     [](CNativeState& state, std::string& read)
+     {
          size_t length = 0;
          const uint8_t* bytes = state.CheckBytes(0, length);
          read.assign(reinterpret_cast<const char*>(bytes), length);
@@ -148,7 +169,8 @@ const CheckCase kCheckCases[] = {
      },
      true, "xyz"},
     {"EmptyBytes", [](CArgumentArray& a) { a.AddBytes(nullptr, 0); },
-     [](CNativeState& state, std::string& read) {
+     [](CNativeState& state, std::string& read)
+     {
          size_t length = 99;
          const uint8_t* bytes = state.CheckBytes(0, length);
          read = std::to_string(length);
@@ -156,13 +178,15 @@ const CheckCase kCheckCases[] = {
      },
      true, "0"},
     {"BytesFromBooleanRefused", [](CArgumentArray& a) { a.AddBoolean(false); },
-     [](CNativeState& state, std::string&) {
+     [](CNativeState& state, std::string&)
+     {
          size_t length;
          return state.CheckBytes(0, length) != nullptr;
      },
      false, "Expected bytes for argument 1"},
     {"BooleanFromNumberRefused", [](CArgumentArray& a) { a.AddNumber(1); },
-     [](CNativeState& state, std::string&) {
+     [](CNativeState& state, std::string&)
+     {
          bool value;
          return state.CheckBoolean(0, value);
      },

@@ -120,19 +120,22 @@ const HandlerCase kHandlerCases[] = {
     {"MoveWithoutHandler", [](ReflectedClass&) {},
      [](CBaseObject* a, CBaseObject* b) { return Reflection::Move(nullptr, a, b); }, "Class is not movable"},
     {"ToStringWithoutHandler", [](ReflectedClass&) {},
-     [](CBaseObject* a, CBaseObject*) {
+     [](CBaseObject* a, CBaseObject*)
+     {
          std::string text;
          return Reflection::ToString(nullptr, a, text);
      },
      "Class doesn't implement ToString"},
     {"ToStringReturningNumber", [](ReflectedClass& c) { c.RegisterToString(ToStringNumber); },
-     [](CBaseObject* a, CBaseObject*) {
+     [](CBaseObject* a, CBaseObject*)
+     {
          std::string text;
          return Reflection::ToString(nullptr, a, text);
      },
      "ToString didn't return a string"},
     {"ObjectWithoutClass", [](ReflectedClass&) {},
-     [](CBaseObject*, CBaseObject* b) {
+     [](CBaseObject*, CBaseObject* b)
+     {
          b->SetReflectedClass(nullptr);
          return Reflection::Clone(nullptr, b) != nullptr;
      },
