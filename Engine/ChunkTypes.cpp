@@ -2,6 +2,7 @@
 
 #include "Engine/DataChunk.h"
 #include "Engine/ElementChunk.h"
+#include "Engine/TextureChunk.h"
 
 namespace Tarnwell3D
 {
@@ -18,6 +19,7 @@ struct tBuiltinChunks
         Types.RegisterCustomChunk<CDataChunk>(CChunkTypes::kData);
         Types.RegisterCustomChunk<CImageDataChunk>(CChunkTypes::kImageData);
         Types.RegisterCustomChunk<CHistoryChunk>(CChunkTypes::kHistory);
+        Types.RegisterCustomChunk<CTextureChunk>(CChunkTypes::kTexture);
         Types.RegisterCustomChunk<CElementChunk>(CChunkTypes::kElement);
     }
 } g_BuiltinChunks;
