@@ -30,9 +30,9 @@ struct tImage
 inline size_t RowBytes(const tImage& Image)
 {
     const int Channels = Image.m_ColourType == PNG_COLOR_TYPE_GRAY || Image.m_ColourType == PNG_COLOR_TYPE_PALETTE ? 1
-                         : Image.m_ColourType == PNG_COLOR_TYPE_GRAY_ALPHA                                          ? 2
-                         : Image.m_ColourType == PNG_COLOR_TYPE_RGB                                                 ? 3
-                                                                                                                    : 4;
+                         : Image.m_ColourType == PNG_COLOR_TYPE_GRAY_ALPHA                                         ? 2
+                         : Image.m_ColourType == PNG_COLOR_TYPE_RGB                                                ? 3
+                                                                                                                   : 4;
     return (size_t(Image.m_Width) * Channels * Image.m_BitDepth + 7) / 8;
 }
 

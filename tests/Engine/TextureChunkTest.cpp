@@ -149,8 +149,13 @@ const ChunkCase kChunkCases[] = {
      {kEmpty},
      {"level 0 left empty: 4294967295 x 4294967295 pixels is larger than"}},
     // Levels past the 32nd of a 32-bit size are empty, never a shift by 32 or more.
-    {"RawLevelsBeyondTheTopBit", CTextureChunk::kFormatRaw, 0xFFFFFFFF, 0xFFFFFFFF, ManyRawLevels(34, 4),
-     LevelsBeyondTheTopBit(), {"level 0 left empty", "level 30 left empty"}},
+    {"RawLevelsBeyondTheTopBit",
+     CTextureChunk::kFormatRaw,
+     0xFFFFFFFF,
+     0xFFFFFFFF,
+     ManyRawLevels(34, 4),
+     LevelsBeyondTheTopBit(),
+     {"level 0 left empty", "level 30 left empty"}},
     {"PngLevels",
      CTextureChunk::kFormatPNG,
      2,
@@ -191,8 +196,8 @@ TEST_P(TextureChunkTest, DecodesEachChildIntoItsLevel)
     const ChunkCase& c = GetParam();
     CLogCapture Log;
     tLoadedTexture Loaded;
-    ReadTexture(&Loaded, tNode{CChunkTypes::kTexture, "grass", TextureHeader(c.m_Format, c.m_Width, c.m_Height),
-                               c.m_Children});
+    ReadTexture(&Loaded,
+                tNode{CChunkTypes::kTexture, "grass", TextureHeader(c.m_Format, c.m_Width, c.m_Height), c.m_Children});
     CTextureChunk* pChunk = Loaded.m_pChunk;
     ASSERT_NE(pChunk, nullptr);
     EXPECT_EQ(pChunk->GetFormat(), c.m_Format);

@@ -69,7 +69,10 @@ void PrintTo(const DecodeCase& c, std::ostream* pOut)
 
 const DecodeCase kDecodeCases[] = {
     {"Grey8", {2, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 200}}, false, {0xFF000000, 0xFFC8C8C8}},
-    {"Grey1ToBlackAndWhite", {4, 1, PNG_COLOR_TYPE_GRAY, 1, {0xA0}}, false, {0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFF000000}},
+    {"Grey1ToBlackAndWhite",
+     {4, 1, PNG_COLOR_TYPE_GRAY, 1, {0xA0}},
+     false,
+     {0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFF000000}},
     {"Grey2ScaledUp", {4, 1, PNG_COLOR_TYPE_GRAY, 2, {0x1B}}, false, {0xFF000000, 0xFF555555, 0xFFAAAAAA, 0xFFFFFFFF}},
     {"Grey16KeepsHighByte", {1, 1, PNG_COLOR_TYPE_GRAY, 16, {0x12, 0x34}}, false, {0xFF121212}},
     {"GreyAlpha", {1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {50, 60}}, true, {0x3C323232}},
@@ -271,7 +274,8 @@ TEST_P(RawLoadTest, LoadsOnlyWhatTheBytesHold)
     EXPECT_TRUE(Level.HasAlpha());
     const size_t Pixels = size_t(c.m_Width) * c.m_Height;
     for (size_t i = 0; i < Pixels; ++i) // little-endian bytes: blue, green, red, alpha
-        EXPECT_EQ(Level.GetPixels()[i].m_Value, CARGB(Data[i * 4 + 3], Data[i * 4 + 2], Data[i * 4 + 1], Data[i * 4]).m_Value);
+        EXPECT_EQ(Level.GetPixels()[i].m_Value,
+                  CARGB(Data[i * 4 + 3], Data[i * 4 + 2], Data[i * 4 + 1], Data[i * 4]).m_Value);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, RawLoadTest, testing::ValuesIn(kRawCases),
