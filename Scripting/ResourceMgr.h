@@ -1,0 +1,89 @@
+// CResourceMgr: finds the resources under "/resources" (folders, "[group]" folders, TAR archives),
+// loads their meta.xml, starts and stops them, and owns the registries scripts use through it
+// (commands here; the others join as they are built). The server builds one and owns it; it owns
+// every resource (one reference each). Main thread only.
+// Lifecycle: built before any resource is known; RefreshResources at start-up and on "refresh";
+// ClearAllResources at shutdown stops everything before the scripting facade goes away.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Engine/TarnwellReference.h"
+#include "Scripting/CommandHandlers.h"
+#include "Scripting/Resource.h"
+
+namespace Tarnwell3D
+{
+
+class CElementChunk;
+class CFileSystem;
+
+class CResourceMgr
+{
+public:
+    // The file system is borrowed and outlives the manager.
+    explicit CResourceMgr(CFileSystem* pFileSystem);
+    virtual ~CResourceMgr();
+    CResourceMgr(const CResourceMgr&) = delete;
+    CResourceMgr& operator=(const CResourceMgr&) = delete;
+
+    // A new resource object (one reference, the caller's); the base makes a plain CResource.
+    virtual CResource* NewResource(const char* pszName);
+    // Tells the clients about a resource whose state changed; the base does nothing.
+    virtual void RefreshResourceState(CResource* pResource);
+    // Destroys what the resource created in the world while it ran; the base does nothing.
+    virtual void RemoveThingsAssociatedWithResource(CResource* pResource);
+    // Loads a map file's elements for the resource; the base succeeds doing nothing.
+    virtual bool LoadMap(const CElementChunk* pMap, CResource* pResource);
+
+    // Rescans "/resources" and reloads every meta.xml. Never starts anything; stops and drops the
+    // resources that are gone or fail to load. Verbose logs each resource found or removed.
+    void RefreshResources(bool bVerbose);
+    // By name, without regard to case; null when unknown.
+    CResource* FindResourceByName(const char* pszName) const;
+    // Finds or creates the resource of that name and gives it these paths (one of them empty).
+    CResource* EnsureLoadedResource(const char* pszName, const std::string& Folder, const std::string& Archive,
+                                    bool bVerbose);
+    // Stops every running resource (whatever its handlers decide) and drops them all.
+    void ClearAllResources();
+    // Every known resource, in no particular order.
+    std::vector<CResource*> GetResources() const;
+    size_t GetResourceCount() const { return m_Resources.size(); }
+
+    // Server side: scripts run from the server lists and client files are published.
+    bool IsServerSide() const { return m_bServerSide; }
+    void SetServerSide(bool bServerSide) { m_bServerSide = bServerSide; }
+    CFileSystem* GetFileSystem() const { return m_pFileSystem; }
+    CCommandHandlers& GetCommandHandlers() { return m_CommandHandlers; }
+
+    // ---- What a resource's lifecycle asks of the scripting side (ResourceScripting.cpp) ----
+    // One environment per installed engine, named after the resource.
+    void CreateEnvironments(CResource* pResource);
+    // Destroys the resource's environments; one whose code is still running goes when it returns.
+    void DestroyEnvironments(CResource* pResource);
+    // Runs one server script of the resource; false after the engine reported why.
+    bool RunScript(CResource* pResource, const CResource::tScript& Script, Stream* pSource);
+    // Trigger OnResourceStart / OnResourceStop; true when a handler prevented the default.
+    bool TriggerResourceStart(CResource* pResource);
+    bool TriggerResourceStop(CResource* pResource, bool bRestarting);
+    // Removes everything the resource registered in the registries, then what it made in the world.
+    void RemoveResourceRegistrations(CResource* pResource);
+    // Every installed engine collects garbage now.
+    void CollectGarbage();
+
+private:
+    // Reads the resource's meta.xml into its lists (ResourceLoader.cpp); false after logging why.
+    bool LoadResource(CResource* pResource);
+    // Stops (whatever its handlers decide) and drops the resource under Key.
+    void DropResource(uint32_t Key);
+
+    CFileSystem* m_pFileSystem;
+    bool m_bServerSide = true;
+    std::unordered_map<uint32_t, Strong<CResource>> m_Resources; // key: CRC-32 of the lower-cased name
+    CCommandHandlers m_CommandHandlers{this};
+};
+
+} // namespace Tarnwell3D
