@@ -129,8 +129,7 @@ void CCommandHandlers::PopLogger()
         m_Loggers.pop_back();
 }
 
-bool CCommandHandlers::Trigger(const char* pszCommand, const char* pszParameters, CBaseObject* pClient,
-                               bool bTrusted)
+bool CCommandHandlers::Trigger(const char* pszCommand, const char* pszParameters, CBaseObject* pClient, bool bTrusted)
 {
     // The copy keeps the handler alive while it runs, even when it removes itself or its resource.
     std::shared_ptr<CCommandHandler> pHandler = GetCommandHandler(pszCommand);

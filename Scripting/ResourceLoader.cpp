@@ -32,8 +32,7 @@ public:
 
     bool Read(const CElementChunk& Root)
     {
-        return ReadDependencies(Root) && ReadScripts(Root, "map") && ReadScripts(Root, "script") &&
-               ReadFiles(Root);
+        return ReadDependencies(Root) && ReadScripts(Root, "map") && ReadScripts(Root, "script") && ReadFiles(Root);
     }
 
 private:
@@ -94,8 +93,7 @@ private:
             const char* pszMissing = pszSource == nullptr ? "src" : pszType == nullptr ? "type" : "language";
             if (pszSource == nullptr || pszType == nullptr || pszLanguage == nullptr)
             {
-                Context::LogError("%s attribute missing on %s element in resource %s!", pszMissing, pszElement,
-                                  Name());
+                Context::LogError("%s attribute missing on %s element in resource %s!", pszMissing, pszElement, Name());
                 return false;
             }
             std::vector<CResource::tScript>* pList = GetScriptList(pszType);

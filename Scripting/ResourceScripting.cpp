@@ -11,8 +11,7 @@ void CResourceMgr::DestroyEnvironments(CResource*) {}
 
 bool CResourceMgr::RunScript(CResource* pResource, const CResource::tScript& Script, Stream*)
 {
-    Context::LogError("No script engine runs %s in resource %s", Script.m_Path.c_str(),
-                      pResource->GetName().c_str());
+    Context::LogError("No script engine runs %s in resource %s", Script.m_Path.c_str(), pResource->GetName().c_str());
     return false;
 }
 

@@ -4,27 +4,48 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 
 #include "Engine/ElementChunk.h"
 #include "Engine/StandardStream.h"
+#include "Scripting/ResourceCommands.h"
 #include "Server/CommandLineOptions.h"
+#include "Server/ConsoleInput.h"
+#include "Server/ServerCommands.h"
 #include "Server/ServerConfiguration.h"
 #include "Server/StartupCommandFile.h"
 
 using namespace Tarnwell3D;
 
-CBaseServer::CBaseServer(Context* pContext) : m_pContext(pContext) {}
+CBaseServer::CBaseServer(Context* pContext) : m_pContext(pContext), m_ResourceMgr(&pContext->GetFileSystem())
+{
+    AddServerCommands();
+}
 
 CBaseServer::CBaseServer(Context* pContext, CNetSystem* pTransport)
-    : CNetCompatibilityShim(pTransport), m_pContext(pContext)
+    : CNetCompatibilityShim(pTransport), m_pContext(pContext), m_ResourceMgr(&pContext->GetFileSystem())
 {
+    AddServerCommands();
 }
 
 CBaseServer::~CBaseServer()
 {
+    m_pInputThread.reset();
     StopNetwork(); // no transport event may reach a half-destroyed server
+    m_ResourceMgr.ClearAllResources();
     for (int Index = CNetMachines::kSlotCount - 1; Index >= 0; --Index)
         m_Machines.RemoveMachine(Index);
+}
+
+void CBaseServer::AddServerCommands()
+{
+    CCommandHandlers& Commands = m_ResourceMgr.GetCommandHandlers();
+    Commands.SetPassClient(true);
+    Commands.AddCommandHandler(new CSayCommandHandler(this), "say");
+    Commands.AddCommandHandler(new CExitCommandHandler(this), "quit");
+    Commands.AddCommandHandler(new CExitCommandHandler(this), "exit");
+    AddResourceCommands(&m_ResourceMgr);
+    Commands.AddUnhandledCmdProc(new CUnhandledCommandHandler2(&Commands));
 }
 
 CNetMachine* CBaseServer::NewMachine()
@@ -98,6 +119,7 @@ bool CBaseServer::StartServer()
     }
     // Hook: the HTTP server (document root "htdocs", thread "HttpMgr") starts here when httpserver is on.
     CreateConsoleClient();
+    m_ResourceMgr.RefreshResources(false);
     StartInitialResources();
     // Hook: the scripts' OnServerStart event is triggered here.
     return true;
@@ -110,8 +132,13 @@ void CBaseServer::StartInitialResources()
     int Failed = 0;
     for (const std::string& Name : m_ResourcesToStart)
     {
-        // No resource can be found until the resource manager scans the resources folder.
-        Context::LogError("Error loading resource %s: resource not found!", Name.c_str());
+        Strong<CResource> pResource = m_ResourceMgr.FindResourceByName(Name.c_str());
+        if (pResource.Get() == nullptr)
+            Context::LogError("Error loading resource %s: resource not found!", Name.c_str());
+        else if (!pResource->Start())
+            Context::LogError("Error loading resource %s!", Name.c_str());
+        else
+            continue;
         ++Failed;
     }
     Context::LogMessage(Failed == 0 ? LOGTYPE_INFO : LOGTYPE_WARN, "%i/%i Resources loaded, %i failed", Listed - Failed,
@@ -126,9 +153,19 @@ void CBaseServer::RunStartupCommandFile()
         ReadStartupCommands(pFile.Get(), [this](const std::string& Line) { ConsoleCommand(Line); });
 }
 
-void CBaseServer::ConsoleCommand(const std::string&)
+void CBaseServer::ConsoleCommand(const std::string& Line)
 {
-    // Hook: the command handlers run the line as the console here.
+    GetCommandHandlers().ConsoleCommand(Line.c_str(), GetConsoleClient(), true);
+}
+
+bool CBaseServer::StartInputThread()
+{
+    m_pInputThread.reset(
+        new CConsoleInput(STDIN_FILENO, [this](const std::string& Line) { QueueConsoleLine(Line.c_str()); }));
+    if (m_pInputThread->Start())
+        return true;
+    m_pInputThread.reset();
+    return false;
 }
 
 void CBaseServer::QueueConsoleLine(const char* pszLine)
@@ -139,8 +176,10 @@ void CBaseServer::QueueConsoleLine(const char* pszLine)
 
 void CBaseServer::ShutDown()
 {
+    m_pInputThread.reset(); // polls with a timeout, so it ends within one poll
     Context::Log("Server shutting down...");
     m_ConsoleInput.Clear();
+    m_ResourceMgr.ClearAllResources(); // scripts may still send their goodbyes
     StopNetwork();
 }
 

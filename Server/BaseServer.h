@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,12 @@
 #include "Engine/TimeManager.h"
 #include "Multiplayer/NetMachines.h"
 #include "Network/NetCompatibilityShim.h"
+#include "Scripting/ResourceMgr.h"
 #include "Server/CVarSystem.h"
 #include "Server/NetGamesList.h"
 
 class CCommandLineOptions;
+class CConsoleInput;
 class CServerConfiguration;
 
 enum eSyncMethod : uint8_t
@@ -48,6 +51,8 @@ public:
     static constexpr unsigned kIdleSleepMs = 50;
     // Longer console lines (line feed included) are dropped unread.
     static constexpr size_t kMaxConsoleLine = 255;
+    // The colour field of a player's chat line: clients colour it themselves.
+    static constexpr uint32_t kPlayerChatColour = 1;
 
     // The context is borrowed and must outlive the server. The first form builds the ENet transport;
     // the second takes ownership of the given one (tests pass a fake).
@@ -70,6 +75,8 @@ public:
     // Runs each line of "/commandline.txt" (the program's folder or the built-in archive) as a
     // console command; a missing file is no failure.
     void RunStartupCommandFile();
+    // Starts "InputThread", which queues the lines typed at the console; false when it cannot start.
+    bool StartInputThread();
     // Runs passes until a stop is requested.
     void MainLoop();
     // One pass of the server's work, under the server lock; false when the loop must end.
@@ -81,6 +88,21 @@ public:
     void QueueConsoleLine(const char* pszLine);
     // Runs one command line as the console, as a script or the start-up file would ("/dumpdoc").
     virtual void ConsoleCommand(const std::string& Line);
+
+    // A chat line from a client (or "say"): OnPlayerChat, then the log and every peer, unless a
+    // script refused it. Nothing happens without a client; the text ends at its first zero byte.
+    void UserChat(CNetMachine* pClient, const char* pszText, size_t Length);
+    // A slash command from a client: OnPlayerCommand, then (unless a script prevented it and when the
+    // parameters are at most 255 bytes up to their first zero) the command registry, trusted when
+    // the client is an administrator.
+    void PlayerCommand(CNetMachine* pClient, const std::string& Name, const std::string& Parameters);
+    // PACKET_CHAT to one client, or to every peer when pClient is null; never to the console.
+    void SendChat(CNetMachine* pClient, const char* pszText, size_t Length, uint32_t Colour);
+
+    Tarnwell3D::CResourceMgr& GetResourceMgr() { return m_ResourceMgr; }
+    Tarnwell3D::CCommandHandlers& GetCommandHandlers() { return m_ResourceMgr.GetCommandHandlers(); }
+    // The operator's own client record in the last slot; null before start-up made it.
+    CNetMachine* GetConsoleClient() { return m_Machines.GetMachine(CNetMachines::kConsoleIndex); }
 
     // The stop request: safe from any thread. The interrupt handler only signals GetStopSignal().
     void RequestStop();
@@ -128,6 +150,9 @@ public:
 protected:
     // Runs one line typed at the console (a command without the leading "/").
     virtual void ConsoleCommandOnly(const char* pszLine);
+    // Trigger OnPlayerChat and OnPlayerCommand; true when a script prevented the default.
+    bool TriggerPlayerChat(CNetMachine* pClient, const char* pszText, size_t Length);
+    bool TriggerPlayerCommand(CNetMachine* pClient, const std::string& Name, const std::string& Parameters);
     // A new client record of the game's class, with its first reference (adopt it).
     virtual CNetMachine* NewMachine();
     // Per-frame work of the game: the base triggers nothing yet beyond what derived servers add.
@@ -155,9 +180,13 @@ private:
     bool LoadModule(const char* pszSource);
     // Puts the operator's own client record, "Console", in the last slot.
     void CreateConsoleClient();
+    // Installs "say", "quit", "exit", the resource commands and the unknown-command reply.
+    void AddServerCommands();
     // Runs the console lines queued since the last pass, outside the server lock.
     void RunConsoleInput();
 
+    Tarnwell3D::CResourceMgr m_ResourceMgr;
+    std::unique_ptr<CConsoleInput> m_pInputThread;
     Tarnwell3D::CPumpedEventLoop m_ConsoleInput{free}; // lines from strdup
     std::atomic<bool> m_bQuit{false};
     Tarnwell3D::Signalable m_StopSignal;

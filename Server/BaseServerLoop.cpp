@@ -30,9 +30,9 @@ void CBaseServer::RunConsoleInput()
     m_ConsoleInput.Flush();
 }
 
-void CBaseServer::ConsoleCommandOnly(const char*)
+void CBaseServer::ConsoleCommandOnly(const char* pszLine)
 {
-    // Hook: the command handlers run the typed line as the console here.
+    GetCommandHandlers().ConsoleCommandOnly(pszLine, GetConsoleClient(), true);
 }
 
 bool CBaseServer::OnFrame()

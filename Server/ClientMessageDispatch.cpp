@@ -59,22 +59,19 @@ void HandleCameraInterior(CGTAServer&, CGTAClient* pClient, Stream* pPayload)
 
 // ---- Chat and commands: read and checked here; chat and the command handlers take them over ---
 
-void ReadChatForChatHandling(CGTAServer&, CGTAClient*, Stream* pPayload)
+void HandleChat(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
 {
     std::string Text;
-    if (!CClientMessageDispatch::ReadChat(pPayload, Text))
-        return;
-    // Hook: the client's chat (the OnPlayerChat event, the log line and the relay) runs here.
+    if (CClientMessageDispatch::ReadChat(pPayload, Text))
+        Server.UserChat(pClient, Text.data(), Text.size());
 }
 
-void ReadCommandForCommandHandling(CGTAServer&, CGTAClient*, Stream* pPayload)
+void HandleCommand(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
 {
     std::string Name;
     std::string Parameters;
-    if (!CClientMessageDispatch::ReadCommand(pPayload, Name, Parameters))
-        return;
-    // Hook: the OnPlayerCommand event runs here and, unless prevented and when the parameters are
-    // at most kMaxCommandParameters long, the command handlers with the client's administrator flag.
+    if (CClientMessageDispatch::ReadCommand(pPayload, Name, Parameters))
+        Server.PlayerCommand(pClient, Name, Parameters);
 }
 
 // ---- Recognised, and ignored until their subjects exist -----------------------------------------
@@ -230,8 +227,8 @@ const D::tMessage kMessages[] = {
     {PACKET_JOINED_GAME, "PACKET_JOINED_GAME", D::TO_SERVER, HandleJoinedGame},
     {PACKET_SYNC, "PACKET_SYNC", D::BOTH_WAYS, IgnoredUntilElementsExist},
     {PACKET_PLAYER, "PACKET_PLAYER", D::TO_CLIENT, nullptr},
-    {PACKET_CHAT, "PACKET_CHAT", D::BOTH_WAYS, ReadChatForChatHandling},
-    {PACKET_COMMAND, "PACKET_COMMAND", D::TO_SERVER, ReadCommandForCommandHandling},
+    {PACKET_CHAT, "PACKET_CHAT", D::BOTH_WAYS, HandleChat},
+    {PACKET_COMMAND, "PACKET_COMMAND", D::TO_SERVER, HandleCommand},
     {PACKET_RESOURCE_START, "PACKET_RESOURCE_START", D::TO_CLIENT, nullptr},
     {PACKET_RESOURCE_STOP, "PACKET_RESOURCE_STOP", D::TO_CLIENT, nullptr},
     {PACKET_NETWORK_EVENT, "PACKET_NETWORK_EVENT", D::BOTH_WAYS, IgnoredUntilNetworkEventsExist},

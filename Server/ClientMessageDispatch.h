@@ -40,8 +40,6 @@ public:
 
     // Largest command name and command parameters a client may send.
     static constexpr uint32_t kMaxCommandLength = 4096;
-    // Longest command parameters a command handler is run with.
-    static constexpr size_t kMaxCommandParameters = 255;
 
     // The server is borrowed and outlives the dispatch.
     explicit CClientMessageDispatch(CGTAServer& Server) : m_Server(Server) {}

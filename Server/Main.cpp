@@ -1,5 +1,6 @@
 // The process entry of the dedicated server: builds the engine context and the server, reads the
 // command line and server.xml, starts the server, runs the main loop and tears everything down.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -76,6 +77,8 @@ int RunServer(int argc, char** argv)
     pServer->RunStartupCommandFile();
     if (Options.m_bDumpDoc)
         pServer->ConsoleCommand("/dumpdoc");
+    if (!Options.m_bNoInput && !pServer->StartInputThread())
+        Context::LogWarn("The console input thread could not start: console commands are off");
     pServer->MainLoop();
     pServer->ShutDown();
     return 0;
@@ -90,6 +93,7 @@ int main(int argc, char** argv)
     atexit(enet_deinitialize); // the transport initialises ENet once, when it is first built
     // Console lines reach a pipe or a file as they are logged, not when a buffer fills.
     setvbuf(stdout, nullptr, _IOLBF, 0);
+    signal(SIGPIPE, SIG_IGN); // a closed console pipe or socket must not end the server
     OS::Initialise();
     return CallReportingExceptions([argc, argv]() { return RunServer(argc, argv); });
 }

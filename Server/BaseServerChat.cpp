@@ -1,0 +1,58 @@
+// CBaseServer: chat from clients and the console, and chat lines sent to clients.
+#include <cstring>
+#include <string>
+
+#include "Engine/BinaryWriter.h"
+#include "Engine/Context.h"
+#include "Multiplayer/NetMachine.h"
+#include "Network/Packet.h"
+#include "Network/PacketIds.h"
+#include "Server/BaseServer.h"
+
+using namespace Tarnwell3D;
+
+void CBaseServer::UserChat(CNetMachine* pClient, const char* pszText, size_t Length)
+{
+    if (pClient == nullptr)
+        return;
+    if (TriggerPlayerChat(pClient, pszText, Length))
+        return; // a script refused the line: no reply to the sender either
+    const std::string Line = pClient->GetName() + ": " + std::string(pszText, strnlen(pszText, Length));
+    Context::Log("%s", Line.c_str());
+    SendChat(nullptr, Line.data(), Line.size(), kPlayerChatColour);
+}
+
+void CBaseServer::PlayerCommand(CNetMachine* pClient, const std::string& Name, const std::string& Parameters)
+{
+    if (TriggerPlayerCommand(pClient, Name, Parameters))
+        return;
+    if (strnlen(Parameters.c_str(), Parameters.size()) > CCommandHandlers::kMaxParameters)
+        return;
+    GetCommandHandlers().Trigger(Name.c_str(), Parameters.c_str(), pClient, pClient->IsAdministrator());
+}
+
+void CBaseServer::SendChat(CNetMachine* pClient, const char* pszText, size_t Length, uint32_t Colour)
+{
+    if (pClient != nullptr && pClient->IsConsole())
+        return;
+    Packet Chat(PACKET_CHAT);
+    CBinaryWriter Writer(&Chat);
+    Writer.WriteUInt32(pszText ? static_cast<uint32_t>(Length) : 0);
+    Writer.WriteUInt32(Colour);
+    if (pszText != nullptr)
+        Chat.Write(pszText, Length);
+    if (pClient == nullptr)
+        SendEveryonePacket(&Chat, PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0);
+    else
+        pClient->SendPacket(&Chat, PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0);
+}
+
+bool CBaseServer::TriggerPlayerChat(CNetMachine*, const char*, size_t)
+{
+    return false;
+}
+
+bool CBaseServer::TriggerPlayerCommand(CNetMachine*, const std::string&, const std::string&)
+{
+    return false;
+}
