@@ -10,11 +10,10 @@
 
 #include "Engine/ArgumentArray.h"
 
-class CResource;
-
 namespace Tarnwell3D
 {
 
+class CResource;
 class CNativeState;
 class CScripting;
 class ReflectedClass;

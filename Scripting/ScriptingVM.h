@@ -11,11 +11,10 @@
 #include "Engine/ArgumentArray.h"
 #include "Engine/Stream.h"
 
-class CResource;
-
 namespace Tarnwell3D
 {
 
+class CResource;
 class CScripting;
 
 class CScriptEnvironment

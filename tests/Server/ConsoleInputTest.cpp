@@ -56,10 +56,12 @@ TEST(ConsoleInputThread, QueuesLinesAndStopsWhileInputIsIdle)
     std::mutex Lock;
     std::vector<std::string> Lines;
     {
-        CConsoleInput Input(Pipe[0], [&](const std::string& Line) {
-            std::lock_guard<std::mutex> Guard(Lock);
-            Lines.push_back(Line);
-        });
+        CConsoleInput Input(Pipe[0],
+                            [&](const std::string& Line)
+                            {
+                                std::lock_guard<std::mutex> Guard(Lock);
+                                Lines.push_back(Line);
+                            });
         ASSERT_TRUE(Input.Start());
         ASSERT_EQ(write(Pipe[1], "say hi\nquit\n", 12), 12);
         for (int Tries = 0; Tries < 500; ++Tries)
