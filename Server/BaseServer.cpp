@@ -117,7 +117,11 @@ bool CBaseServer::StartServer()
         Context::LogError("Failed to start the RCon server!");
         return false;
     }
-    // Hook: the HTTP server (document root "htdocs", thread "HttpMgr") starts here when httpserver is on.
+    if (m_bHttpServer && !m_HttpServer.StartServer(m_BindIP.c_str(), m_HttpPort))
+    {
+        Context::LogError("Failed to start the HTTP server!");
+        return false;
+    }
     CreateConsoleClient();
     m_ResourceMgr.RefreshResources(false);
     StartInitialResources();
@@ -180,6 +184,7 @@ void CBaseServer::ShutDown()
     Context::Log("Server shutting down...");
     m_ConsoleInput.Clear();
     m_ResourceMgr.ClearAllResources(); // scripts may still send their goodbyes
+    m_HttpServer.StopServer();
     StopNetwork();
 }
 

@@ -20,6 +20,7 @@
 #include "Engine/Signalable.h"
 #include "Engine/TimeManager.h"
 #include "Multiplayer/NetMachines.h"
+#include "Network/HttpServer.h"
 #include "Network/NetCompatibilityShim.h"
 #include "Scripting/ResourceMgr.h"
 #include "Server/CVarSystem.h"
@@ -222,6 +223,8 @@ private:
     float m_StreamInDistance = 100.0f;
     float m_StreamOutDistance = 200.0f;
     uint16_t m_StreamInterval = 1000;
+
+    CHttpServer m_HttpServer;
 
     // Deadlines in 64-bit milliseconds since start-up, so they never wrap.
     uint64_t m_NextSyncTime = 0;

@@ -2,3 +2,5 @@
 # client's decoders.
 brindle_fuzzer(PacketRouteFuzz ${CMAKE_CURRENT_LIST_DIR}/PacketRouteFuzz.cpp network engine)
 brindle_fuzzer(ClientMessageFuzz ${CMAKE_CURRENT_LIST_DIR}/ClientMessageFuzz.cpp protoclient)
+# Request paths of the HTTP server: nothing resolves outside the web root.
+brindle_fuzzer(WebPathFuzz ${CMAKE_CURRENT_LIST_DIR}/WebPathFuzz.cpp network engine)

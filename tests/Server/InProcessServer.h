@@ -25,7 +25,8 @@ public:
     // Parses "<server>" + Body + "</server>" and starts the server (console client included).
     bool Start(const std::string& Body)
     {
-        const std::string Text = "<server>" + Body + "</server>";
+        // No HTTP listener: many of these servers run at once and would compete for its port.
+        const std::string Text = "<server><httpserver>false</httpserver>" + Body + "</server>";
         Tarnwell3D::Strong<Tarnwell3D::Stream> pStream =
             Tarnwell3D::Strong<Tarnwell3D::Stream>::Adopt(new Tarnwell3D::CMemoryStream(Text.data(), Text.size()));
         std::unique_ptr<Tarnwell3D::CElementChunk> pRoot(Tarnwell3D::CElementChunk::Load(pStream.Get()));

@@ -75,7 +75,7 @@ namespace
 TEST(StartServer, PutsTheConsoleInTheLastSlot)
 {
     CServerFixture Fixture;
-    ASSERT_TRUE(Fixture.Parse("<bindip>127.0.0.1</bindip><port>0</port><game>gta:vc</game>"));
+    ASSERT_TRUE(Fixture.Parse("<bindip>127.0.0.1</bindip><port>0</port><httpport>0</httpport><game>gta:vc</game>"));
     ASSERT_TRUE(Fixture.Server().StartServer()) << Fixture.Console();
     const CNetMachine* pConsole = Fixture.Server().GetMachines().GetMachine(CNetMachines::kConsoleIndex);
     ASSERT_NE(pConsole, nullptr);

@@ -1,0 +1,85 @@
+// CCivetWeb: start-up options and the library's log hook.
+#include "Network/CivetWeb.h"
+
+#include <mutex>
+
+#include "Engine/Context.h"
+
+using namespace Tarnwell3D;
+
+namespace
+{
+std::once_flag g_CivetWebInit;
+
+// The library reports failures (a port in use, a bad request) here from any of its threads.
+int LogCivetWebMessage(const mg_connection*, const char* pszMessage)
+{
+    Context::LogWarn("HTTP: %s", pszMessage);
+    return 1; // handled: keep the library from printing it a second time
+}
+} // namespace
+
+void CCivetWeb::InitialiseLibrary()
+{
+    std::call_once(g_CivetWebInit, [] { mg_init_library(0); });
+}
+
+bool CCivetWeb::Start(const std::string& Address, uint16_t Port, unsigned Threads)
+{
+    Stop();
+    InitialiseLibrary();
+    const std::string Listen = Address.empty() ? std::to_string(Port) : Address + ":" + std::to_string(Port);
+    const std::string ThreadCount = std::to_string(Threads == 0 ? 1 : Threads);
+    // decode_url off: handlers see the path as sent and decode it themselves, so an encoded NUL
+    // or ".." can still be told apart from a plain one. The time-outs keep a silent client from
+    // holding a worker thread for long.
+    const char* Options[] = {"listening_ports",
+                                   Listen.c_str(),
+                                   "num_threads",
+                                   ThreadCount.c_str(),
+                                   "decode_url",
+                                   "no",
+                                   "enable_directory_listing",
+                                   "no",
+                                   "request_timeout_ms",
+                                   "10000",
+                                   "enable_auth_domain_check",
+                                   "no",
+                                   nullptr};
+    mg_callbacks Callbacks = {};
+    Callbacks.log_message = LogCivetWebMessage;
+    m_pContext = mg_start(&Callbacks, nullptr, Options);
+    return m_pContext != nullptr;
+}
+
+void CCivetWeb::Stop()
+{
+    if (m_pContext != nullptr)
+    {
+        mg_stop(m_pContext);
+        m_pContext = nullptr;
+    }
+}
+
+uint16_t CCivetWeb::GetPort() const
+{
+    if (m_pContext == nullptr)
+        return 0;
+    mg_server_port Ports[4] = {};
+    const int Count = mg_get_server_ports(m_pContext, 4, Ports);
+    return Count > 0 ? static_cast<uint16_t>(Ports[0].port) : 0;
+}
+
+void CCivetWeb::SetRequestHandler(const char* Uri, mg_request_handler Handler, void* Data)
+{
+    if (m_pContext != nullptr)
+        mg_set_request_handler(m_pContext, Uri, Handler, Data);
+}
+
+void CCivetWeb::SetWebSocketHandler(const char* Uri, mg_websocket_connect_handler Connect,
+                                    mg_websocket_ready_handler Ready, mg_websocket_data_handler Data,
+                                    mg_websocket_close_handler Close, void* UserData)
+{
+    if (m_pContext != nullptr)
+        mg_set_websocket_handler(m_pContext, Uri, Connect, Ready, Data, Close, UserData);
+}

@@ -1,0 +1,40 @@
+// CCivetWeb: the one wrapper around the CivetWeb library. One object owns one running CivetWeb
+// context (its listening sockets and worker threads); handlers set on it run on those worker
+// threads. CivetWeb's own file serving, CGI, SSI, PUT/DELETE and WebDAV stay off: no document root
+// is ever given to the library, so every request reaches a handler set here or gets a 404.
+// Start, Stop and the setters belong to the owner's thread; the destructor stops a running context.
+#pragma once
+
+#include <civetweb.h>
+#include <cstdint>
+#include <string>
+
+class CCivetWeb
+{
+public:
+    CCivetWeb() = default;
+    CCivetWeb(const CCivetWeb&) = delete;
+    CCivetWeb& operator=(const CCivetWeb&) = delete;
+    ~CCivetWeb() { Stop(); }
+
+    // Listens on "address:port" (or only "port" with an empty address) with the given number of
+    // worker threads. False, after logging the library's reason, when the port cannot be had.
+    bool Start(const std::string& Address, uint16_t Port, unsigned Threads);
+    // Closes the listener and joins the worker threads; handlers are not called afterwards.
+    void Stop();
+    bool IsRunning() const { return m_pContext != nullptr; }
+    // The first listening port, useful when 0 was asked for; 0 when not running.
+    uint16_t GetPort() const;
+
+    // Every request whose path starts with Uri goes to Handler with Data. Requires a running context.
+    void SetRequestHandler(const char* Uri, mg_request_handler Handler, void* Data);
+    // WebSocket upgrades on Uri go to the handlers; any of them may be null.
+    void SetWebSocketHandler(const char* Uri, mg_websocket_connect_handler Connect, mg_websocket_ready_handler Ready,
+                             mg_websocket_data_handler Data, mg_websocket_close_handler Close, void* UserData);
+
+    // Initialises the library once per process; safe from any thread.
+    static void InitialiseLibrary();
+
+private:
+    mg_context* m_pContext = nullptr;
+};
