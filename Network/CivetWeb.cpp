@@ -34,18 +34,18 @@ bool CCivetWeb::Start(const std::string& Address, uint16_t Port, unsigned Thread
     // or ".." can still be told apart from a plain one. The time-outs keep a silent client from
     // holding a worker thread for long.
     const char* Options[] = {"listening_ports",
-                                   Listen.c_str(),
-                                   "num_threads",
-                                   ThreadCount.c_str(),
-                                   "decode_url",
-                                   "no",
-                                   "enable_directory_listing",
-                                   "no",
-                                   "request_timeout_ms",
-                                   "10000",
-                                   "enable_auth_domain_check",
-                                   "no",
-                                   nullptr};
+                             Listen.c_str(),
+                             "num_threads",
+                             ThreadCount.c_str(),
+                             "decode_url",
+                             "no",
+                             "enable_directory_listing",
+                             "no",
+                             "request_timeout_ms",
+                             "10000",
+                             "enable_auth_domain_check",
+                             "no",
+                             nullptr};
     mg_callbacks Callbacks = {};
     Callbacks.log_message = LogCivetWebMessage;
     m_pContext = mg_start(&Callbacks, nullptr, Options);

@@ -54,6 +54,12 @@ public:
         return enet_socket_send(m_pHost->socket, &m_pHost->receivedAddress, &buffer, 1);
     }
 
+    bool GetSenderIPv4(uint32_t& address) override
+    {
+        address = m_pHost->receivedAddress.host; // ENet keeps it in network order
+        return true;
+    }
+
 private:
     ENetHost* m_pHost;
 };

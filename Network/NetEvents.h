@@ -18,6 +18,12 @@ public:
     // Sends the packet's bytes as they stand in one datagram back to the sender. Returns the
     // bytes sent, or a negative value on failure.
     virtual int Send(Packet* packet) = 0;
+    // The sender's IPv4 address in network byte order; false when the transport cannot tell.
+    virtual bool GetSenderIPv4(uint32_t& address)
+    {
+        (void)address;
+        return false;
+    }
 };
 
 class CNetEvents

@@ -65,8 +65,8 @@ bool JoinSegments(const std::string& Decoded, std::string& Relative)
 
 bool IsInside(const std::string& Root, const std::string& Path)
 {
-    return Path == Root || (Path.size() > Root.size() && Path.compare(0, Root.size(), Root) == 0 &&
-                            Path[Root.size()] == '/');
+    return Path == Root ||
+           (Path.size() > Root.size() && Path.compare(0, Root.size(), Root) == 0 && Path[Root.size()] == '/');
 }
 
 // The canonical form of Path when it exists inside the root.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "Engine/ElementChunk.h"
+#include "Engine/OS.h"
 #include "Engine/StandardStream.h"
 #include "Scripting/ResourceCommands.h"
 #include "Server/CommandLineOptions.h"
@@ -122,6 +123,7 @@ bool CBaseServer::StartServer()
         Context::LogError("Failed to start the HTTP server!");
         return false;
     }
+    m_BanList.Load(OS::GetTicks(), CBanList::GetUnixMilliseconds());
     CreateConsoleClient();
     m_ResourceMgr.RefreshResources(false);
     StartInitialResources();

@@ -15,16 +15,19 @@
 
 #include "Engine/Context.h"
 #include "Engine/Lockable.h"
+#include "Engine/OS.h"
 #include "Engine/PumpedEventLoop.h"
 #include "Engine/SecurePassword.h"
 #include "Engine/Signalable.h"
 #include "Engine/TimeManager.h"
 #include "Multiplayer/NetMachines.h"
+#include "Server/BanList.h"
 #include "Network/HttpServer.h"
 #include "Network/NetCompatibilityShim.h"
 #include "Scripting/ResourceMgr.h"
 #include "Server/CVarSystem.h"
 #include "Server/NetGamesList.h"
+#include "Server/SkylarkGameProtocolHandler.h"
 
 class CCommandLineOptions;
 class CConsoleInput;
@@ -83,6 +86,11 @@ public:
     // One pass of the server's work, under the server lock; false when the loop must end.
     bool OnFrame();
     void ShutDown();
+
+    // Server-browser queries from the transport, possibly on the network thread.
+    bool ReceiveDatagram(CNetSocket* pSocket) override;
+    // Replaces the snapshot queries are answered from; once per pass.
+    void UpdateQueryResponse();
 
     // Queues a line typed at the console, line feed included; any thread. The main loop runs it after
     // the pass in which it arrived.
@@ -147,6 +155,7 @@ public:
     // Connected clients, the console not counted.
     uint64_t GetConnectedClients() const { return static_cast<uint64_t>(m_Machines.GetPlayerCount()); }
     CNetMachines& GetMachines() { return m_Machines; }
+    CBanList& GetBanList() { return m_BanList; }
 
 protected:
     // Runs one line typed at the console (a command without the leading "/").
@@ -224,7 +233,9 @@ private:
     float m_StreamOutDistance = 200.0f;
     uint16_t m_StreamInterval = 1000;
 
+    CBanList m_BanList{Tarnwell3D::OS::GetExecutableFolder() + "banlist.txt"};
     CHttpServer m_HttpServer;
+    CSkylarkGameProtocolHandler m_QueryHandler;
 
     // Deadlines in 64-bit milliseconds since start-up, so they never wrap.
     uint64_t m_NextSyncTime = 0;

@@ -57,7 +57,7 @@ bool CBaseServer::OnFrame()
             SendAllSync();
     }
     OnProcess(&m_TimeManager.GetFrameTimeInfo());
-    // Hook: the server-query answer is rebuilt here.
+    UpdateQueryResponse();
     return true;
 }
 

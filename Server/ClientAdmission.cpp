@@ -81,7 +81,8 @@ void CClientAdmission::ProcessConnect(void* pPeer, Stream* pPayload)
         m_Server.DisconnectPeer(pPeer, DISCONNECT_BAD_ADDRESS);
         return;
     }
-    // Hook: the ban list is consulted here ("BANNED", DISCONNECT_BANNED).
+    if (m_Server.GetBanList().IsBanned(szAddress))
+        return Refuse(pPeer, DISCONNECT_BANNED, szAddress, "BANNED");
 
     CBinaryReader Reader(pPayload);
     uint32_t Protocol = 0;

@@ -1,2 +1,4 @@
 # Client messages of every id through admission and dispatch of an in-process server.
 brindle_fuzzer(DispatchFuzz ${CMAKE_CURRENT_LIST_DIR}/DispatchFuzz.cpp server_core)
+# Server-browser query datagrams against a snapshot larger than any answer can hold.
+brindle_fuzzer(QueryDatagramFuzz ${CMAKE_CURRENT_LIST_DIR}/QueryDatagramFuzz.cpp server_core)

@@ -38,8 +38,8 @@ protected:
         ASSERT_NE(realpath(szFolder, szCanonical), nullptr);
         s_Folder = szCanonical;
         s_Root = s_Folder + "/htdocs";
-        for (const char* pszDir : {"/htdocs", "/htdocs/empty", "/htdocs/site", "/htdocs/resources",
-                                   "/htdocs/resources/race", "/outside"})
+        for (const char* pszDir :
+             {"/htdocs", "/htdocs/empty", "/htdocs/site", "/htdocs/resources", "/htdocs/resources/race", "/outside"})
             mkdir((s_Folder + pszDir).c_str(), 0755);
         for (const char* pszFile : {"/secret.txt", "/outside/secret.txt", "/htdocs/a.txt", "/htdocs/site/index.html",
                                     "/htdocs/resources/race/0A1B", "/htdocs/%2e%2e", "/htdocs/site/index.cgi"})

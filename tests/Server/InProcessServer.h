@@ -30,6 +30,7 @@ public:
         Tarnwell3D::Strong<Tarnwell3D::Stream> pStream =
             Tarnwell3D::Strong<Tarnwell3D::Stream>::Adopt(new Tarnwell3D::CMemoryStream(Text.data(), Text.size()));
         std::unique_ptr<Tarnwell3D::CElementChunk> pRoot(Tarnwell3D::CElementChunk::Load(pStream.Get()));
+        m_pServer->GetBanList().SetFilePath(""); // parallel test processes share the executable's folder
         return pRoot != nullptr && m_pServer->ParseConfig(CServerConfiguration(pRoot.get())) &&
                m_pServer->StartServer();
     }
