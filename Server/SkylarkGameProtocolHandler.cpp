@@ -102,9 +102,10 @@ size_t CountFitting(const std::vector<T>& Entries, size_t Used, size_t Reserved,
 void WritePlayers(Packet& Answer, const tQuerySnapshot& Snapshot, uint8_t Mask)
 {
     Mask &= 0x03;
-    const size_t Count = CountFitting(Snapshot.m_Players, static_cast<size_t>(Answer.GetLength()), 1,
-                                      [Mask](const tQuerySnapshot::tPlayer& Player)
-                                      { return ((Mask & 1) ? 1 : 0) + ((Mask & 2) ? QueryStringSize(Player.m_Name) : 0); });
+    const size_t Count =
+        CountFitting(Snapshot.m_Players, static_cast<size_t>(Answer.GetLength()), 1,
+                     [Mask](const tQuerySnapshot::tPlayer& Player)
+                     { return ((Mask & 1) ? 1 : 0) + ((Mask & 2) ? QueryStringSize(Player.m_Name) : 0); });
     Answer.Write<uint8_t>(static_cast<uint8_t>(Count));
     if (Count == 0)
         return;
@@ -164,8 +165,8 @@ bool CSkylarkGameProtocolHandler::BuildAnswer(const uint8_t* pRequest, size_t Le
     CRequestReader Reader(pRequest, Length);
     uint8_t Flags = 0, InfoMask = 0, Reserved = 0, PlayerMask = 0;
     if (!Reader.Read(Flags) || ((Flags & SECTION_INFO) && !Reader.Read(InfoMask)) ||
-        ((Flags & SECTION_EMPTY) && !Reader.Read(Reserved)) || ((Flags & SECTION_PLAYERS) && !Reader.Read(PlayerMask)) ||
-        ((PlayerMask & 0x40) && !Reader.Read(Reserved)))
+        ((Flags & SECTION_EMPTY) && !Reader.Read(Reserved)) ||
+        ((Flags & SECTION_PLAYERS) && !Reader.Read(PlayerMask)) || ((PlayerMask & 0x40) && !Reader.Read(Reserved)))
         return false;
 
     std::lock_guard<std::mutex> Guard(m_Mutex);

@@ -24,7 +24,8 @@ public:
     {
         const uint8_t* pAnswer = static_cast<const uint8_t*>(pPacket->GetData());
         const size_t Length = static_cast<size_t>(pPacket->GetLength());
-        if (Length < 8 || Length > CSkylarkGameProtocolHandler::kMaxAnswer || memcmp(pAnswer, "\xFF\xFFSGP\0\x01", 7) != 0)
+        if (Length < 8 || Length > CSkylarkGameProtocolHandler::kMaxAnswer ||
+            memcmp(pAnswer, "\xFF\xFFSGP\0\x01", 7) != 0)
             abort();
         return static_cast<int>(Length);
     }

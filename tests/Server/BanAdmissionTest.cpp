@@ -57,10 +57,8 @@ TEST_P(BanAdmission, RefusesOnlyTheBannedAddress)
 }
 
 const BanAdmissionCase kBanAdmissionCases[] = {
-    {"BannedWithoutEnd", "1.2.3.4", 0, false, true},
-    {"BannedForAnHour", "1.2.3.4", 3600000, false, true},
-    {"UnbannedIsAdmitted", "1.2.3.4", 0, true, false},
-    {"LongerAddressDoesNotMatch", "1.2.3.40", 0, false, false},
+    {"BannedWithoutEnd", "1.2.3.4", 0, false, true},   {"BannedForAnHour", "1.2.3.4", 3600000, false, true},
+    {"UnbannedIsAdmitted", "1.2.3.4", 0, true, false}, {"LongerAddressDoesNotMatch", "1.2.3.40", 0, false, false},
     {"PrefixDoesNotMatch", "1.2.3.", 0, false, false},
 };
 

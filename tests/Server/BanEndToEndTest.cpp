@@ -58,5 +58,6 @@ const BanFileCase kBanFileCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, BanEndToEnd, testing::ValuesIn(kBanFileCases),
-                         [](const testing::TestParamInfo<BanFileCase>& Info) { return std::string(Info.param.m_Name); });
+                         [](const testing::TestParamInfo<BanFileCase>& Info)
+                         { return std::string(Info.param.m_Name); });
 } // namespace

@@ -16,10 +16,10 @@ constexpr uint64_t k2To32 = uint64_t(1) << 32;
 
 enum eStep
 {
-    BAN,     // m_Address for m_Value ms
-    UNBAN,   // m_Address; m_bResult: whether there was a ban
-    CLEAR,   // every ban
-    CHECK,   // IsBanned(m_Address) == m_bResult
+    BAN,   // m_Address for m_Value ms
+    UNBAN, // m_Address; m_bResult: whether there was a ban
+    CLEAR, // every ban
+    CHECK, // IsBanned(m_Address) == m_bResult
 };
 
 struct Step
@@ -76,7 +76,9 @@ TEST_P(BanListSteps, FollowsEachStep)
 }
 
 const BanCase kBanCases[] = {
-    {"WithoutEnd", {{BAN, "1.2.3.4", 0, false}, {CHECK, "1.2.3.4", 1000, true}, {CHECK, "1.2.3.4", 1ull << 62, true}}, 1},
+    {"WithoutEnd",
+     {{BAN, "1.2.3.4", 0, false}, {CHECK, "1.2.3.4", 1000, true}, {CHECK, "1.2.3.4", 1ull << 62, true}},
+     1},
     {"ForFiveSeconds",
      {{BAN, "1.2.3.4", 5000, false},
       {CHECK, "1.2.3.4", 5999, true},
@@ -86,14 +88,14 @@ const BanCase kBanCases[] = {
     {"ExpiredEntryStaysUntilLookedUp",
      {{BAN, "1.2.3.4", 10, false}, {BAN, "5.6.7.8", 10, false}, {CHECK, "1.2.3.4", 2000, false}},
      1},
-    {"SecondBanWins",
-     {{BAN, "1.2.3.4", 0, false}, {BAN, "1.2.3.4", 100, false}, {CHECK, "1.2.3.4", 1100, false}},
-     0},
+    {"SecondBanWins", {{BAN, "1.2.3.4", 0, false}, {BAN, "1.2.3.4", 100, false}, {CHECK, "1.2.3.4", 1100, false}}, 0},
     {"ExactTextOnly",
      {{BAN, "1.2.3.4", 0, false}, {CHECK, "1.2.3.40", 1000, false}, {CHECK, "1.2.3.4 ", 1000, false}},
      1},
     {"UnbanReportsWhetherBanned",
-     {{UNBAN, "1.2.3.4", 0, false}, {BAN, "1.2.3.4", 0, false}, {UNBAN, "1.2.3.4", 0, true},
+     {{UNBAN, "1.2.3.4", 0, false},
+      {BAN, "1.2.3.4", 0, false},
+      {UNBAN, "1.2.3.4", 0, true},
       {CHECK, "1.2.3.4", 1000, false}},
      0},
     {"UnbanAll", {{BAN, "a", 0, false}, {BAN, "b", 50, false}, {CLEAR, "", 0, false}, {CHECK, "a", 1000, false}}, 0},

@@ -54,8 +54,8 @@ TEST_F(QueryEndToEnd, AnswersInfoPlayersAndRulesFromTheGamePort)
                             // players: none, the console never listed
                             0,
                             // rules: Version first, then the configured one
-                            2, 8, 'V', 'e', 'r', 's', 'i', 'o', 'n', 0, 6, '1', '.', '6', '.', '1', 0, 8, 'w', 'e',
-                            'a', 't', 'h', 'e', 'r', 0, 5, 'r', 'a', 'i', 'n', 0};
+                            2, 8, 'V', 'e', 'r', 's', 'i', 'o', 'n', 0, 6, '1', '.', '6', '.', '1', 0, 8, 'w', 'e', 'a',
+                            't', 'h', 'e', 'r', 0, 5, 'r', 'a', 'i', 'n', 0};
     Bytes Answer;
     // The first passes of the main loop build the snapshot; ask until it holds the name.
     for (int Attempt = 0; Attempt < 20 && Answer != Expected; ++Attempt)

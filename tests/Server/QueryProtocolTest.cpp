@@ -149,9 +149,20 @@ const QueryCase kAnsweredCases[] = {
     {"TenPlayersIndexesAndNames", SNAPSHOT_PASSWORD_TEN_PLAYERS, Concat({Header(1), {0x02, 0x03}}), true,
      Concat({Header(0x81), {2, 0x02}, TenPlayers()})},
     {"PlayerNamesOnly", SNAPSHOT_PASSWORD_TEN_PLAYERS, Concat({Header(1), {0x02, 0x06}}), true,
-     Concat({Header(0x81), {2, 0x02, 10, 0x02}, Text("p0"), Text("p1"), Text("p2"), Text("p3"), Text("p4"),
-             Text("p5"), Text("p6"), Text("p7"), Text("p8"), Text("p9")})},
-    {"NoPlayersIsOneByte", SNAPSHOT_EMPTY, Concat({Header(1), {0x02, 0x03}}), true, Concat({Header(0x81), {2, 0x02, 0}})},
+     Concat({Header(0x81),
+             {2, 0x02, 10, 0x02},
+             Text("p0"),
+             Text("p1"),
+             Text("p2"),
+             Text("p3"),
+             Text("p4"),
+             Text("p5"),
+             Text("p6"),
+             Text("p7"),
+             Text("p8"),
+             Text("p9")})},
+    {"NoPlayersIsOneByte", SNAPSHOT_EMPTY, Concat({Header(1), {0x02, 0x03}}), true,
+     Concat({Header(0x81), {2, 0x02, 0}})},
     {"PlayerMaskExtraByte", SNAPSHOT_EMPTY, Concat({Header(1), {0x02, 0x43, 0x99}}), true,
      Concat({Header(0x81), {2, 0x02, 0}})},
     {"Rules", SNAPSHOT_EMPTY, Concat({Header(1), {0x08}}), true,
@@ -231,7 +242,7 @@ TEST(QueryRateLimit, BurstThenRefusedThenRefilledPerAddress)
     for (int i = 0; i < Burst; ++i)
         EXPECT_TRUE(Limiter.Allow(1, 1000)) << i;
     EXPECT_FALSE(Limiter.Allow(1, 1000));
-    EXPECT_TRUE(Limiter.Allow(2, 1000)); // another address has its own bucket
+    EXPECT_TRUE(Limiter.Allow(2, 1000));  // another address has its own bucket
     EXPECT_FALSE(Limiter.Allow(1, 1100)); // 0.4 of a token
     EXPECT_TRUE(Limiter.Allow(1, 1250));  // one token after 250 ms
     EXPECT_FALSE(Limiter.Allow(1, 1250));
