@@ -4,14 +4,13 @@
 // damaged: cut short, one byte changed, checksums mended or not.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "Engine/ChunkTypes.h"
-#include "Engine/Context.h"
 #include "Engine/ElementChunk.h"
 #include "Engine/MemoryStream.h"
+#include "fuzz/QuietContext.h"
 #include "tests/Engine/ChunkFileBuilder.h"
 #include "tests/Engine/PngWriter.h"
 
@@ -89,14 +88,7 @@ std::vector<uint8_t> MakeDamagedPng(CInput& Input)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t Size)
 {
-    static Context* pContext = []()
-    {
-        Context* pQuiet = new Context();
-        pQuiet->SetConsole(fopen("/dev/null", "w")); // refused levels are logged by the thousand
-        return pQuiet;
-    }();
-    (void)pContext;
-
+    UseQuietContext();
     CInput Input(pData, Size);
     const uint8_t Mode = Input.Byte();
     ChunkFileBuilder::Bytes Header;
