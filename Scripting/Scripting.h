@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "Engine/Context.h"
@@ -54,6 +55,17 @@ public:
     CDefineHandlers& GetDefineHandlers() { return m_DefineHandlers; }
     CScriptBudget& GetBudget() { return m_Budget; }
 
+    // How a script's request to end the server (Lua's os.exit) reaches the server: the handler
+    // should ask for an orderly stop. Without one the request is refused (false).
+    void SetExitHandler(std::function<void(int status)> handler) { m_ExitHandler = std::move(handler); }
+    bool RequestExit(int status)
+    {
+        if (!m_ExitHandler)
+            return false;
+        m_ExitHandler(status);
+        return true;
+    }
+
 private:
     struct tVMEntry
     {
@@ -70,6 +82,7 @@ private:
     ReflectedClass* m_pFunctionClass;
     CDefineHandlers m_DefineHandlers;
     CScriptBudget m_Budget;
+    std::function<void(int)> m_ExitHandler;
 };
 
 } // namespace Tarnwell3D

@@ -1,0 +1,377 @@
+// The reflection tree in Lua: class tables, wrappers of native objects, native calls through the
+// frame of CNativeState, and namespace tables with their properties.
+#include "LuaScripting/LuaScripting.h"
+
+#include <string>
+
+#include "LuaScripting/LuaEnvironment.h"
+
+namespace Tarnwell3D
+{
+
+namespace
+{
+
+// A wrapper is a full userdata of this exact size carrying this tag; that, not its metatable
+// (which debug.setmetatable could swap), is how the binding recognises one.
+constexpr uint32_t kWrapperTag = 0x57524150; // "WRAP"
+
+struct tLuaWrapper
+{
+    uint32_t m_Tag;
+    CBaseObject* m_pObject; // a weak slot registered with the object: null once it is destroyed
+};
+
+// How a native closure treats its Lua arguments.
+enum eCallMode
+{
+    CALL_PLAIN = 0,       // every argument is an argument
+    CALL_THIS = 1,        // the first argument is the receiver
+    CALL_CONSTRUCTOR = 2, // the first argument is the class table (the __call of its metatable)
+};
+
+// The per-class record kept in the class's per-binding table: the class table's registry reference.
+struct tLuaClassRecord
+{
+    int m_iTable;
+};
+
+void DeleteClassRecord(void* record)
+{
+    delete static_cast<tLuaClassRecord*>(record); // the registry entry goes with the state
+}
+
+tLuaWrapper* ToWrapper(lua_State* state, int index)
+{
+    if (lua_type(state, index) != LUA_TUSERDATA || lua_rawlen(state, index) != sizeof(tLuaWrapper))
+        return nullptr;
+    auto* wrapper = static_cast<tLuaWrapper*>(lua_touserdata(state, index));
+    return wrapper->m_Tag == kWrapperTag ? wrapper : nullptr;
+}
+
+// Finaliser of every wrapper; idempotent, so a finaliser run twice (or by a script) is harmless.
+int FinaliseWrapper(lua_State* state)
+{
+    tLuaWrapper* wrapper = ToWrapper(state, 1);
+    if (wrapper && wrapper->m_pObject)
+    {
+        CBaseObject* object = wrapper->m_pObject;
+        object->RemoveReference(&wrapper->m_pObject);
+        wrapper->m_pObject = nullptr;
+        object->Release();
+    }
+    return 0;
+}
+
+// Calls a native function with the Lua arguments from `first` to `last` and `self` as `this`.
+// C++ objects live only inside the inner scope: a Lua error unwinds with longjmp, so it is raised
+// after they are gone.
+int CallNative(lua_State* state, const ScriptFunction* function, void* user, CBaseObject* self, int first, int last)
+{
+    CLuaScripting* vm = CLuaScripting::FromState(state);
+    bool bResult = false;
+    {
+        CArgumentArray arguments(last >= first ? last - first + 1 : 0);
+        bool read = true;
+        for (int index = first; read && index <= last; ++index)
+        {
+            CArgument* value = vm->CreateArgument(state, index);
+            if (value)
+                arguments.Append(value);
+            read = value != nullptr;
+        }
+        if (read)
+        {
+            CLuaScriptEnvironment* environment = vm->GetRunningEnvironment();
+            CNativeState State(vm->GetScripting(), environment ? environment->GetResource() : nullptr, &arguments,
+                               self);
+            g_szError[0] = '\0';
+            bResult = function->Call(&State, static_cast<int>(arguments.GetCount()), user);
+            GASSERT(bResult != State.HasError());
+            CArgument* returned = bResult ? State.GetResults().GetReturnArgument() : nullptr;
+            if (returned)
+            {
+                if (vm->PushArgument(returned, state))
+                    return 1;
+                bResult = false;
+            }
+        }
+    }
+    if (!bResult)
+        return luaL_error(state, "%s", g_szError);
+    return 0;
+}
+
+int NativeClosure(lua_State* state)
+{
+    auto* function = static_cast<const ScriptFunction*>(lua_touserdata(state, lua_upvalueindex(1)));
+    void* user = lua_touserdata(state, lua_upvalueindex(2));
+    int mode = static_cast<int>(lua_tointeger(state, lua_upvalueindex(3)));
+    CBaseObject* self = mode == CALL_THIS ? CLuaScripting::ToObject(state, 1) : nullptr;
+    return CallNative(state, function, user, self, mode == CALL_PLAIN ? 1 : 2, lua_gettop(state));
+}
+
+// The property of that name on the class or an ancestor, or null (without an error text).
+const ReflectedProperty* FindClassProperty(const ReflectedClass* reflectedClass, const char* name)
+{
+    for (; reflectedClass; reflectedClass = reflectedClass->GetParent())
+        if (const ReflectedProperty* property = reflectedClass->FindOwnProperty(name))
+            return property;
+    return nullptr;
+}
+
+// __index of a wrapper: a property through its getter, else the class table's field (methods).
+// Upvalues: the class, the class table.
+int IndexWrapper(lua_State* state)
+{
+    auto* reflectedClass = static_cast<const ReflectedClass*>(lua_touserdata(state, lua_upvalueindex(1)));
+    if (lua_type(state, 2) == LUA_TSTRING)
+        if (const ReflectedProperty* property = FindClassProperty(reflectedClass, lua_tostring(state, 2)))
+            return CallNative(state, &property->m_Getter, property->m_pUser, CLuaScripting::ToObject(state, 1), 1, 0);
+    lua_settop(state, 2);
+    lua_rawget(state, lua_upvalueindex(2));
+    return 1;
+}
+
+// __newindex of a wrapper: only properties with a setter can be assigned.
+int NewIndexWrapper(lua_State* state)
+{
+    auto* reflectedClass = static_cast<const ReflectedClass*>(lua_touserdata(state, lua_upvalueindex(1)));
+    const char* name = lua_type(state, 2) == LUA_TSTRING ? lua_tostring(state, 2) : nullptr;
+    const ReflectedProperty* property = name ? FindClassProperty(reflectedClass, name) : nullptr;
+    if (!property)
+        return luaL_error(state, "property '%s' not found", name ? name : luaL_typename(state, 2));
+    if (property->IsReadOnly())
+        return luaL_error(state, "property '%s' readonly", name);
+    return CallNative(state, &property->m_Setter, property->m_pUser, CLuaScripting::ToObject(state, 1), 3, 3);
+}
+
+// is_a(object, class table): whether the object's class is that class or derives from it.
+int WrapperIsA(lua_State* state)
+{
+    CLuaScripting* vm = CLuaScripting::FromState(state);
+    CBaseObject* object = CLuaScripting::ToObject(state, 1);
+    ReflectedClass* objectClass = object ? object->GetReflectedClass() : nullptr;
+    ReflectedClass* other = vm->ToClass(state, 2);
+    lua_pushboolean(state, objectClass && other && objectClass->IsA(other));
+    return 1;
+}
+
+// __index and __newindex of a namespace table: its properties. Upvalues: the namespace and
+// whether unknown keys may be stored (the environment table holds the scripts' own globals).
+int IndexNamespace(lua_State* state)
+{
+    auto* reflectedNamespace = static_cast<ReflectedNamespace*>(lua_touserdata(state, lua_upvalueindex(1)));
+    if (lua_type(state, 2) == LUA_TSTRING)
+        if (const ReflectedProperty* property = reflectedNamespace->FindOwnProperty(lua_tostring(state, 2)))
+            return CallNative(state, &property->m_Getter, property->m_pUser, nullptr, 1, 0);
+    lua_pushnil(state);
+    return 1;
+}
+
+int NewIndexNamespace(lua_State* state)
+{
+    auto* reflectedNamespace = static_cast<ReflectedNamespace*>(lua_touserdata(state, lua_upvalueindex(1)));
+    bool storesUnknown = lua_toboolean(state, lua_upvalueindex(2));
+    const char* name = lua_type(state, 2) == LUA_TSTRING ? lua_tostring(state, 2) : nullptr;
+    const ReflectedProperty* property = name ? reflectedNamespace->GetProperty(name) : nullptr;
+    if (!property)
+    {
+        if (!storesUnknown)
+            return luaL_error(state, "property '%s' not found", name ? name : luaL_typename(state, 2));
+        lua_settop(state, 3);
+        lua_rawset(state, 1);
+        return 0;
+    }
+    if (property->IsReadOnly())
+        return luaL_error(state, "property '%s' readonly", name);
+    return CallNative(state, &property->m_Setter, property->m_pUser, nullptr, 3, 3);
+}
+
+// Sets t[name] = v for the table at `table` and the value on top (popped).
+void SetField(lua_State* state, int table, const char* name)
+{
+    lua_setfield(state, table, name);
+}
+
+} // namespace
+
+bool CLuaScripting::IsWrapper(lua_State* state, int index)
+{
+    return ToWrapper(state, index) != nullptr;
+}
+
+CBaseObject* CLuaScripting::ToObject(lua_State* state, int index)
+{
+    tLuaWrapper* wrapper = ToWrapper(state, index);
+    return wrapper ? wrapper->m_pObject : nullptr;
+}
+
+void CLuaScripting::PushNativeClosure(const ScriptFunction* function, void* user, bool thisCall)
+{
+    lua_pushlightuserdata(m_pState, const_cast<ScriptFunction*>(function));
+    lua_pushlightuserdata(m_pState, user);
+    lua_pushinteger(m_pState, thisCall ? CALL_THIS : CALL_PLAIN);
+    lua_pushcclosure(m_pState, NativeClosure, 3);
+}
+
+void CLuaScripting::DefineClass(ReflectedClass* reflectedClass)
+{
+    if (reflectedClass->m_UserData.GetUserData(GetId()))
+        return;
+    lua_State* state = m_pState;
+    luaL_checkstack(state, 8, "defining a class");
+    lua_newtable(state);
+    int table = lua_gettop(state);
+    if (ReflectedClass* parent = reflectedClass->GetParent())
+    {
+        PushClassTable(parent, state);
+        lua_pushnil(state);
+        while (lua_next(state, -2))
+        {
+            lua_pushvalue(state, -2);
+            lua_insert(state, -2);
+            lua_rawset(state, table);
+        }
+        SetField(state, table, "_base");
+    }
+    lua_pushstring(state, reflectedClass->GetName());
+    SetField(state, table, "__name");
+    lua_pushcfunction(state, FinaliseWrapper);
+    SetField(state, table, "__gc");
+    lua_pushcfunction(state, WrapperIsA);
+    SetField(state, table, "is_a");
+    lua_pushlightuserdata(state, reflectedClass);
+    lua_pushvalue(state, table);
+    lua_pushcclosure(state, IndexWrapper, 2);
+    SetField(state, table, "__index");
+    lua_pushlightuserdata(state, reflectedClass);
+    lua_pushcclosure(state, NewIndexWrapper, 1);
+    SetField(state, table, "__newindex");
+    if (!reflectedClass->m_ToString.IsEmpty())
+    {
+        PushNativeClosure(&reflectedClass->m_ToString.m_Function, reflectedClass->m_ToString.m_pUser, true);
+        SetField(state, table, "__tostring");
+    }
+    for (const std::unique_ptr<ReflectedFunction>& method : reflectedClass->GetFunctions())
+    {
+        PushNativeClosure(&method->m_Function, method->m_pUser, true);
+        SetField(state, table, method->GetName());
+    }
+    for (const auto& alias : reflectedClass->GetFunctionAliases())
+    {
+        PushNativeClosure(&alias.second->m_Function, alias.second->m_pUser, true);
+        SetField(state, table, alias.first.c_str());
+    }
+    if (!reflectedClass->m_Constructor.IsEmpty())
+    {
+        lua_createtable(state, 0, 1); // Vec3(1, 2, 3) calls the class table
+        lua_pushlightuserdata(state, &reflectedClass->m_Constructor.m_Function);
+        lua_pushlightuserdata(state, reflectedClass->m_Constructor.m_pUser);
+        lua_pushinteger(state, CALL_CONSTRUCTOR);
+        lua_pushcclosure(state, NativeClosure, 3);
+        SetField(state, -2, "__call");
+        lua_setmetatable(state, table);
+    }
+    m_ClassesByTable[lua_topointer(state, table)] = reflectedClass;
+    auto* record = new tLuaClassRecord{luaL_ref(state, LUA_REGISTRYINDEX)};
+    if (!reflectedClass->m_UserData.AddUserData(GetId(), record, DeleteClassRecord))
+        delete record;
+}
+
+void CLuaScripting::PushClassTable(ReflectedClass* reflectedClass, lua_State* state)
+{
+    DefineClass(reflectedClass); // on the main thread's stack, which it leaves as it was
+    auto* record = static_cast<tLuaClassRecord*>(reflectedClass->m_UserData.GetUserData(GetId()));
+    if (record)
+        lua_rawgeti(state, LUA_REGISTRYINDEX, record->m_iTable); // the registry is shared by every thread
+    else
+        lua_pushnil(state);
+}
+
+ReflectedClass* CLuaScripting::ToClass(lua_State* state, int index) const
+{
+    if (lua_type(state, index) != LUA_TTABLE)
+        return nullptr;
+    auto found = m_ClassesByTable.find(lua_topointer(state, index));
+    return found == m_ClassesByTable.end() ? nullptr : found->second;
+}
+
+void CLuaScripting::PushObject(CBaseObject* object, lua_State* state)
+{
+    ReflectedClass* reflectedClass = object ? object->GetReflectedClass() : nullptr;
+    if (!reflectedClass || object->IsObliterating() || !lua_checkstack(state, 6))
+    {
+        lua_pushnil(state);
+        return;
+    }
+    lua_rawgeti(state, LUA_REGISTRYINDEX, m_iWrapperCache);
+    lua_pushlightuserdata(state, object);
+    lua_rawget(state, -2);
+    tLuaWrapper* cached = ToWrapper(state, -1);
+    if (cached && cached->m_pObject == object) // the address may have been reused by a new object
+    {
+        lua_remove(state, -2);
+        return;
+    }
+    lua_pop(state, 1);
+    auto* wrapper = static_cast<tLuaWrapper*>(lua_newuserdata(state, sizeof(tLuaWrapper)));
+    wrapper->m_Tag = kWrapperTag;
+    wrapper->m_pObject = object;
+    object->AddRef();
+    object->CreateReference(&wrapper->m_pObject);
+    PushClassTable(reflectedClass, state);
+    lua_setmetatable(state, -2);
+    lua_pushlightuserdata(state, object);
+    lua_pushvalue(state, -2);
+    lua_rawset(state, -4);
+    lua_remove(state, -2);
+}
+
+void CLuaScripting::RegisterNamespace(ReflectedNamespace* reflectedNamespace, int tableIndex)
+{
+    lua_State* state = m_pState;
+    int table = lua_absindex(state, tableIndex);
+    luaL_checkstack(state, 6, "publishing a namespace");
+    for (const std::unique_ptr<ReflectedFunction>& function : reflectedNamespace->GetFunctions())
+    {
+        PushNativeClosure(&function->m_Function, function->m_pUser, false);
+        SetField(state, table, function->GetName());
+    }
+    for (const auto& alias : reflectedNamespace->GetFunctionAliases())
+    {
+        PushNativeClosure(&alias.second->m_Function, alias.second->m_pUser, false);
+        SetField(state, table, alias.first.c_str());
+    }
+    for (const std::unique_ptr<ReflectedClass>& reflectedClass : reflectedNamespace->GetClasses())
+    {
+        PushClassTable(reflectedClass.get(), state);
+        SetField(state, table, reflectedClass->GetName());
+    }
+    for (const std::unique_ptr<ReflectedNamespace>& child : reflectedNamespace->GetNamespaces())
+    {
+        lua_newtable(state);
+        RegisterNamespace(child.get(), -1);
+        if (child->GetAlias()[0])
+        {
+            lua_pushvalue(state, -1);
+            SetField(state, table, child->GetAlias());
+        }
+        SetField(state, table, child->GetName());
+    }
+    bool isEnvironment = reflectedNamespace == GetScripting()->GetGlobal();
+    if (!reflectedNamespace->GetProperties().empty())
+    {
+        lua_createtable(state, 0, 2);
+        lua_pushlightuserdata(state, reflectedNamespace);
+        lua_pushcclosure(state, IndexNamespace, 1);
+        SetField(state, -2, "__index");
+        lua_pushlightuserdata(state, reflectedNamespace);
+        lua_pushboolean(state, isEnvironment);
+        lua_pushcclosure(state, NewIndexNamespace, 2);
+        SetField(state, -2, "__newindex");
+        lua_setmetatable(state, table);
+    }
+}
+
+} // namespace Tarnwell3D

@@ -1,0 +1,282 @@
+// Lua values to arguments and back. Both directions stop at the argument depth limit, so a table
+// that contains itself cannot exhaust the C stack, and grow the Lua stack before pushing.
+#include "LuaScripting/LuaScripting.h"
+
+#include <string>
+
+#include "Engine/ArgumentCodec.h"
+#include "Engine/ArgumentMap.h"
+#include "Engine/ReflectionCalls.h"
+#include "LuaScripting/LuaEnvironment.h"
+
+namespace Tarnwell3D
+{
+
+// The range that stays a 32-bit integer; the top value itself goes to 64 bits, as scripts of
+// the original servers expect.
+constexpr lua_Integer kSmallIntegerMin = -2147483647 - 1;
+constexpr lua_Integer kSmallIntegerMax = 2147483646;
+
+bool CLuaScripting::ReadArguments(lua_State* state, int first, CArgumentArray& arguments)
+{
+    for (int index = first, top = lua_gettop(state); index <= top; ++index)
+    {
+        CArgument* value = CreateArgument(state, index);
+        if (!value)
+            return false;
+        arguments.Append(value);
+    }
+    return true;
+}
+
+CArgument* CLuaScripting::CreateArgument(lua_State* state, int index, int depth)
+{
+    index = lua_absindex(state, index);
+    switch (lua_type(state, index))
+    {
+    case LUA_TNIL:
+    case LUA_TNONE:
+        return new CArgument(ARGUMENT_NIL);
+    case LUA_TBOOLEAN:
+        return new CArgumentBoolean(lua_toboolean(state, index) != 0);
+    case LUA_TLIGHTUSERDATA:
+        return new CArgument(ARGUMENT_UNDEFINED);
+    case LUA_TNUMBER:
+        if (lua_isinteger(state, index))
+        {
+            lua_Integer number = lua_tointeger(state, index);
+            if (number >= kSmallIntegerMin && number <= kSmallIntegerMax)
+                return new CArgumentInteger(static_cast<int32_t>(number));
+            return new CArgumentLongInteger(number);
+        }
+        return new CArgumentDouble(lua_tonumber(state, index)); // NaN and infinities stay doubles
+    case LUA_TSTRING:
+    {
+        size_t length = 0;
+        const char* text = lua_tolstring(state, index, &length);
+        return new CArgumentString(text, length);
+    }
+    case LUA_TTABLE:
+        return CreateTableArgument(state, index, depth);
+    case LUA_TFUNCTION:
+    {
+        CLuaScriptEnvironment* environment = GetRunningEnvironment();
+        if (environment && environment->IsAlive())
+        {
+            CLuaFunction* function = new CLuaFunction(environment, state, index);
+            CArgument* value = new CArgumentFunction(function);
+            function->Release();
+            return value;
+        }
+        break; // no environment to bind it to: kept as a plain Lua value
+    }
+    case LUA_TUSERDATA:
+        if (IsWrapper(state, index))
+        {
+            CBaseObject* object = ToObject(state, index);
+            return object ? Reflection::ToArgument(object, GetScripting()) : new CArgument(ARGUMENT_NIL);
+        }
+        break; // foreign userdata (file handles): kept as a plain Lua value
+    default:
+        break;
+    }
+    auto* holder = new CArgumentLuaRef();
+    holder->GetReference().Set(m_pHandle, state, index);
+    return holder;
+}
+
+CArgument* CLuaScripting::CreateTableArgument(lua_State* state, int index, int depth)
+{
+    if (depth >= kMaxArgumentDepth)
+    {
+        SetError("table nested deeper than %d levels (does it contain itself?)", kMaxArgumentDepth);
+        return nullptr;
+    }
+    if (!lua_checkstack(state, 3))
+    {
+        SetError("stack overflow while converting a table");
+        return nullptr;
+    }
+    lua_Unsigned length = lua_rawlen(state, index);
+    if (length != 0)
+    {
+        auto* array = new CArgumentArray(static_cast<size_t>(length));
+        for (lua_Unsigned i = 1; i <= length; ++i)
+        {
+            lua_rawgeti(state, index, static_cast<lua_Integer>(i));
+            CArgument* element = CreateArgument(state, -1, depth + 1);
+            lua_pop(state, 1);
+            if (!element)
+            {
+                array->Release();
+                return nullptr;
+            }
+            array->Append(element);
+        }
+        return array;
+    }
+    auto* map = new CArgumentMap(8);
+    lua_pushnil(state);
+    while (lua_next(state, index))
+    {
+        int keyType = lua_type(state, -2);
+        if (keyType == LUA_TSTRING || keyType == LUA_TNUMBER)
+        {
+            lua_pushvalue(state, -2); // converting a copy leaves the key lua_next needs untouched
+            size_t keyLength = 0;
+            const char* key = lua_tolstring(state, -1, &keyLength);
+            std::string keyText(key, keyLength);
+            lua_pop(state, 1);
+            CArgument* value = CreateArgument(state, -1, depth + 1);
+            if (!value)
+            {
+                lua_pop(state, 2);
+                map->Release();
+                return nullptr;
+            }
+            map->Set(keyText, value);
+        }
+        lua_pop(state, 1); // keys of other kinds (tables, booleans) have no text form: skipped
+    }
+    return map;
+}
+
+// Calls the CFunction held by the wrapper in upvalue 1 with the Lua arguments.
+static int CallFunctionObject(lua_State* state)
+{
+    CLuaScripting* vm = CLuaScripting::FromState(state);
+    bool called = false;
+    {
+        auto* function = dynamic_cast<CFunction*>(CLuaScripting::ToObject(state, lua_upvalueindex(1)));
+        CArgumentArray arguments(lua_gettop(state));
+        CReturnValue result;
+        if (function && vm->ReadArguments(state, 1, arguments))
+        {
+            called = function->Call(arguments, &result);
+            if (!called)
+                SetError("the called function failed");
+        }
+        else if (!function)
+            SetError("the function no longer exists");
+        if (called && result.GetReturnArgument() && vm->PushArgument(result.GetReturnArgument(), state))
+            return 1;
+    }
+    if (!called)
+        return luaL_error(state, "%s", g_szError);
+    return 0;
+}
+
+bool CLuaScripting::PushArgument(const CArgument* value, lua_State* state, int depth)
+{
+    if (depth >= kMaxArgumentDepth || !lua_checkstack(state, 4))
+    {
+        SetError("value nested deeper than %d levels", kMaxArgumentDepth);
+        return false;
+    }
+    switch (value ? value->GetType() : static_cast<uint8_t>(ARGUMENT_NIL))
+    {
+    case ARGUMENT_BOOLEAN:
+        lua_pushboolean(state, value->ToBoolean());
+        return true;
+    case ARGUMENT_STRING:
+    {
+        size_t length = 0;
+        const char* text = value->ToString(&length);
+        lua_pushlstring(state, text, length);
+        return true;
+    }
+    case ARGUMENT_BYTES:
+    {
+        const std::vector<uint8_t>& bytes = static_cast<const CArgumentBytes*>(value)->GetBytes();
+        lua_pushlstring(state, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return true;
+    }
+    case ARGUMENT_INTEGER:
+    case ARGUMENT_LONGINTEGER:
+    {
+        int64_t number = 0;
+        value->ToNumber(number);
+        lua_pushinteger(state, number);
+        return true;
+    }
+    case ARGUMENT_FLOAT:
+    case ARGUMENT_DOUBLE:
+    {
+        double number = 0;
+        value->ToNumber(number);
+        lua_pushnumber(state, number);
+        return true;
+    }
+    case ARGUMENT_OBJECT:
+    case ARGUMENT_NETOBJECT:
+        PushObject(value->ToObject(), state);
+        return true;
+    case ARGUMENT_VECTOR2D:
+    case ARGUMENT_VECTOR3D:
+    case ARGUMENT_MATRIX4X4:
+    {
+        CBaseObject* object = Reflection::FromValue(value, GetScripting());
+        PushObject(object, state); // nil when the value class is not registered
+        if (object)
+            object->Release();
+        return true;
+    }
+    case ARGUMENT_LUAREF:
+        static_cast<const CArgumentLuaRef*>(value)->GetReference().Push(state);
+        return true;
+    case ARGUMENT_ARRAY:
+    {
+        auto* array = static_cast<const CArgumentArray*>(value);
+        lua_createtable(state, static_cast<int>(array->GetCount()), 0);
+        lua_Integer position = 0;
+        for (const CArgument* element : *array)
+        {
+            if (!PushArgument(element, state, depth + 1))
+            {
+                lua_pop(state, 1);
+                return false;
+            }
+            lua_rawseti(state, -2, ++position);
+        }
+        return true;
+    }
+    case ARGUMENT_MAP:
+    {
+        auto* map = static_cast<const CArgumentMap*>(value);
+        lua_createtable(state, 0, static_cast<int>(map->GetCount()));
+        for (const auto& entry : *map)
+        {
+            lua_pushlstring(state, entry.first.data(), entry.first.size());
+            if (!PushArgument(entry.second, state, depth + 1))
+            {
+                lua_pop(state, 2);
+                return false;
+            }
+            lua_rawset(state, -3);
+        }
+        return true;
+    }
+    case ARGUMENT_FUNCTION:
+    {
+        CFunction* function = value->ToFunction();
+        auto* luaFunction = dynamic_cast<CLuaFunction*>(function);
+        if (luaFunction && luaFunction->GetEnvironment()->GetVM() == this && luaFunction->Push(state))
+            return true; // the script gets its own function back
+        if (luaFunction)
+            lua_pop(state, 1);
+        if (!function)
+        {
+            lua_pushnil(state);
+            return true;
+        }
+        PushObject(function, state);
+        lua_pushcclosure(state, CallFunctionObject, 1);
+        return true;
+    }
+    default:
+        lua_pushnil(state);
+        return true;
+    }
+}
+
+} // namespace Tarnwell3D
