@@ -16,6 +16,7 @@ namespace Tarnwell3D
 {
 
 class CResourceMgr;
+class CScripting;
 
 class CCommandHandlers
 {
@@ -75,6 +76,8 @@ public:
     Logger* GetLogger() { return m_Loggers.empty() ? &m_DefaultLogger : m_Loggers.back(); }
 
     CResourceMgr* GetResourceMgr() const { return m_pMgr; }
+    // Registers addCommandHandler, removeCommandHandler, hasCommandHandler and consoleCommand.
+    void RegisterFunctions(CScripting* pScripting);
 
 private:
     // The fallback, when there is one and the caller may run it.

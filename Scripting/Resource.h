@@ -18,6 +18,7 @@ namespace Tarnwell3D
 {
 
 class CResourceMgr;
+class CScriptEnvironment;
 class CTARArchive;
 class Stream;
 
@@ -98,6 +99,18 @@ public:
     std::vector<tClientFile>& GetClientFiles() { return m_ClientFiles; }
     void ClearScripts();
 
+    // The engines a resource runs in, in the order environments are created and destroyed.
+    enum eEngine
+    {
+        ENGINE_LUA,
+        ENGINE_JAVASCRIPT,
+        ENGINE_SQUIRREL,
+        ENGINE_COUNT
+    };
+    // The environment of one engine while running; null while stopped or when not installed.
+    CScriptEnvironment* GetEnvironment(eEngine Engine) const { return m_rgEnvironments[Engine]; }
+    void SetEnvironment(eEngine Engine, CScriptEnvironment* pEnvironment) { m_rgEnvironments[Engine] = pEnvironment; }
+
     CArgumentMap& GetExports() { return m_Exports; }
     bool IsPrivileged() const { return m_bPrivileged; }
     // Set when the manager drops the resource: it can no longer start.
@@ -122,6 +135,7 @@ private:
     std::string m_FolderPath;
     std::string m_ArchivePath;
     std::unique_ptr<CTARArchive> m_pArchive;
+    CScriptEnvironment* m_rgEnvironments[ENGINE_COUNT] = {}; // each ends with its Destroy()
     CArgumentMap m_Exports;
     bool m_bStarting = false;
     bool m_bRunning = false;

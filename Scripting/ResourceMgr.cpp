@@ -53,7 +53,10 @@ bool DiscoverEntry(const CFileMgr::tDirectoryEntry& Entry, void* pUser)
 }
 } // namespace
 
-CResourceMgr::CResourceMgr(CFileSystem* pFileSystem) : m_pFileSystem(pFileSystem) {}
+CResourceMgr::CResourceMgr(CFileSystem* pFileSystem, CScripting* pScripting)
+    : m_pFileSystem(pFileSystem), m_pScripting(pScripting)
+{
+}
 
 CResourceMgr::~CResourceMgr()
 {
@@ -95,6 +98,7 @@ CResource* CResourceMgr::EnsureLoadedResource(const char* pszName, const std::st
         return Found->second.Get();
     }
     Strong<CResource> pResource = Strong<CResource>::Adopt(NewResource(pszName));
+    pResource->SetReflectedClass(m_pResourceClass);
     pResource->SetPaths(Folder, Archive);
     m_Resources.emplace(Key, pResource);
     if (bVerbose)

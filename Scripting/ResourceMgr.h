@@ -20,12 +20,14 @@ namespace Tarnwell3D
 
 class CElementChunk;
 class CFileSystem;
+class CScripting;
+class ReflectedClass;
 
 class CResourceMgr
 {
 public:
-    // The file system is borrowed and outlives the manager.
-    explicit CResourceMgr(CFileSystem* pFileSystem);
+    // Both are borrowed and outlive the manager; without a facade no script can run.
+    CResourceMgr(CFileSystem* pFileSystem, CScripting* pScripting);
     virtual ~CResourceMgr();
     CResourceMgr(const CResourceMgr&) = delete;
     CResourceMgr& operator=(const CResourceMgr&) = delete;
@@ -57,6 +59,12 @@ public:
     bool IsServerSide() const { return m_bServerSide; }
     void SetServerSide(bool bServerSide) { m_bServerSide = bServerSide; }
     CFileSystem* GetFileSystem() const { return m_pFileSystem; }
+    CScripting* GetScripting() const { return m_pScripting; }
+    // The reflected class "Resource"; null until RegisterFunctions.
+    ReflectedClass* GetResourceClass() const { return m_pResourceClass; }
+    // Registers the resource functions and the class "Resource" (ResourceFunctions.cpp), and the
+    // command functions, with the facade given at construction.
+    void RegisterFunctions();
     CCommandHandlers& GetCommandHandlers() { return m_CommandHandlers; }
 
     // ---- What a resource's lifecycle asks of the scripting side (ResourceScripting.cpp) ----
@@ -81,6 +89,8 @@ private:
     void DropResource(uint32_t Key);
 
     CFileSystem* m_pFileSystem;
+    CScripting* m_pScripting;
+    ReflectedClass* m_pResourceClass = nullptr;
     bool m_bServerSide = true;
     std::unordered_map<uint32_t, Strong<CResource>> m_Resources; // key: CRC-32 of the lower-cased name
     CCommandHandlers m_CommandHandlers{this};

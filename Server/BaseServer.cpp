@@ -18,13 +18,15 @@
 
 using namespace Tarnwell3D;
 
-CBaseServer::CBaseServer(Context* pContext) : m_pContext(pContext), m_ResourceMgr(&pContext->GetFileSystem())
+CBaseServer::CBaseServer(Context* pContext)
+    : m_pContext(pContext), m_Scripting(pContext), m_ResourceMgr(&pContext->GetFileSystem(), &m_Scripting)
 {
     AddServerCommands();
 }
 
 CBaseServer::CBaseServer(Context* pContext, CNetSystem* pTransport)
-    : CNetCompatibilityShim(pTransport), m_pContext(pContext), m_ResourceMgr(&pContext->GetFileSystem())
+    : CNetCompatibilityShim(pTransport), m_pContext(pContext), m_Scripting(pContext),
+      m_ResourceMgr(&pContext->GetFileSystem(), &m_Scripting)
 {
     AddServerCommands();
 }
@@ -47,6 +49,7 @@ void CBaseServer::AddServerCommands()
     Commands.AddCommandHandler(new CExitCommandHandler(this), "exit");
     AddResourceCommands(&m_ResourceMgr);
     Commands.AddUnhandledCmdProc(new CUnhandledCommandHandler2(&Commands));
+    m_ResourceMgr.RegisterFunctions();
 }
 
 CNetMachine* CBaseServer::NewMachine()
@@ -125,6 +128,11 @@ bool CBaseServer::StartServer()
     }
     m_BanList.Load(OS::GetTicks(), CBanList::GetUnixMilliseconds());
     CreateConsoleClient();
+    if (!m_Scripting.DefineAllClasses())
+    {
+        Context::LogError("Unable to define all classes");
+        return false;
+    }
     m_ResourceMgr.RefreshResources(false);
     StartInitialResources();
     // Hook: the scripts' OnServerStart event is triggered here.

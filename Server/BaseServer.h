@@ -25,6 +25,7 @@
 #include "Network/HttpServer.h"
 #include "Network/NetCompatibilityShim.h"
 #include "Scripting/ResourceMgr.h"
+#include "Scripting/Scripting.h"
 #include "Server/CVarSystem.h"
 #include "Server/NetGamesList.h"
 #include "Server/SkylarkGameProtocolHandler.h"
@@ -108,6 +109,7 @@ public:
     // PACKET_CHAT to one client, or to every peer when pClient is null; never to the console.
     void SendChat(CNetMachine* pClient, const char* pszText, size_t Length, uint32_t Colour);
 
+    Tarnwell3D::CScripting& GetScripting() { return m_Scripting; }
     Tarnwell3D::CResourceMgr& GetResourceMgr() { return m_ResourceMgr; }
     Tarnwell3D::CCommandHandlers& GetCommandHandlers() { return m_ResourceMgr.GetCommandHandlers(); }
     // The operator's own client record in the last slot; null before start-up made it.
@@ -195,7 +197,8 @@ private:
     // Runs the console lines queued since the last pass, outside the server lock.
     void RunConsoleInput();
 
-    Tarnwell3D::CResourceMgr m_ResourceMgr;
+    Tarnwell3D::CScripting m_Scripting;
+    Tarnwell3D::CResourceMgr m_ResourceMgr; // after the facade: its resources go first
     std::unique_ptr<CConsoleInput> m_pInputThread;
     Tarnwell3D::CPumpedEventLoop m_ConsoleInput{free}; // lines from strdup
     std::atomic<bool> m_bQuit{false};

@@ -49,7 +49,7 @@ protected:
     }
 
     CResourceTree m_Tree;
-    CResourceMgr m_Mgr{&m_Tree.GetFileSystem()};
+    CResourceMgr m_Mgr{&m_Tree.GetFileSystem(), nullptr};
     CReplyLogger m_Replies;
 };
 

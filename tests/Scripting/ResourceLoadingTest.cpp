@@ -26,7 +26,7 @@ protected:
     }
 
     CResourceTree m_Tree;
-    CResourceMgr m_Mgr{&m_Tree.GetFileSystem()};
+    CResourceMgr m_Mgr{&m_Tree.GetFileSystem(), nullptr};
 };
 
 TEST_F(ResourceLoadingTest, FindsFoldersGroupsAndArchives)
