@@ -52,9 +52,9 @@ TEST_F(ResourceEnvironmentTest, EachInstalledEngineGetsAnEnvironmentAndRunsItsLa
     ASSERT_TRUE(pGame->Start());
     ASSERT_TRUE(pGame->Stop(false));
     const std::vector<std::string> Expected = {
-        "Lua create game",       "SpiderMonkey create game",  "Squirrel create game",
-        "Lua run a.lua one",     "Squirrel run b.nut two",    "SpiderMonkey run c.js three",
-        "Lua destroy game",      "SpiderMonkey destroy game", "Squirrel destroy game",
+        "Lua create game",   "SpiderMonkey create game",  "Squirrel create game",
+        "Lua run a.lua one", "Squirrel run b.nut two",    "SpiderMonkey run c.js three",
+        "Lua destroy game",  "SpiderMonkey destroy game", "Squirrel destroy game",
     };
     EXPECT_EQ(m_Log, Expected);
 }
@@ -93,8 +93,11 @@ TEST_F(ResourceEnvironmentTest, ScriptStoppingItsOwnResourceKeepsItsEnvironmentU
     EXPECT_FALSE(pGame->Start());
     EXPECT_FALSE(pGame->IsRunning());
     const std::vector<std::string> Expected = {
-        "Lua create game",   "Lua run a.lua before",           "Lua destroy game",
-        "Lua run a.lua after", "Lua freed after its code returned",
+        "Lua create game",
+        "Lua run a.lua before",
+        "Lua destroy game",
+        "Lua run a.lua after",
+        "Lua freed after its code returned",
     };
     EXPECT_EQ(m_Log, Expected);
 }

@@ -151,8 +151,7 @@ TEST_F(ScriptFunctionsTest, ExportsAreKeptWhileRunningAndCopiedOut)
     ASSERT_TRUE(Reflection::Call(&m_Scripting, m_pDance, pClass->GetFunction("getExport"), *Text("spin"), &Result));
     ASSERT_NE(Result.GetAt(0), nullptr);
     EXPECT_EQ(Result.GetAt(0)->ToFunction(), m_pHandler.Get());
-    ASSERT_TRUE(
-        Reflection::Call(&m_Scripting, m_pDance, pClass->GetFunction("getExport"), *Text("nothing"), &Result));
+    ASSERT_TRUE(Reflection::Call(&m_Scripting, m_pDance, pClass->GetFunction("getExport"), *Text("nothing"), &Result));
     EXPECT_TRUE(Result.GetAt(1)->IsNull());
     m_pDance->Stop(false);
     EXPECT_EQ(m_pDance->GetExports().GetCount(), 0u); // everything a resource registers goes with it
