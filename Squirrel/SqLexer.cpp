@@ -1,7 +1,6 @@
 // Squirrel tokenizer.
 #include "SqLexer.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <unordered_map>
@@ -74,20 +73,21 @@ void SQLexer::Next()
 {
     SQInteger c = m_read(m_up);
     m_char = c > 0 ? int(c & 0xFF) : 0;
+    ++m_errorColumn;
     if (m_char == '\n')
-    {
         ++m_curLine;
-        m_curColumn = 0;
-    }
-    else
-    {
-        ++m_curColumn;
-    }
+}
+
+void SQLexer::NextLine()
+{
+    Next();
+    ++m_errorLine;
+    m_errorColumn = 1;
 }
 
 void SQLexer::Error(const std::string& message) const
 {
-    throw SQCompileError{message, m_line, m_column};
+    throw SQCompileError{message, m_errorLine, m_errorColumn};
 }
 
 SQInteger SQLexer::Keyword(const std::string& id) const
@@ -104,14 +104,13 @@ SQInteger SQLexer::Lex()
     for (;;)
     {
         m_line = m_curLine;
-        m_column = m_curColumn;
         switch (m_char)
         {
         case 0:
             return m_token = TK_EOF;
         case '\n':
             m_newlineBefore = true;
-            Next();
+            NextLine();
             continue;
         case ' ':
         case '\t':
@@ -140,7 +139,10 @@ SQInteger SQLexer::Lex()
                     if (m_char == 0)
                         Error("missing \"*/\" in comment");
                     if (m_char == '\n')
+                    {
                         m_newlineBefore = true;
+                        ++m_errorLine;
+                    }
                     if (m_char == '*')
                     {
                         Next();
@@ -243,8 +245,10 @@ SQInteger SQLexer::Lex()
             ReadString(delim, false);
             if (delim == '\'')
             {
-                if (m_string.size() != 1)
-                    Error("invalid character");
+                if (m_string.empty())
+                    Error("empty constant");
+                if (m_string.size() > 1)
+                    Error("constant too long");
                 m_integer = static_cast<unsigned char>(m_string[0]);
                 return m_token = TK_INTEGER;
             }
@@ -350,7 +354,12 @@ SQInteger SQLexer::Lex()
                 ReadIdentifier();
                 return m_token;
             }
-            Error(std::string("unexpected character '") + char(m_char) + "'");
+            if (m_char < 0x20 || m_char == 0x7F)
+                Error("unexpected character(control)");
+            // any other character is a token of its own, which the parser then rejects
+            const int c = m_char;
+            Next();
+            return m_token = c;
         }
     }
 }
@@ -368,79 +377,54 @@ void SQLexer::ReadIdentifier()
 
 void SQLexer::ReadNumber()
 {
-    std::string text;
-    bool isFloat = false;
-    if (m_char == '0')
+    const int first = m_char;
+    Next();
+    if (first == '0' && (m_char == 'x' || m_char == 'X'))
     {
-        text.push_back('0');
         Next();
-        if (m_char == 'x' || m_char == 'X')
-        {
-            Next();
-            uint64_t v = 0;
-            int digits = 0;
-            while (IsHex(m_char))
-            {
-                int d = IsDigit(m_char) ? m_char - '0' : (m_char | 0x20) - 'a' + 10;
-                v = (v << 4) | uint64_t(d);
-                if (++digits > 16)
-                    Error("too many digits for an Hex number");
-                Next();
-            }
-            if (digits == 0)
-                Error("expected hex digits");
-            m_integer = SQInteger(v);
-            m_token = TK_INTEGER;
-            return;
-        }
-        if (IsDigit(m_char))
-        {
-            uint64_t v = 0;
-            while (IsDigit(m_char))
-            {
-                if (m_char > '7')
-                    Error("invalid octal number");
-                v = (v << 3) | uint64_t(m_char - '0');
-                Next();
-            }
-            m_integer = SQInteger(v);
-            m_token = TK_INTEGER;
-            return;
-        }
+        uint64_t v = 0;
+        int digits = 0;
+        for (; IsHex(m_char); ++digits, Next())
+            v = (v << 4) | uint64_t(IsDigit(m_char) ? m_char - '0' : (m_char | 0x20) - 'a' + 10);
+        if (digits > 16)
+            Error("too many digits for an Hex number");
+        m_integer = SQInteger(v);
+        m_token = TK_INTEGER;
+        return;
     }
-    while (IsDigit(m_char))
+    if (first == '0' && m_char >= '0' && m_char <= '7')
     {
+        uint64_t v = 0;
+        for (; m_char >= '0' && m_char <= '7'; Next())
+            v = (v << 3) | uint64_t(m_char - '0');
+        if (IsDigit(m_char))
+            Error("invalid octal number");
+        m_integer = SQInteger(v);
+        m_token = TK_INTEGER;
+        return;
+    }
+    // Decimal: digits, dots and exponents are gathered as one token and read as far as they make
+    // sense ("1..2" is 1.0), as the stock compiler does.
+    std::string text(1, char(first));
+    bool isFloat = false;
+    while (m_char == '.' || IsDigit(m_char) || m_char == 'e' || m_char == 'E')
+    {
+        if (m_char == '.' || m_char == 'e' || m_char == 'E')
+            isFloat = true;
+        if (m_char == 'e' || m_char == 'E')
+        {
+            text.push_back(char(m_char));
+            Next();
+            if (m_char == '+' || m_char == '-')
+            {
+                text.push_back(char(m_char));
+                Next();
+            }
+            if (!IsDigit(m_char))
+                Error("exponent expected");
+        }
         text.push_back(char(m_char));
         Next();
-    }
-    if (m_char == '.')
-    {
-        isFloat = true;
-        text.push_back('.');
-        Next();
-        while (IsDigit(m_char))
-        {
-            text.push_back(char(m_char));
-            Next();
-        }
-    }
-    if (m_char == 'e' || m_char == 'E')
-    {
-        isFloat = true;
-        text.push_back('e');
-        Next();
-        if (m_char == '+' || m_char == '-')
-        {
-            text.push_back(char(m_char));
-            Next();
-        }
-        if (!IsDigit(m_char))
-            Error("exponent expected");
-        while (IsDigit(m_char))
-        {
-            text.push_back(char(m_char));
-            Next();
-        }
     }
     if (isFloat)
     {
@@ -448,15 +432,9 @@ void SQLexer::ReadNumber()
         m_token = TK_FLOAT;
         return;
     }
-    errno = 0;
-    unsigned long long v = strtoull(text.c_str(), nullptr, 10);
-    if (errno == ERANGE || v > 9223372036854775807ull)
-    {
-        // too big for an integer: Squirrel reads it as a float
-        m_float = SQFloat(strtod(text.c_str(), nullptr));
-        m_token = TK_FLOAT;
-        return;
-    }
+    uint64_t v = 0; // too many digits wrap around, as in the stock compiler
+    for (char digit : text)
+        v = v * 10 + uint64_t(digit - '0');
     m_integer = SQInteger(v);
     m_token = TK_INTEGER;
 }
@@ -469,8 +447,12 @@ void SQLexer::ReadString(int delim, bool verbatim)
     {
         if (m_char == 0)
             Error("unfinished string");
-        if (m_char == '\n' && !verbatim)
-            Error("newline in a constant");
+        if (m_char == '\n')
+        {
+            if (!verbatim)
+                Error("newline in a constant");
+            ++m_errorLine;
+        }
         if (m_char == delim)
         {
             Next();

@@ -1,6 +1,7 @@
 // Tokenizer of Squirrel source. Reads one byte at a time through the host's read function (a zero
 // byte ends the input) and tracks line and column for error messages. Errors throw
-// SQCompileError with the position of the offending token.
+// SQCompileError with the lexer's reading position, counted the way the stock compiler counts it
+// (a line break inside a string or comment does not restart the column), so messages match.
 #pragma once
 
 #include "Squirrel/squirrel.h"
@@ -99,7 +100,6 @@ public:
     SQInteger m_integer = 0;
     SQFloat m_float = 0;
     SQInteger m_line = 1;         // line of the current token
-    SQInteger m_column = 1;       // column of the current token
     SQInteger m_prevLine = 1;     // line of the previous token
     bool m_newlineBefore = false; // a line break precedes the current token
 
@@ -112,7 +112,11 @@ private:
 
     SQLEXREADFUNC m_read;
     SQUserPointer m_up;
+    // Skips a line break between tokens.
+    void NextLine();
+
     int m_char = 0;
     SQInteger m_curLine = 1;
-    SQInteger m_curColumn = 0;
+    SQInteger m_errorLine = 1;    // reading position reported by errors
+    SQInteger m_errorColumn = -1; // the first character of the input is column 0
 };

@@ -1,6 +1,9 @@
 // sqrun: runs one Squirrel script file with the standard library registered. `print` output goes
-// to stdout; compile and runtime errors go to stderr with file, line and call stack, and the exit
-// status is 1. Usage: sqrun script.nut [arguments passed to the script as vargv]
+// to stdout; errors are reported the way the stock `sq` shell reports them, so the outputs of the
+// two can be compared line for line: a compile error prints "Error [message]" on stdout and the
+// position on stderr, a runtime error prints "AN ERROR HAS OCCURRED [message]" and the call stack
+// on stderr. Exit status: 0 on success, 1 after an error, 2 on bad usage.
+// Usage: sqrun script.nut [arguments passed to the script as vargv]
 #include "Squirrel/squirrel.h"
 #include "Squirrel/sqstdaux.h"
 #include "Squirrel/sqstdblob.h"
@@ -27,32 +30,21 @@ void PrintToStdout(HSQUIRRELVM, const SQChar* fmt, ...)
 
 void PrintToStderr(HSQUIRRELVM, const SQChar* fmt, ...)
 {
+    fflush(stdout); // keeps the two streams in order when both go to one terminal
     va_list args;
     va_start(args, fmt);
     vfprintf(stderr, fmt, args);
     va_end(args);
 }
 
-void ReportCompileError(HSQUIRRELVM, const SQChar* desc, const SQChar* source, SQInteger line, SQInteger column)
+void PrintLastError(HSQUIRRELVM v)
 {
-    fprintf(stderr, "%s:%lld:%lld: error: %s\n", source, (long long)line, (long long)column, desc);
-}
-
-SQInteger ReportRuntimeError(HSQUIRRELVM v)
-{
-    const SQChar* message = "unknown error";
-    if (sq_gettop(v) >= 2 && SQ_SUCCEEDED(sq_tostring(v, 2)))
-    {
+    const SQChar* message = "unknown";
+    sq_getlasterror(v);
+    if (sq_gettype(v, -1) == OT_STRING)
         sq_getstring(v, -1, &message);
-    }
-    SQStackInfos si;
-    if (SQ_SUCCEEDED(sq_stackinfos(v, 1, &si)))
-        fprintf(stderr, "%s:%lld: error: %s\n", si.source, (long long)si.line, message);
-    else
-        fprintf(stderr, "error: %s\n", message);
-    for (SQInteger level = 1; SQ_SUCCEEDED(sq_stackinfos(v, level, &si)); ++level)
-        fprintf(stderr, "  at %s() %s line %lld\n", si.funcname, si.source, (long long)si.line);
-    return 0;
+    printf("Error [%s]\n", message);
+    sq_pop(v, 1);
 }
 } // namespace
 
@@ -73,9 +65,7 @@ int main(int argc, char** argv)
 
     HSQUIRRELVM v = sq_open(1024);
     sq_setprintfunc(v, PrintToStdout, PrintToStderr);
-    sq_setcompilererrorhandler(v, ReportCompileError);
-    sq_newclosure(v, ReportRuntimeError, 0);
-    sq_seterrorhandler(v);
+    sqstd_seterrorhandlers(v);
     sq_pushroottable(v);
     sqstd_register_bloblib(v);
     sqstd_register_iolib(v);
@@ -87,6 +77,7 @@ int main(int argc, char** argv)
     int status = 0;
     if (SQ_FAILED(sq_compilebuffer(v, source.data(), SQInteger(source.size()), argv[1], SQTrue)))
     {
+        PrintLastError(v);
         status = 1;
     }
     else

@@ -1,0 +1,2 @@
+print("before\n");
+local x = 1 $ 2;

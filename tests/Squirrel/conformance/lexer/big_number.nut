@@ -1,0 +1,2 @@
+print(99999999999999999999 + "\n");
+print(0x1FFFFFFFFFFFFFFFF + "\n");

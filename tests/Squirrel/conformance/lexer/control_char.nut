@@ -1,0 +1,2 @@
+print("ok\n");
+local y = 2 ;

@@ -1,0 +1,4 @@
+/* a comment
+   over lines */ local s = @"verbatim
+string"; print(s + "\n");
+local y = ;

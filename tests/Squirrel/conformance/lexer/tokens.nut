@@ -1,0 +1,13 @@
+local a = 5, b = 3;
+print((a <=> b) + " " + (b <=> a) + " " + (a <=> a) + "\n");
+print((a << 2) + " " + (a >> 1) + " " + (-16 >>> 60) + " " + (a & b) + " " + (a | b) + " " + (a ^ b) + " " + (~a) + "\n");
+a += 2; a -= 1; a *= 3; a /= 2; a %= 5; print(a + "\n");
+::g <- 10; print(g + "\n");
+print(a + " " + ::print + "" != "" + "\n");
+local t = {}; t.x <- 1; t["y"] <- 2; t.z <- t.x + t.y; print(t.z + "\n");
+print((a++) + " " + (++a) + " " + (a--) + " " + (--a) + "\n");
+print(!true + " " + !0 + " " + !null + " " + (true && false) + " " + (false || 7) + "\n");
+local arr = [1,2,3,]; print(arr.len() + "\n");
+local tbl = {a=1, b=2,}; print(tbl.len() + "\n");
+local j = {"k": 1, "m n": 2}; print(j["m n"] + "\n");
+print(1.0 / 0 > 0 ? "inf\n" : "no\n");

@@ -1,0 +1,2 @@
+print("x");
+/* never closed
