@@ -1,0 +1,13 @@
+local t = {len = function() { return 99; }};
+print(t.len() + "\n");
+local t2 = {};
+t2.len <- 5;
+print(t2.len + "\n");
+local arr = [1, 2, 3];
+print(arr.len() + " " + arr.top() + "\n");
+print("abc".len() + " " + (5).tofloat() + " " + (1.5).tointeger() + " " + true.tointeger() + "\n");
+print(typeof [].append + " " + typeof {}.rawget + "\n");
+local g = getroottable();
+print((g.rawget("print") == print) + "\n");
+local m = [].len;
+print(m.call([1, 2]) + "\n");

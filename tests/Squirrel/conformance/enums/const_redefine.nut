@@ -1,0 +1,3 @@
+const X = 1;
+const X = 2;
+print(X);

@@ -1,0 +1,1 @@
+else print(1);

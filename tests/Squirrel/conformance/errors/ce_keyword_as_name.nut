@@ -1,0 +1,1 @@
+local while = 1;

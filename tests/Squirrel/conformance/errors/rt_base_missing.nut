@@ -1,0 +1,3 @@
+class A {}
+class B extends A { function f() { return base.f(); } }
+B().f();

@@ -1,0 +1,2 @@
+local x = clone print;
+print(typeof x);

@@ -1,0 +1,2 @@
+class C { function m() { return this.nothere; } }
+C().m();

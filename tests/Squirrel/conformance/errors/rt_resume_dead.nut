@@ -1,0 +1,2 @@
+function g() { yield 1; }
+local x = g(); resume x; resume x; resume x;

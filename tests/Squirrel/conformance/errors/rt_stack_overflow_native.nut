@@ -1,0 +1,1 @@
+local t = {}; t.setdelegate(t); print(t.x);

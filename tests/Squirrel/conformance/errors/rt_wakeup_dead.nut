@@ -1,0 +1,1 @@
+local th = newthread(function() {}); th.call(); th.wakeup();

@@ -1,2 +1,0 @@
-class C { x=1, y=2 }
-print(C().y);

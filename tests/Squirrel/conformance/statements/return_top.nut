@@ -1,0 +1,3 @@
+print("a\n");
+return 5;
+print("b\n");
