@@ -256,6 +256,12 @@ SQInteger class_instance(HSQUIRRELVM v)
     return Return(v, SQObjectPtr(OT_INSTANCE, _class(ARG(1))->CreateInstance()));
 }
 
+SQInteger class_getbase(HSQUIRRELVM v)
+{
+    SQClass* base = _class(ARG(1))->m_base;
+    return Return(v, base ? SQObjectPtr(OT_CLASS, base) : SQObjectPtr());
+}
+
 SQInteger class_getattributes(HSQUIRRELVM v)
 {
     v->Push(ARG(2));
@@ -319,6 +325,7 @@ const SQRegEntry kClassDelegate[] = {{"instance", class_instance, 1, "y"},
                                      {"rawset", obj_rawset, 3, "y"},
                                      {"newmember", class_newmember, -3, "y"},
                                      {"rawnewmember", class_rawnewmember, -3, "y"},
+                                     {"getbase", class_getbase, 1, "y"},
                                      {nullptr, nullptr, 0, nullptr}};
 
 const SQRegEntry kInstanceDelegate[] = {{"getclass", instance_getclass, 1, "x"}, {"rawin", obj_rawin, 2, "x"},

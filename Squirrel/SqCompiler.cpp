@@ -162,13 +162,13 @@ void SQCompiler::Statement()
         break;
     case TK_THROW:
         Lex();
-        Expression();
+        CommaExpression();
         m_fs->Emit(OP_THROW);
         m_fs->Pop();
         OptionalSemicolon();
         break;
     default:
-        Expression();
+        CommaExpression();
         m_fs->EmitPop();
         m_fs->Pop();
         OptionalSemicolon();
@@ -219,7 +219,7 @@ void SQCompiler::IfStatement()
 {
     Lex();
     Expect('(');
-    Expression();
+    CommaExpression();
     Expect(')');
     SQInteger jz = m_fs->EmitJumpIfFalse();
     m_fs->Pop();
@@ -283,7 +283,7 @@ void SQCompiler::WhileStatement()
     Lex();
     SQInteger start = m_fs->Pc();
     Expect('(');
-    Expression();
+    CommaExpression();
     Expect(')');
     SQInteger jz = m_fs->EmitJumpIfFalse();
     m_fs->Pop();
@@ -303,7 +303,7 @@ void SQCompiler::DoWhileStatement()
     SQInteger cond = m_fs->Pc();
     Expect(TK_WHILE);
     Expect('(');
-    Expression();
+    CommaExpression();
     Expect(')');
     m_fs->Emit(OP_JNZ, start);
     m_fs->NoteTarget(start);
@@ -323,7 +323,7 @@ void SQCompiler::ForStatement()
     }
     else if (Token() != ';')
     {
-        Expression();
+        CommaExpression();
         m_fs->Emit(OP_POP);
         m_fs->Pop();
     }
@@ -332,7 +332,7 @@ void SQCompiler::ForStatement()
     SQInteger jz = -1;
     if (Token() != ';')
     {
-        Expression();
+        CommaExpression();
         jz = m_fs->EmitJumpIfFalse();
         m_fs->Pop();
     }
@@ -341,7 +341,7 @@ void SQCompiler::ForStatement()
     SQInteger incStart = m_fs->Pc();
     if (Token() != ')')
     {
-        Expression();
+        CommaExpression();
         m_fs->EmitPop();
         m_fs->Pop();
     }
@@ -410,7 +410,7 @@ void SQCompiler::SwitchStatement()
 {
     Lex();
     Expect('(');
-    Expression();
+    CommaExpression();
     Expect(')');
     SQInteger saved = SQInteger(m_fs->m_locals.size());
     SQInteger slot = m_fs->m_depth - 1;
@@ -486,7 +486,7 @@ void SQCompiler::ReturnStatement()
     }
     else
     {
-        Expression();
+        CommaExpression();
         m_fs->Emit(OP_RETURN);
         m_fs->Pop();
     }

@@ -124,6 +124,8 @@ private:
 
     // Expressions (SqCompilerExpr.cpp)
     void Expression();
+    // Expressions joined by the comma operator; the value is the last one's.
+    void CommaExpression();
     Exp AssignExp();
     Exp TernaryExp();
     Exp LogicalOr();

@@ -12,6 +12,18 @@ void SQCompiler::Expression()
     Resolve(e);
 }
 
+void SQCompiler::CommaExpression()
+{
+    Expression();
+    while (Token() == ',')
+    {
+        Lex();
+        m_fs->EmitPop();
+        m_fs->Pop();
+        Expression();
+    }
+}
+
 void SQCompiler::Resolve(Exp& e)
 {
     switch (e.m_kind)
@@ -661,7 +673,7 @@ SQCompiler::Exp SQCompiler::Primary()
     case '(':
     {
         Lex();
-        Expression();
+        CommaExpression();
         Expect(')');
         break;
     }

@@ -46,28 +46,49 @@ SQInteger string_len(HSQUIRRELVM v)
     return Return(v, SQObjectPtr(_string(ARG(1))->m_len));
 }
 
+// Reads the number a string begins with: a float when it holds a '.' or an exponent mark anywhere,
+// else an integer in `base`. Fails when no digit can be read.
+bool StringToNumber(const SQString* str, int base, SQObjectPtr& result)
+{
+    const char* s = str->m_val;
+    char* end = nullptr;
+    if (strpbrk(s, ".eE"))
+    {
+        const double r = strtod(s, &end);
+        result = SQObjectPtr(SQFloat(r));
+    }
+    else if (base != 0 && (base < 2 || base > 36))
+    {
+        result = SQObjectPtr(SQInteger(0)); // an invalid base reads as 0, as in the stock library
+        return true;
+    }
+    else
+    {
+        const long long r = strtoll(s, &end, base);
+        result = SQObjectPtr(SQInteger(r));
+    }
+    return end != s;
+}
+
+SQInteger string_tonumber(HSQUIRRELVM v, bool toFloat)
+{
+    const int base = NARGS() >= 2 ? int(ToInteger(ARG(2))) : 10;
+    SQObjectPtr number;
+    if (!StringToNumber(_string(ARG(1)), base, number))
+        v->Raise("cannot convert the string");
+    if (toFloat)
+        return Return(v, SQObjectPtr(ToFloat(number)));
+    return Return(v, SQObjectPtr(ToInteger(number)));
+}
+
 SQInteger string_tointeger(HSQUIRRELVM v)
 {
-    int base = NARGS() >= 2 ? int(ToInteger(ARG(2))) : 10;
-    if (base < 2 || base > 36)
-        v->Raise("invalid base");
-    const char* s = _string(ARG(1))->m_val;
-    char* end;
-    errno = 0;
-    long long r = strtoll(s, &end, base);
-    if (end == s)
-        return Return(v, SQObjectPtr());
-    return Return(v, SQObjectPtr(SQInteger(r)));
+    return string_tonumber(v, false);
 }
 
 SQInteger string_tofloat(HSQUIRRELVM v)
 {
-    const char* s = _string(ARG(1))->m_val;
-    char* end;
-    double r = strtod(s, &end);
-    if (end == s)
-        return Return(v, SQObjectPtr());
-    return Return(v, SQObjectPtr(SQFloat(r)));
+    return string_tonumber(v, true);
 }
 
 bool SliceRange(SQVM* v, SQInteger len, SQInteger& start, SQInteger& end)
@@ -78,7 +99,9 @@ bool SliceRange(SQVM* v, SQInteger len, SQInteger& start, SQInteger& end)
         start += len;
     if (end < 0)
         end += len;
-    return start >= 0 && end <= len && start <= end;
+    if (start > end)
+        v->Raise("wrong indexes");
+    return start >= 0 && end <= len;
 }
 
 SQInteger string_slice(HSQUIRRELVM v)
@@ -168,6 +191,23 @@ SQInteger table_filter(HSQUIRRELVM v)
             return SQ_ERROR;
         if (!IsFalse(keep))
             _table(res)->NewSlot(k, val);
+    }
+    return Return(v, res);
+}
+
+// The callback's results for every slot, as an array.
+SQInteger table_map(HSQUIRRELVM v)
+{
+    SQObjectPtr self = ARG(1), fn = ARG(2);
+    SQArray* a = new SQArray(v->m_ss, 0);
+    SQObjectPtr res(OT_ARRAY, a);
+    SQObjectPtr k, val, mapped;
+    for (SQInteger it = 0; (it = _table(self)->Next(it, k, val)) >= 0;)
+    {
+        SQObject args[3] = {self, k, val};
+        if (!v->CallWith(fn, args, 3, mapped, false))
+            return SQ_ERROR;
+        a->m_values.push_back(mapped);
     }
     return Return(v, res);
 }
@@ -388,6 +428,7 @@ const SQRegEntry kTableDelegate[] = {{"len", table_len, 1, "t"},
                                      {"setdelegate", table_setdelegate, 2, ".t|o"},
                                      {"getdelegate", table_getdelegate, 1, "t"},
                                      {"filter", table_filter, 2, "tc"},
+                                     {"map", table_map, 2, "tc"},
                                      {"keys", table_keys, 1, "t"},
                                      {"values", table_values, 1, "t"},
                                      {nullptr, nullptr, 0, nullptr}};

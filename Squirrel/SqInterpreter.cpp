@@ -218,11 +218,11 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 SQObjectPtr* member = stk[0]._type == OT_INSTANCE ? InstanceMember(stk[0], key, false) : nullptr;
                 if (n)
                 {
-                    *sp++ = n->val;
+                    *sp++ = SlotValue(n->val);
                 }
                 else if (member)
                 {
-                    *sp++ = *member;
+                    *sp++ = SlotValue(*member);
                 }
                 else
                 {
@@ -272,7 +272,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 const SQTable::Node* n = _table(sp[-2])->Find(sp[-1]);
                 if (n)
                 {
-                    sp[-2] = SQObjectPtr(n->val);
+                    sp[-2] = SQObjectPtr(SlotValue(n->val));
                     POP1();
                     NEXT();
                 }
@@ -282,7 +282,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 std::vector<SQObjectPtr>& a = _array(sp[-2])->m_values;
                 if (uint64_t(_integer(sp[-1])) < a.size())
                 {
-                    sp[-2] = SQObjectPtr(a[size_t(_integer(sp[-1]))]);
+                    sp[-2] = SQObjectPtr(SlotValue(a[size_t(_integer(sp[-1]))]));
                     POP1();
                     NEXT();
                 }
@@ -300,7 +300,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                     const SQTable::Node* n = _table(o)->Find(K[ins->b]);
                     if (n)
                     {
-                        o = SQObjectPtr(n->val);
+                        o = SQObjectPtr(SlotValue(n->val));
                         NEXT();
                     }
                 }
@@ -309,7 +309,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                     SQObjectPtr* member = InstanceMember(o, K[ins->b], false);
                     if (member)
                     {
-                        o = SQObjectPtr(*member);
+                        o = SQObjectPtr(SlotValue(*member));
                         NEXT();
                     }
                 }
@@ -380,9 +380,9 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 if (o._type == OT_TABLE)
                     n = _table(o)->Find(K[ins->b]);
                 if (n)
-                    tmp = n->val;
+                    tmp = SlotValue(n->val);
                 else if (o._type == OT_INSTANCE && (member = InstanceMember(o, K[ins->b], false)) != nullptr)
-                    tmp = *member;
+                    tmp = SlotValue(*member);
                 else
                 {
                     SAVE();
@@ -568,7 +568,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 if (sp[-1]._type != OT_CLASS)
                 {
                     SAVE();
-                    Raise("cannot apply instanceof between a '%s' and a '%s'", GetTypeName(sp[-2]._type),
+                    Raise("cannot apply instanceof between a %s and a %s", GetTypeName(sp[-2]._type),
                           GetTypeName(sp[-1]._type));
                 }
                 bool r = sp[-2]._type == OT_INSTANCE && _instance(sp[-2])->InstanceOf(_class(sp[-1]));

@@ -222,6 +222,13 @@ inline SQWeakRef* GetWeakRef(SQObjectType t, SQRefCounted* p)
 #define _class(o) ((o)._unVal.pClass)
 #define _instance(o) ((o)._unVal.pInstance)
 #define _weakref(o) ((o)._unVal.pWeakRef)
+
+// A weak reference stored in a table, array, class or instance slot reads as its target (null
+// once the target is gone), so a container can hold objects without keeping them alive.
+inline const SQObject& SlotValue(const SQObject& stored)
+{
+    return stored._type == OT_WEAKREF ? stored._unVal.pWeakRef->m_obj : stored;
+}
 #define _outer(o) ((o)._unVal.pOuter)
 #define _funcproto(o) ((o)._unVal.pFunctionProto)
 #define _refcounted(o) ((o)._unVal.pRefCounted)

@@ -262,7 +262,7 @@ bool SQClass::Get(const SQObject& key, SQObjectPtr& val) const
     const SQClassMember* m = const_cast<SQClass*>(this)->FindMember(key);
     if (!m)
         return false;
-    val = m->m_val;
+    val = SlotValue(m->m_val);
     return true;
 }
 
@@ -366,13 +366,13 @@ bool SQInstance::Get(const SQObject& key, SQObjectPtr& val) const
     {
         if (idx >= m_class->m_methods.size())
             return false;
-        val = m_class->m_methods[idx].m_val;
+        val = SlotValue(m_class->m_methods[idx].m_val);
     }
     else
     {
         if (idx >= m_values.size()) // emptied by the collector
             return false;
-        val = m_values[idx];
+        val = SlotValue(m_values[idx]);
     }
     return true;
 }

@@ -82,6 +82,24 @@ SQInteger SQSharedState::Collect(std::vector<SQObjectPtr>* resurrected)
     return SQInteger(dead.size());
 }
 
+std::string TypemaskText(SQInteger mask)
+{
+    static const SQObjectType kTypes[] = {OT_NULL,      OT_INTEGER,     OT_FLOAT,    OT_BOOL,      OT_STRING,
+                                          OT_TABLE,     OT_ARRAY,       OT_USERDATA, OT_CLOSURE,   OT_NATIVECLOSURE,
+                                          OT_GENERATOR, OT_USERPOINTER, OT_THREAD,   OT_FUNCPROTO, OT_CLASS,
+                                          OT_INSTANCE,  OT_WEAKREF,     OT_OUTER};
+    std::string text;
+    for (SQObjectType type : kTypes)
+    {
+        if (!(mask & _RAW_TYPE(type)))
+            continue;
+        if (!text.empty())
+            text += '|';
+        text += GetTypeName(type);
+    }
+    return text;
+}
+
 bool CompileTypemask(std::vector<SQInteger>& res, const char* typemask)
 {
     SQInteger mask = 0;

@@ -5,6 +5,8 @@
 
 #include "SqClass.h"
 
+#include <string>
+
 struct SQSharedState
 {
     SQSharedState();
@@ -56,6 +58,8 @@ struct SQRegEntry
 };
 SQObjectPtr CreateFunctionTable(SQSharedState* ss, const SQRegEntry* funcs);
 bool CompileTypemask(std::vector<SQInteger>& res, const char* typemask);
+// The types one compiled mask accepts, as "integer|float", for type-mismatch messages.
+std::string TypemaskText(SQInteger mask);
 
 // Registers the base library functions into the root table of `v`.
 void RegisterBaseLib(SQVM* v);

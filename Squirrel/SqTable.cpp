@@ -207,7 +207,7 @@ SQInteger SQTable::Next(SQInteger it, SQObjectPtr& key, SQObjectPtr& val) const
         if (n.key._type != OT_NULL)
         {
             key = n.key;
-            val = n.val;
+            val = SlotValue(n.val);
             return SQInteger(i) + 1;
         }
     }

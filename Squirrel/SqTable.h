@@ -25,7 +25,7 @@ struct SQTable : public SQCollectable
         const Node* n = Find(key);
         if (!n)
             return false;
-        val = n->val;
+        val = SlotValue(n->val);
         return true;
     }
     // Sets an existing slot; false when absent.

@@ -296,7 +296,7 @@ bool SQVM::CallNative(SQNativeClosure* nc, SQInteger nargs, SQInteger base, SQOb
         SQInteger mask = nc->m_typecheck[i];
         if (mask != -1 && !(_RAW_TYPE(m_stack[base + SQInteger(i)]._type) & mask))
             Raise("parameter %d has an invalid type '%s' ; expected: '%s'", int(i),
-                  GetTypeName(m_stack[base + SQInteger(i)]._type), "typemask");
+                  GetTypeName(m_stack[base + SQInteger(i)]._type), TypemaskText(mask).c_str());
     }
     if (nc->m_env)
     {
@@ -359,6 +359,12 @@ bool SQVM::CallNative(SQNativeClosure* nc, SQInteger nargs, SQInteger base, SQOb
     return true;
 }
 
+void SQVM::RaiseParameterCount(SQInteger passed, SQInteger required, bool varargs)
+{
+    Raise("wrong number of parameters (%lld passed, %s%lld required)", static_cast<long long>(passed),
+          varargs ? "at least " : "", static_cast<long long>(required));
+}
+
 bool SQVM::StartCall(SQClosure* c, SQInteger base, SQInteger nargs, SQInteger target, bool root)
 {
     SQFunctionProto* p = c->m_proto;
@@ -372,13 +378,13 @@ bool SQVM::StartCall(SQClosure* c, SQInteger base, SQInteger nargs, SQInteger ta
     {
         SQInteger firstDefault = nparams - p->m_ndefaults;
         if (nargs < firstDefault)
-            Raise("wrong number of parameters");
+            RaiseParameterCount(nargs, nparams, p->m_varargs);
         for (SQInteger i = nargs; i < nparams; ++i)
             m_stack[base + i] = c->m_defaults[size_t(i - firstDefault)];
     }
     else if (nargs > nparams && !p->m_varargs)
     {
-        Raise("wrong number of parameters");
+        RaiseParameterCount(nargs, nparams, false);
     }
     SQInteger top = base + nparams;
     if (p->m_varargs)

@@ -169,6 +169,8 @@ struct SQVM : public SQCollectable
 
     // Errors
     [[noreturn]] void Raise(const char* fmt, ...);
+    // "wrong number of parameters (2 passed, 3 required)"; counts include `this`.
+    [[noreturn]] void RaiseParameterCount(SQInteger passed, SQInteger required, bool varargs);
     [[noreturn]] void RaiseObject(const SQObject& err);
     void CallErrorHandler(const SQObject& err);
     std::string PrintObject(const SQObject& o); // short description for messages

@@ -219,11 +219,11 @@ bool SQVM::Get(const SQObject& self, const SQObject& key, SQObjectPtr& dest, boo
             std::vector<SQObjectPtr>& v = _array(self)->m_values;
             if (idx >= 0 && idx < SQInteger(v.size()))
             {
-                dest = v[size_t(idx)];
+                dest = SlotValue(v[size_t(idx)]);
                 return true;
             }
             if (throwMissing)
-                Raise("the index '%lld' does not exist", (long long)idx);
+                Raise("the index '%s' does not exist", PrintObject(key).c_str());
             return false;
         }
         break;
@@ -231,13 +231,15 @@ bool SQVM::Get(const SQObject& self, const SQObject& key, SQObjectPtr& dest, boo
         if (key._type & SQOBJECT_NUMERIC)
         {
             SQInteger idx = ToInteger(key);
+            if (idx < 0) // counts from the end, as in the stock VM
+                idx += _string(self)->m_len;
             if (idx >= 0 && idx < _string(self)->m_len)
             {
                 dest = SQObjectPtr(SQInteger(static_cast<unsigned char>(_string(self)->m_val[idx])));
                 return true;
             }
             if (throwMissing)
-                Raise("the index '%lld' does not exist", (long long)idx);
+                Raise("the index '%s' does not exist", PrintObject(key).c_str());
             return false;
         }
         break;
@@ -305,27 +307,17 @@ void SQVM::Set(const SQObject& self, const SQObject& key, const SQObject& val, b
                 v[size_t(idx)] = val;
                 return;
             }
-            Raise("the index '%lld' does not exist", (long long)idx);
+            Raise("the index '%s' does not exist", PrintObject(key).c_str());
         }
-        break;
+        Raise("indexing array with %s", GetTypeName(key._type));
     case OT_INSTANCE:
         if (_instance(self)->Set(key, val))
             return;
         break;
-    case OT_CLASS:
-    {
-        SQObjectPtr existing;
-        if (_class(self)->Get(key, existing))
-        {
-            _class(self)->NewSlot(m_ss, key, val, false);
-            return;
-        }
+    case OT_USERDATA:
         break;
-    }
-    case OT_NULL:
+    default: // class members change only through `<-` and rawset
         Raise("trying to set '%s'", GetTypeName(self._type));
-    default:
-        break;
     }
     if (!raw)
     {
@@ -378,8 +370,8 @@ void SQVM::NewSlot(const SQObject& self, const SQObject& key, const SQObject& va
 
 void SQVM::DeleteSlot(const SQObject& self, const SQObject& key, SQObjectPtr& removed, bool raw)
 {
-    if (self._type != OT_TABLE && self._type != OT_USERDATA)
-        Raise("delete on a %s", GetTypeName(self._type));
+    if (self._type != OT_TABLE && self._type != OT_USERDATA && self._type != OT_INSTANCE)
+        Raise("attempt to delete a slot from a %s", GetTypeName(self._type));
     if (self._type == OT_TABLE && _table(self)->Get(key, removed))
     {
         _table(self)->Remove(key);
@@ -393,6 +385,8 @@ void SQVM::DeleteSlot(const SQObject& self, const SQObject& key, SQObjectPtr& re
             throw SQVMError();
         return;
     }
+    if (self._type == OT_INSTANCE)
+        Raise("cannot delete a slot from instance");
     Raise("the index '%s' does not exist", PrintObject(key).c_str());
 }
 
@@ -525,10 +519,10 @@ SQInteger SQVM::Compare(const SQObject& a, const SQObject& b)
             c = x->m_len < y->m_len ? -1 : (x->m_len > y->m_len ? 1 : 0);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
-    if (a._type == b._type && (a._type == OT_TABLE || a._type == OT_INSTANCE || a._type == OT_USERDATA))
+    if (a._type == b._type)
     {
         SQObjectPtr mm;
-        if (GetMetaMethod(a, MT_CMP, mm))
+        if ((a._type & SQOBJECT_DELEGABLE) && GetMetaMethod(a, MT_CMP, mm))
         {
             SQObjectPtr arg(b), res;
             if (!CallMetaMethod(mm, a, &arg, 1, res))
@@ -537,10 +531,19 @@ SQInteger SQVM::Compare(const SQObject& a, const SQObject& b)
                 Raise("_cmp must return an integer");
             return _integer(res) < 0 ? -1 : (_integer(res) > 0 ? 1 : 0);
         }
+        if (a._type == OT_NULL)
+            return 0;
+        if (a._type == OT_BOOL)
+            return _integer(a) < _integer(b) ? -1 : (_integer(a) > _integer(b) ? 1 : 0);
+        // other objects of one type have no order but their identity, as in the stock VM
+        const uintptr_t x = uintptr_t(a._unVal.pUserPointer), y = uintptr_t(b._unVal.pUserPointer);
+        return x < y ? -1 : (x > y ? 1 : 0);
     }
-    if (a._type == b._type && RawEqual(a, b))
-        return 0;
-    Raise("comparison between '%s' and '%s'", GetTypeName(a._type), GetTypeName(b._type));
+    if (a._type == OT_NULL) // null sorts before everything
+        return -1;
+    if (b._type == OT_NULL)
+        return 1;
+    Raise("comparison between '%s' and '%s'", PrintObject(a).c_str(), PrintObject(b).c_str());
 }
 
 bool SQVM::IsEqual(const SQObject& a, const SQObject& b)
@@ -583,7 +586,7 @@ void SQVM::ToString(const SQObject& o, SQObjectPtr& dest)
                 throw SQVMError();
             if (dest._type == OT_STRING)
                 return;
-            Raise("_tostring must return a string");
+            // any other result falls back to the plain form, as in the stock VM
         }
         snprintf(buf, sizeof(buf), "(%s : %p)", GetTypeName(o._type), static_cast<void*>(_refcounted(o)));
         break;
@@ -686,8 +689,8 @@ bool SQVM::In(const SQObject& key, const SQObject& container)
         return _class(container)->Get(key, ignored);
     case OT_USERDATA:
         return _userdata(container)->m_delegate && _userdata(container)->m_delegate->Find(key);
-    default:
-        Raise("cannot apply 'in' to a %s", GetTypeName(container._type));
+    default: // nothing is in a value that holds nothing
+        return false;
     }
 }
 
@@ -710,7 +713,7 @@ bool SQVM::Next(const SQObject& container, SQObjectPtr& iter, SQObjectPtr& key, 
         if (it >= SQInteger(v.size()))
             return false;
         key.SetInteger(it);
-        val = v[size_t(it)];
+        val = SlotValue(v[size_t(it)]);
         iter.SetInteger(it + 1);
         return true;
     }

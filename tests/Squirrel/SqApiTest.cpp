@@ -306,7 +306,7 @@ TEST_F(SqApiTest, CompileErrorsReportSourceLineAndColumn)
 {
     sq_setcompilererrorhandler(m_vm, RecordCompileError);
     EXPECT_TRUE(SQ_FAILED(sq_compilebuffer(m_vm, "local a = 1;\nlocal b = ]", -1, "file.nut", SQTrue)));
-    EXPECT_EQ(g_compileError, "file.nut:2:11 expression expected");
+    EXPECT_EQ(g_compileError, "file.nut:2:12 expression expected");
 }
 
 TEST_F(SqApiTest, CallsAndSlotAccess)

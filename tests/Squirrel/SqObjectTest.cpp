@@ -218,7 +218,7 @@ const tSqCase kErrors[] = {
     {"ModuloByZero", "print(1 % 0)", "modulo by zero"},
     {"ModuloOfALocalByZero", "local a = 5; print(a % 0)", "modulo by zero"},
     {"CompareInstanceWithConstant", "class V {} local x = V(); if (x < 5) print(1)",
-     "comparison between 'instance' and 'integer'"},
+     "comparison between 'instance' and '5'"},
     {"CallNull", "local f = null; f()", "attempt to call 'null'"},
     {"ArithOnTable", "print({} - 1)", "arith op"},
     {"ArrayOutOfRange", "local a = [1]; print(a[5])", "the index '5' does not exist"},
@@ -252,7 +252,8 @@ const tSqCase kErrors[] = {
     {"NullIndex", "local t = {}; t[null] <- 1", "null cannot be used as index"},
     {"StringTooLong", "local s = \"x\"; while (true) s += s;", "string too long"},
     {"ObjectEmptiedByCollectorWhileSorted",
-     "class A { static self = null; function f() { return 1; } } A.self = A; local w = A.weakref(); local arr = [1, 2, "
+     "class A { static self = null; function f() { return 1; } } A.self <- A; local w = A.weakref(); local arr = [1, "
+     "2, "
      "A]; "
      "A = null; arr.sort(function(p, q) { arr.clear(); collectgarbage(); return w.ref().f(); });",
      "the index 'f' does not exist"},

@@ -1,0 +1,3 @@
+function f(a, b, c) {}
+print("x\n");
+f(1, 2);
