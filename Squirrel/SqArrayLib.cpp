@@ -82,45 +82,78 @@ SQInteger array_resize(HSQUIRRELVM v)
     return Return(v, ARG(1));
 }
 
-// Merge sort: stays sound whatever the comparison function returns or throws.
-void MergeSort(SQVM* v, std::vector<SQObjectPtr>& a, const SQObjectPtr& cmp)
+// Heap sort in the order the stock library compares and swaps, so that a comparison function that
+// is not a consistent order (one returning a bool, say) leaves the array as the stock VM leaves
+// it. Works on a copy, so a comparison function that changes the array cannot break it.
+class HeapSorter
 {
-    auto less = [&](const SQObjectPtr& x, const SQObjectPtr& y) -> bool
+public:
+    HeapSorter(SQVM* v, std::vector<SQObjectPtr>& a, const SQObjectPtr& cmp) : m_v(v), m_a(a), m_cmp(cmp) {}
+
+    void Sort()
     {
-        if (cmp._type == OT_NULL)
-            return v->Compare(x, y) < 0;
-        SQObject args[3] = {v->m_root, x, y};
-        SQObjectPtr r;
-        if (!v->CallWith(cmp, args, 3, r, false))
-            throw SQVMError();
-        if (r._type != OT_INTEGER)
-            v->Raise("compare func failed");
-        return _integer(r) < 0;
-    };
-    std::vector<SQObjectPtr> tmp(a.size());
-    for (size_t width = 1; width < a.size(); width *= 2)
-    {
-        for (size_t lo = 0; lo < a.size(); lo += 2 * width)
+        const SQInteger n = SQInteger(m_a.size());
+        for (SQInteger i = n / 2; i >= 0; --i)
+            SiftDown(i, n - 1);
+        for (SQInteger i = n - 1; i >= 1; --i)
         {
-            size_t mid = std::min(lo + width, a.size()), hi = std::min(lo + 2 * width, a.size());
-            size_t i = lo, j = mid, k = lo;
-            while (i < mid && j < hi)
-                tmp[k++] = less(a[j], a[i]) ? a[j++] : a[i++];
-            while (i < mid)
-                tmp[k++] = a[i++];
-            while (j < hi)
-                tmp[k++] = a[j++];
+            std::swap(m_a[0], m_a[size_t(i)]);
+            SiftDown(0, i - 1);
         }
-        a.swap(tmp);
     }
-}
+
+private:
+    SQInteger Compare(const SQObjectPtr& x, const SQObjectPtr& y)
+    {
+        if (m_cmp._type == OT_NULL)
+            return m_v->Compare(x, y);
+        SQObject args[3] = {m_v->m_root, x, y};
+        SQObjectPtr r;
+        if (!m_v->CallWith(m_cmp, args, 3, r, false))
+        {
+            if (m_v->m_lastError._type != OT_STRING)
+                m_v->Raise("compare func failed");
+            throw SQVMError();
+        }
+        switch (r._type)
+        {
+        case OT_INTEGER:
+        case OT_BOOL:
+            return _integer(r);
+        case OT_FLOAT:
+            return SQInteger(_float(r));
+        default:
+            m_v->Raise("numeric value expected as return value of the compare function");
+        }
+    }
+
+    void SiftDown(SQInteger root, SQInteger bottom)
+    {
+        while (root * 2 <= bottom)
+        {
+            SQInteger child = root * 2;
+            if (child != bottom && Compare(m_a[size_t(child)], m_a[size_t(child + 1)]) <= 0)
+                ++child;
+            if (Compare(m_a[size_t(root)], m_a[size_t(child)]) >= 0)
+                return;
+            if (root == child)
+                m_v->Raise("inconsistent compare function");
+            std::swap(m_a[size_t(root)], m_a[size_t(child)]);
+            root = child;
+        }
+    }
+
+    SQVM* m_v;
+    std::vector<SQObjectPtr>& m_a;
+    const SQObjectPtr& m_cmp;
+};
 
 SQInteger array_sort(HSQUIRRELVM v)
 {
     SQObjectPtr self = ARG(1);
     SQObjectPtr cmp = NARGS() >= 2 ? SQObjectPtr(ARG(2)) : SQObjectPtr();
     std::vector<SQObjectPtr> copy = _array(self)->m_values; // the comparator may change the array
-    MergeSort(v, copy, cmp);
+    HeapSorter(v, copy, cmp).Sort();
     _array(self)->m_values.swap(copy);
     return Return(v, self);
 }

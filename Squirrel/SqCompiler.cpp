@@ -66,6 +66,8 @@ void SQCompiler::Block()
     Expect('{');
     SQInteger saved = SQInteger(m_fs->m_locals.size());
     Statements();
+    if (Token() == TK_EOF) // the script ended where a statement was due
+        Error("expression expected");
     Expect('}');
     m_fs->CloseLocals(saved, true);
 }
@@ -256,7 +258,6 @@ void SQCompiler::EndLoop(SQInteger continueTarget, SQInteger breakTarget)
 
 void SQCompiler::BreakContinue(bool isBreak)
 {
-    Lex();
     SQFuncState::Loop* loop = nullptr;
     for (SQInteger i = SQInteger(m_fs->m_loops.size()) - 1; i >= 0; --i)
     {
@@ -268,6 +269,7 @@ void SQCompiler::BreakContinue(bool isBreak)
     }
     if (!loop)
         Error(isBreak ? "'break' has to be in a loop block" : "'continue' has to be in a loop block");
+    Lex();
     if (m_fs->m_traps > loop->m_traps)
         m_fs->Emit(OP_POPTRAP, m_fs->m_traps - loop->m_traps);
     SQInteger extra = SQInteger(m_fs->m_locals.size()) - loop->m_locals;

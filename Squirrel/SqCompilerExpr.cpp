@@ -363,6 +363,8 @@ SQCompiler::Exp SQCompiler::Unary()
     {
         Lex();
         Exp e = Prefixed();
+        if (e.m_kind == EKind::Local || e.m_kind == EKind::Outer)
+            Error("cannot delete an (outer) local");
         PushSlotKey(e, "can't delete an expression");
         m_fs->Emit(OP_DELETE);
         m_fs->Pop();
@@ -466,11 +468,14 @@ SQCompiler::Exp SQCompiler::Prefixed2(Exp e)
         }
         case TK_PLUSPLUS:
         case TK_MINUSMINUS:
+        {
             if (m_lex.m_newlineBefore)
                 return e;
-            EmitIncDec(e, Token() == TK_MINUSMINUS, true);
-            Lex();
+            const bool decrement = Token() == TK_MINUSMINUS;
+            Lex(); // errors report the position after the operator
+            EmitIncDec(e, decrement, true);
             return e;
+        }
         default:
             return e;
         }
@@ -515,9 +520,11 @@ SQInteger SQCompiler::CallArguments(SQInteger closing)
         Expression();
         ++n;
         if (Token() == ',')
+        { // commas between arguments are optional, but one must not end the list
             Lex();
-        else if (Token() != closing)
-            Error(std::string("expected '") + SQLexer::TokenText(closing) + "'");
+            if (Token() == closing)
+                Error(std::string("expression expected, found '") + SQLexer::TokenText(closing) + "'");
+        }
     }
     Lex();
     return n;

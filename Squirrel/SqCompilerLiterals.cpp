@@ -20,10 +20,8 @@ void SQCompiler::ArrayLiteral()
         Expression();
         m_fs->Emit(OP_APPEND);
         m_fs->Pop();
-        if (Token() == ',')
+        if (Token() == ',') // optional between items
             Lex();
-        else if (Token() != ']')
-            Error("expected ']'");
     }
     Lex();
 }
@@ -132,7 +130,7 @@ void SQCompiler::ClassBody()
         }
         m_fs->Emit(OP_CLASSMEMBER, 0, memberFlags);
         m_fs->Pop(2 + ((memberFlags & 2) ? 1 : 0));
-        if (Token() == ';' || Token() == ',')
+        if (Token() == ';')
             Lex();
     }
     Lex();
@@ -164,6 +162,8 @@ void SQCompiler::FunctionLiteral(const std::string& name, bool lambda)
     {
         if (Token() == TK_VARPARAMS)
         {
+            if (p->m_ndefaults > 0)
+                Error("function with default parameters cannot have variable number of parameters");
             Lex();
             p->m_varargs = true;
             if (Token() != ')')
@@ -189,7 +189,7 @@ void SQCompiler::FunctionLiteral(const std::string& name, bool lambda)
         if (Token() == ',')
             Lex();
         else if (Token() != ')')
-            Error("expected ')'");
+            Error("expected ')' or ','");
     }
     Lex();
     if (p->m_varargs)

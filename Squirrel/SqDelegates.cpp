@@ -309,6 +309,11 @@ SQInteger closure_getinfos(HSQUIRRELVM v)
         SQArray* params = new SQArray(ss, 0);
         SQObjectPtr paramsObj(OT_ARRAY, params);
         params->m_values = p->m_paramNames;
+        if (p->m_varargs) // listed as the stock VM lists them
+        {
+            params->m_values.push_back(MakeString(ss->NewString("vargv")));
+            params->m_values.push_back(MakeString(ss->NewString("...")));
+        }
         set("parameters", paramsObj);
         SQArray* defs = new SQArray(ss, 0);
         SQObjectPtr defsObj(OT_ARRAY, defs);
@@ -322,10 +327,14 @@ SQInteger closure_getinfos(HSQUIRRELVM v)
         set("native", SQObjectPtr(true));
         set("name", nc->m_name);
         set("paramscheck", SQObjectPtr(nc->m_nparamscheck));
-        SQArray* tc = new SQArray(ss, 0);
-        SQObjectPtr tcObj(OT_ARRAY, tc);
-        for (SQInteger m : nc->m_typecheck)
-            tc->m_values.push_back(SQObjectPtr(m));
+        SQObjectPtr tcObj; // null when the function checks no types
+        if (!nc->m_typecheck.empty())
+        {
+            SQArray* tc = new SQArray(ss, 0);
+            tcObj = SQObjectPtr(OT_ARRAY, tc);
+            for (SQInteger m : nc->m_typecheck)
+                tc->m_values.push_back(SQObjectPtr(m));
+        }
         set("typecheck", tcObj);
     }
     return Return(v, res);

@@ -451,11 +451,8 @@ void SQVM::Arith(SQOpcode op, const SQObject& a, const SQObject& b, SQObjectPtr&
             return;
         }
     }
-    if ((a._type == OT_TABLE || a._type == OT_INSTANCE || a._type == OT_USERDATA) &&
-        ArithMeta(ArithMetaMethod(op), a, b, dest))
-        return;
     if (op == OP_ADD && (a._type == OT_STRING || b._type == OT_STRING))
-    {
+    { // joining with a string wins over `_add`: the object takes part through `_tostring`
         SQObjectPtr sa, sb;
         ToString(a, sa);
         ToString(b, sb);
@@ -468,6 +465,9 @@ void SQVM::Arith(SQOpcode op, const SQObject& a, const SQObject& b, SQObjectPtr&
         dest = MakeString(m_ss->NewString(s.data(), SQInteger(s.size())));
         return;
     }
+    if ((a._type == OT_TABLE || a._type == OT_INSTANCE || a._type == OT_USERDATA) &&
+        ArithMeta(ArithMetaMethod(op), a, b, dest))
+        return;
     Raise("arith op %c on between '%s' and '%s'", ArithChar(op), GetTypeName(a._type), GetTypeName(b._type));
 }
 
@@ -737,19 +737,19 @@ bool SQVM::Next(const SQObject& container, SQObjectPtr& iter, SQObjectPtr& key, 
                 return false;
             iter = next;
             key = next;
-            Get(container, next, val, false, true);
+            if (!Get(container, next, val, false, false))
+                Raise("_nexti returned an invalid idx");
             return true;
         }
+        if (container._type == OT_INSTANCE) // an instance is iterable only through `_nexti`
+            Raise("_nexti failed");
         SQClass* cls = container._type == OT_CLASS ? _class(container) : _instance(container)->m_class;
         SQObjectPtr encoded;
         SQInteger next = cls->m_members->Next(it, key, encoded);
         if (next < 0)
             return false;
         iter.SetInteger(next);
-        if (container._type == OT_CLASS)
-            cls->Get(key, val);
-        else
-            _instance(container)->Get(key, val);
+        cls->Get(key, val);
         return true;
     }
     default:

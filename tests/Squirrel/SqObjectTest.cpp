@@ -37,7 +37,7 @@ const tSqCase kClasses[] = {
     {"ClassInTable", "T <- {}; class T.C { x = 2; } print(T.C().x)", "2"},
     {"GetClassAndInstance", "class A { x = 7; } local a = A(); print((a.getclass() == A) + \" \" + A.instance().x)",
      "true 7"},
-    {"IterateInstance", "class A { x = 1; y = 2; } local s = 0; foreach (k, v in A()) s += v; print(s)", "3"},
+    {"IterateClass", "class A { x = 1; y = 2; } local s = 0; foreach (k, v in A) s += v; print(s)", "3"},
     {"MethodsSeeMembersWithoutThis", "class A { n = 2; function twice() { return n * 2; } } print(A().twice())", "4"},
 };
 INSTANTIATE_TEST_SUITE_P(Classes, SqObjectTest, ::testing::ValuesIn(kClasses), tSqCaseName());
@@ -220,6 +220,7 @@ const tSqCase kErrors[] = {
     {"CompareInstanceWithConstant", "class V {} local x = V(); if (x < 5) print(1)",
      "comparison between 'instance' and '5'"},
     {"CallNull", "local f = null; f()", "attempt to call 'null'"},
+    {"IterateInstanceWithoutNexti", "class A { x = 1; } foreach (k, v in A()) print(k)", "_nexti failed"},
     {"ArithOnTable", "print({} - 1)", "arith op"},
     {"ArrayOutOfRange", "local a = [1]; print(a[5])", "the index '5' does not exist"},
     {"WrongArgumentCount", "function f(a, b) {} f(1)", "wrong number of parameters"},
