@@ -123,6 +123,22 @@ bool CLuaFunction::Push(lua_State* state) const
     return m_Function.Push(state);
 }
 
+bool CLuaFunction::IsSameFunction(const CFunction* other) const
+{
+    auto* luaOther = dynamic_cast<const CLuaFunction*>(other);
+    if (!luaOther || m_Function.IsEmpty() || luaOther->m_Function.IsEmpty() ||
+        luaOther->m_Function.GetHandle() != m_Function.GetHandle())
+        return other == this;
+    lua_State* state = m_Function.GetHandle()->GetState();
+    if (!lua_checkstack(state, 2))
+        return false;
+    m_Function.Push(state);
+    luaOther->m_Function.Push(state);
+    bool same = lua_rawequal(state, -1, -2) != 0;
+    lua_pop(state, 2);
+    return same;
+}
+
 bool CLuaFunction::Call(const CArguments& arguments, CReturnValue* result)
 {
     if (!m_pEnvironment->IsAlive() || m_Function.IsEmpty())

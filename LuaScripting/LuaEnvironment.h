@@ -44,6 +44,7 @@ public:
 
     // Fails with a log line, without touching Lua, once the environment is gone.
     bool Call(const CArguments& arguments, CReturnValue* result) override;
+    bool IsSameFunction(const CFunction* other) const override;
     // Pushes the Lua function itself; false (nil pushed) once it is gone.
     bool Push(lua_State* state) const;
     CLuaScriptEnvironment* GetEnvironment() const { return m_pEnvironment; }

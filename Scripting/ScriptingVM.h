@@ -88,6 +88,8 @@ public:
     // when that is not null. False when the function throws, ran out of time or its environment
     // is gone; the engine has logged why.
     virtual bool Call(const CArguments& arguments, CReturnValue* result) = 0;
+    // Whether both hold the same script function (two holders may wrap one function).
+    virtual bool IsSameFunction(const CFunction* other) const { return other == this; }
 
     CScripting* GetScripting() const { return m_pScripting; }
 

@@ -160,13 +160,14 @@ CLuaFixture::CLuaFixture()
     m_pSpecialThingClass->RegisterConstructor("|i", ConstructThing, m_pSpecialThingClass);
     ReflectedClass* vector = global->NewClass("Vec3");
     vector->RegisterConstructor("", ConstructVector, vector);
+    m_Events.RegisterFunctions(&m_Scripting);
     m_Scripting.GetDefineHandlers().Define("TEST_CONSTANT", 12);
     m_Scripting.GetDefineHandlers().Define("TEST_UNSIGNED", 0xFFFFFFFFu);
 
     m_pVM = new CLuaScripting(&m_Scripting);
     m_Scripting.AddVM(CLuaScripting::GetId(), m_pVM);
     EXPECT_TRUE(m_Scripting.DefineAllClasses());
-    m_pEnvironment = m_pVM->CreateEnvironment(nullptr, "test");
+    m_pEnvironment = m_pVM->CreateEnvironment(m_pResource, "test");
 }
 
 CLuaFixture::~CLuaFixture()

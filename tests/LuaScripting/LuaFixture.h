@@ -9,6 +9,7 @@
 #include "Engine/MemoryStream.h"
 #include "Engine/ReflectionCalls.h"
 #include "LuaScripting/LuaEnvironment.h"
+#include "Scripting/EventHandlers.h"
 #include "tests/Engine/LogCapture.h"
 
 // The native object of the test class "Thing": a number and a name.
@@ -37,6 +38,9 @@ protected:
 
     CLogCapture m_Log;
     Tarnwell3D::CScripting m_Scripting{nullptr};
+    Tarnwell3D::CEventHandlers m_Events; // destroyed before the engine, as the server does
+    // The identity of the resource that owns the environment "test"; never looked into.
+    Tarnwell3D::CResource* const m_pResource = reinterpret_cast<Tarnwell3D::CResource*>(0x1000);
     Tarnwell3D::CLuaScripting* m_pVM;
     Tarnwell3D::CScriptEnvironment* m_pEnvironment;
     Tarnwell3D::ReflectedClass* m_pThingClass;
