@@ -9,6 +9,7 @@
 #include "Engine/ElementChunk.h"
 #include "Engine/OS.h"
 #include "Engine/StandardStream.h"
+#include "LuaScripting/LuaScripting.h"
 #include "Scripting/ResourceCommands.h"
 #include "Server/CommandLineOptions.h"
 #include "Server/ConsoleInput.h"
@@ -21,6 +22,7 @@ using namespace Tarnwell3D;
 CBaseServer::CBaseServer(Context* pContext)
     : m_pContext(pContext), m_Scripting(pContext), m_ResourceMgr(&pContext->GetFileSystem(), &m_Scripting)
 {
+    AddScriptEngines();
     AddServerCommands();
 }
 
@@ -28,6 +30,7 @@ CBaseServer::CBaseServer(Context* pContext, CNetSystem* pTransport)
     : CNetCompatibilityShim(pTransport), m_pContext(pContext), m_Scripting(pContext),
       m_ResourceMgr(&pContext->GetFileSystem(), &m_Scripting)
 {
+    AddScriptEngines();
     AddServerCommands();
 }
 
@@ -38,6 +41,11 @@ CBaseServer::~CBaseServer()
     m_ResourceMgr.ClearAllResources();
     for (int Index = CNetMachines::kSlotCount - 1; Index >= 0; --Index)
         m_Machines.RemoveMachine(Index);
+}
+
+void CBaseServer::AddScriptEngines()
+{
+    m_Scripting.AddVM(CLuaScripting::GetId(), new CLuaScripting(&m_Scripting));
 }
 
 void CBaseServer::AddServerCommands()

@@ -192,6 +192,8 @@ private:
     bool LoadModule(const char* pszSource);
     // Puts the operator's own client record, "Console", in the last slot.
     void CreateConsoleClient();
+    // Installs the script engines in the facade (Lua).
+    void AddScriptEngines();
     // Installs "say", "quit", "exit", the resource commands and the unknown-command reply.
     void AddServerCommands();
     // Runs the console lines queued since the last pass, outside the server lock.

@@ -34,6 +34,8 @@ protected:
 
     void TearDown() override
     {
+        if (m_ConsoleInput >= 0)
+            close(m_ConsoleInput);
         if (m_Pid > 0)
         {
             kill(m_Pid, SIGKILL);
@@ -56,6 +58,23 @@ protected:
     {
         m_Pid = StartServerIn(m_Folder, Arguments, bCloseInput);
         ASSERT_GE(m_Pid, 0);
+    }
+
+    // Starts the server with a pipe on its standard input, into which Type() writes.
+    void StartWithConsole(const std::vector<const char*>& Arguments)
+    {
+        int Pipe[2];
+        ASSERT_EQ(pipe(Pipe), 0);
+        m_Pid = StartServerIn(m_Folder, Arguments, false, Pipe[0]);
+        close(Pipe[0]);
+        m_ConsoleInput = Pipe[1];
+        ASSERT_GE(m_Pid, 0);
+    }
+    // Types a line (a line feed is added) at the server's console.
+    void Type(const std::string& Line)
+    {
+        const std::string Text = Line + "\n";
+        ASSERT_EQ(write(m_ConsoleInput, Text.data(), Text.size()), static_cast<ssize_t>(Text.size()));
     }
 
     std::string Console() { return ReadFile(m_Folder + "/console.txt"); }
@@ -83,4 +102,5 @@ protected:
 
     std::string m_Folder;
     pid_t m_Pid = -1;
+    int m_ConsoleInput = -1; // the write end of the server's standard input, when piped
 };

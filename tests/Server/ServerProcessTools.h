@@ -41,9 +41,10 @@ inline uint16_t FindFreePort(int Type)
 }
 
 // Forks and runs "./brindle-server" with the arguments inside the folder, its output going to
-// console.txt there and its standard input closed (bCloseInput) or /dev/null. The child's pid, or -1
-// when fork failed; a child that cannot start exits with 127.
-inline pid_t StartServerIn(const std::string& Folder, const std::vector<const char*>& Arguments, bool bCloseInput)
+// console.txt there and its standard input closed (bCloseInput), read from Input (when not -1) or
+// /dev/null. The child's pid, or -1 when fork failed; a child that cannot start exits with 127.
+inline pid_t StartServerIn(const std::string& Folder, const std::vector<const char*>& Arguments, bool bCloseInput,
+                           int Input = -1)
 {
     const pid_t Pid = fork();
     if (Pid != 0)
@@ -55,6 +56,8 @@ inline pid_t StartServerIn(const std::string& Folder, const std::vector<const ch
     dup2(Output, STDERR_FILENO);
     if (bCloseInput)
         close(STDIN_FILENO);
+    else if (Input >= 0)
+        dup2(Input, STDIN_FILENO);
     else
         dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
     std::vector<char*> Argv = {const_cast<char*>("./brindle-server")};
