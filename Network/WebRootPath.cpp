@@ -86,8 +86,8 @@ eWebPath Canonical(const std::string& Root, const std::string& Path, std::string
 
 eWebPath ResolveWebPath(const std::string& Root, const char* RawPath, std::string& File)
 {
-    if (RawPath == nullptr || RawPath[0] != '/')
-        return eWebPath::FORBIDDEN;
+    if (Root.empty() || Root[0] != '/' || RawPath == nullptr || RawPath[0] != '/')
+        return eWebPath::FORBIDDEN; // without a root nothing is served, least of all from "/"
     std::string Decoded;
     std::string Relative;
     if (!DecodePath(RawPath, Decoded) || !JoinSegments(Decoded, Relative))

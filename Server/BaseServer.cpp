@@ -125,9 +125,13 @@ bool CBaseServer::StartServer()
 
     if (m_bRCon)
     {
-        // The remote console is not part of this server yet, so it can never listen.
-        Context::LogError("Failed to start the RCon server!");
-        return false;
+        // Its listener serves the web folder too; with a bind address it listens there only.
+        m_RConServer.SetPassword(m_RConPassword);
+        if (!m_HttpServer.PrepareRoot() || !m_RConServer.Start(m_BindIP, m_RConPort))
+        {
+            Context::LogError("Failed to start the RCon server!");
+            return false;
+        }
     }
     if (m_bHttpServer && !m_HttpServer.StartServer(m_BindIP.c_str(), m_HttpPort))
     {
@@ -136,6 +140,7 @@ bool CBaseServer::StartServer()
     }
     m_BanList.Load(OS::GetTicks(), CBanList::GetUnixMilliseconds());
     CreateConsoleClient();
+    m_RConServer.SetConsoleClient(GetConsoleClient());
     if (!m_Scripting.DefineAllClasses())
     {
         Context::LogError("Unable to define all classes");
@@ -201,6 +206,7 @@ void CBaseServer::ShutDown()
     m_pInputThread.reset(); // polls with a timeout, so it ends within one poll
     Context::Log("Server shutting down...");
     m_ConsoleInput.Clear();
+    m_RConServer.StopServer();
     m_ResourceMgr.ClearAllResources(); // scripts may still send their goodbyes
     m_HttpServer.StopServer();
     StopNetwork();

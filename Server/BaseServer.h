@@ -28,6 +28,7 @@
 #include "Scripting/Scripting.h"
 #include "Server/CVarSystem.h"
 #include "Server/NetGamesList.h"
+#include "Server/RConServer.h"
 #include "Server/SkylarkGameProtocolHandler.h"
 
 class CCommandLineOptions;
@@ -240,6 +241,7 @@ private:
 
     CBanList m_BanList{Tarnwell3D::OS::GetExecutableFolder() + "banlist.txt"};
     CHttpServer m_HttpServer;
+    CRConServer m_RConServer{&GetCommandHandlers(), &m_HttpServer};
     CSkylarkGameProtocolHandler m_QueryHandler;
 
     // Deadlines in 64-bit milliseconds since start-up, so they never wrap.

@@ -40,8 +40,9 @@ bool CBaseServer::OnFrame()
     CLockable::CLock Guard(m_Lock);
     m_TimeManager.Process();
     const uint64_t Now = OS::GetTicks();
-    // Hooks: queued script events and script timers, finished HTTP client requests and the remote
-    // console's poll run here, before the stop test.
+    // Hooks: queued script events and script timers, finished HTTP client requests run here.
+    if (m_bRCon)
+        m_RConServer.Poll();
 
     // The pass that sees a stop request has run the script timers but touches the network no more.
     if (m_bQuit || m_StopSignal.IsSignalled())

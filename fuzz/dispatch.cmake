@@ -2,3 +2,5 @@
 brindle_fuzzer(DispatchFuzz ${CMAKE_CURRENT_LIST_DIR}/DispatchFuzz.cpp server_core)
 # Server-browser query datagrams against a snapshot larger than any answer can hold.
 brindle_fuzzer(QueryDatagramFuzz ${CMAKE_CURRENT_LIST_DIR}/QueryDatagramFuzz.cpp server_core)
+# Remote-console frames, with and without a login.
+brindle_fuzzer(RConFrameFuzz ${CMAKE_CURRENT_LIST_DIR}/RConFrameFuzz.cpp server_core)

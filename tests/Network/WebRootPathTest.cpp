@@ -108,9 +108,11 @@ auto CaseName = [](const testing::TestParamInfo<PathCase>& Info) { return std::s
 INSTANTIATE_TEST_SUITE_P(Served, WebRootPath, testing::ValuesIn(kPathCases), CaseName);
 INSTANTIATE_TEST_SUITE_P(Refused, WebRootPath, testing::ValuesIn(kRefusedCases), CaseName);
 
-TEST(WebRootPathNull, IsRefused)
+TEST(WebRootPathMissing, IsRefused)
 {
     std::string File;
     EXPECT_EQ(ResolveWebPath("/tmp", nullptr, File), eWebPath::FORBIDDEN);
+    EXPECT_EQ(ResolveWebPath("", "/etc/passwd", File), eWebPath::FORBIDDEN); // no root prepared yet
+    EXPECT_EQ(ResolveWebPath("relative", "/etc/passwd", File), eWebPath::FORBIDDEN);
 }
 } // namespace

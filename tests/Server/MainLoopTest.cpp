@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -89,10 +94,24 @@ TEST(StartServer, PutsTheConsoleInTheLastSlot)
 
 TEST(StartServer, RemoteConsoleThatCannotListenFails)
 {
+    // A port held by a listener of our own: a low port would not do when the tests run as root.
+    const int Holder = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in Address = {};
+    Address.sin_family = AF_INET;
+    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t Length = sizeof(Address);
+    ASSERT_EQ(bind(Holder, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)), 0);
+    ASSERT_EQ(listen(Holder, 1), 0);
+    getsockname(Holder, reinterpret_cast<sockaddr*>(&Address), &Length);
+    const std::string Port = std::to_string(ntohs(Address.sin_port));
+
     CServerFixture Fixture;
-    ASSERT_TRUE(Fixture.Parse("<bindip>127.0.0.1</bindip><port>0</port><rcon>true</rcon><rconport>1</rconport>"));
+    ASSERT_TRUE(Fixture.Parse("<bindip>127.0.0.1</bindip><port>0</port><httpserver>false</httpserver><rcon>true</rcon>"
+                              "<rconport>" +
+                              Port + "</rconport>"));
     EXPECT_FALSE(Fixture.Server().StartServer());
     EXPECT_NE(Fixture.Console().find("Failed to start the RCon server!"), std::string::npos);
+    close(Holder);
 }
 } // namespace
 

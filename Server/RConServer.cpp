@@ -1,0 +1,148 @@
+// CRConServer: login, commands with their replies captured, and the per-connection limits.
+#include "Server/RConServer.h"
+
+#include <string>
+
+#include "Engine/BinaryReader.h"
+#include "Engine/BinaryWriter.h"
+#include "Engine/Context.h"
+#include "Engine/Logger.h"
+#include "Engine/OS.h"
+#include "Engine/StringManager.h"
+#include "Network/HttpServer.h"
+#include "Network/Packet.h"
+#include "Scripting/CommandHandlers.h"
+
+using namespace Tarnwell3D;
+
+namespace
+{
+// Replies of the command being run go to one connection instead of the server log.
+class CRConLogger : public Logger
+{
+public:
+    CRConLogger(CRConServer* pServer, WebConnection::ConnectionId Connection)
+        : m_pServer(pServer), m_Connection(Connection)
+    {
+    }
+    void Log(eLogType Type, const char* pszText) override { m_pServer->Log(m_Connection, Type, pszText); }
+
+private:
+    CRConServer* m_pServer;
+    WebConnection::ConnectionId m_Connection;
+};
+
+// The payload's string; empty when it cannot be read.
+std::string ReadText(Stream* pPayload, bool& bRead)
+{
+    CBinaryReader Reader(pPayload);
+    size_t Length = 0;
+    char* pszText = Reader.ReadString(&Length);
+    bRead = pszText != nullptr;
+    std::string Text = bRead ? std::string(pszText, Length) : std::string();
+    GFree(pszText);
+    return Text;
+}
+} // namespace
+
+CRConServer::CRConServer(CCommandHandlers* pCommands, CHttpServer* pHttp)
+    : m_pCommands(pCommands), m_pHttp(pHttp), m_pClock(OS::GetTicks)
+{
+}
+
+CRConServer::~CRConServer()
+{
+    StopServer(); // no CivetWeb callback may reach a half-destroyed remote console
+}
+
+int CRConServer::OnHttpRequest(mg_connection* pConnection)
+{
+    return CHttpServer::HTTPHandler(pConnection, m_pHttp);
+}
+
+void CRConServer::OnPlayerConnect(ConnectionId Connection)
+{
+    m_Sessions[Connection] = tSession();
+}
+
+void CRConServer::OnPlayerDisconnect(ConnectionId Connection)
+{
+    m_Sessions.erase(Connection);
+}
+
+void CRConServer::Log(ConnectionId Connection, eLogType Type, const char* pszText)
+{
+    Packet Message(RCON_PACKET_LOG);
+    CBinaryWriter Writer(&Message);
+    Writer.WriteUInt8(static_cast<uint8_t>(Type));
+    Writer.WriteString(pszText);
+    SendPacket(Connection, &Message);
+}
+
+void CRConServer::Auth(ConnectionId Connection, bool bAccepted)
+{
+    Packet Message(RCON_PACKET_AUTH_RESULT);
+    CBinaryWriter(&Message).WriteUInt8(bAccepted ? 1 : 0);
+    SendPacket(Connection, &Message);
+}
+
+void CRConServer::ProcessPacket(ConnectionId Connection, uint32_t Id, Stream* pPayload)
+{
+    auto Found = m_Sessions.find(Connection);
+    if (Found == m_Sessions.end())
+        return; // closed (or closed by us) since the frame was queued
+    if (Id == RCON_PACKET_AUTH)
+        ProcessAuth(Connection, Found->second, pPayload);
+    else if (Id == RCON_PACKET_COMMAND)
+        ProcessCommand(Connection, Found->second, pPayload);
+}
+
+void CRConServer::ProcessAuth(ConnectionId Connection, tSession& Session, Stream* pPayload)
+{
+    bool bRead = false;
+    const std::string Password = ReadText(pPayload, bRead);
+    const uint64_t Now = m_pClock();
+    // A second try within the interval is refused unchecked: guessing stays slow, and the bcrypt
+    // check (deliberately costly) cannot be used to stall the server's pass.
+    const bool bTooSoon = Session.m_bTried && Now - Session.m_LastTryMs < kLoginIntervalMs;
+    Session.m_bTried = true;
+    Session.m_LastTryMs = Now;
+    const bool bAccepted = !bTooSoon && m_Password.HasPassword() && m_Password.Verify(Password.c_str());
+    Auth(Connection, bAccepted);
+    if (bAccepted)
+    {
+        Session.m_bAuthenticated = true;
+        Context::Log("RCon: connection %llu logged in", static_cast<unsigned long long>(Connection));
+        return;
+    }
+    ++Session.m_Failures;
+    Context::LogWarn("RCon: failed login on connection %llu", static_cast<unsigned long long>(Connection));
+    if (Session.m_Failures >= kMaxFailures)
+    {
+        Context::LogWarn("RCon: closed connection %llu after %d failed logins",
+                         static_cast<unsigned long long>(Connection), kMaxFailures);
+        m_Sessions.erase(Connection);
+        CloseConnection(Connection);
+    }
+}
+
+void CRConServer::ProcessCommand(ConnectionId Connection, const tSession& Session, Stream* pPayload)
+{
+    if (!Session.m_bAuthenticated)
+    {
+        Log(Connection, LOGTYPE_ERROR, "Not authenticated");
+        return;
+    }
+    CRConLogger Logger(this, Connection);
+    m_pCommands->PushLogger(&Logger);
+    bool bRead = false;
+    const std::string Line = ReadText(pPayload, bRead);
+    if (bRead && !m_pCommands->ConsoleCommand(Line.c_str(), m_pConsole, true))
+    {
+        const std::string Command = Line.substr(0, Line.find(' '));
+        const std::string Text =
+            "'" + Command + "' is not recognized as an internal or external command, operable program or batch file.";
+        Logger.Log(LOGTYPE_WARN, Text.c_str());
+    }
+    m_pCommands->PopLogger();
+}

@@ -1,0 +1,81 @@
+// CRConServer: the remote console. Operators connect over WebSocket, log in with the password of
+// server.xml (bcrypt), then run console lines; what the commands reply goes back to that
+// connection only. Frames are queued by CivetWeb's threads and handled in Poll() on the main
+// thread, inside the server's pass. A connection may try one login a second and is closed after
+// kMaxFailures failed ones; the password is never logged or sent back. Owned by the server.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "Engine/LogType.h"
+#include "Engine/SecurePassword.h"
+#include "Network/WebConnection.h"
+
+class CHttpServer;
+
+namespace Tarnwell3D
+{
+class CBaseObject;
+class CCommandHandlers;
+} // namespace Tarnwell3D
+
+enum eRConPacket : uint32_t
+{
+    RCON_PACKET_COMMAND = 1,     // operator to server: string, one console line
+    RCON_PACKET_AUTH = 2,        // operator to server: string, the password
+    RCON_PACKET_LOG = 1,         // server to operator: uint8 level, string text
+    RCON_PACKET_AUTH_RESULT = 2, // server to operator: uint8, 1 accepted, 0 refused
+};
+
+class CRConServer : public WebConnection
+{
+public:
+    static constexpr size_t kMaxConnections = 8;
+    static constexpr int kMaxFailures = 10;
+    static constexpr uint64_t kLoginIntervalMs = 1000;
+    using Clock = uint64_t (*)();
+
+    // Both are borrowed and outlive the remote console. Commands run as pConsole (may be null).
+    CRConServer(Tarnwell3D::CCommandHandlers* pCommands, CHttpServer* pHttp);
+    ~CRConServer() override;
+
+    void SetPassword(const Tarnwell3D::CSecurePassword& Password) { m_Password = Password; }
+    void SetConsoleClient(Tarnwell3D::CBaseObject* pConsole) { m_pConsole = pConsole; }
+    // Tests replace the millisecond clock the login limit reads.
+    void SetClock(Clock pClock) { m_pClock = pClock; }
+
+    // Listens on the address (every interface when empty) and port; false when it cannot.
+    bool Start(const std::string& Address, uint16_t Port) { return StartServer(Address, Port, kMaxConnections); }
+    // One pass: handles every queued open, frame and close. Main thread.
+    void Poll() { UpdateNetwork(); }
+
+    void Log(ConnectionId Connection, Tarnwell3D::eLogType Type, const char* pszText);
+    void Auth(ConnectionId Connection, bool bAccepted);
+
+protected:
+    void ProcessPacket(ConnectionId Connection, uint32_t Id, Tarnwell3D::Stream* pPayload) override;
+    void OnPlayerConnect(ConnectionId Connection) override;
+    void OnPlayerDisconnect(ConnectionId Connection) override;
+    int OnHttpRequest(mg_connection* pConnection) override;
+
+private:
+    struct tSession
+    {
+        bool m_bAuthenticated = false;
+        int m_Failures = 0;
+        bool m_bTried = false;
+        uint64_t m_LastTryMs = 0;
+    };
+
+    void ProcessAuth(ConnectionId Connection, tSession& Session, Tarnwell3D::Stream* pPayload);
+    void ProcessCommand(ConnectionId Connection, const tSession& Session, Tarnwell3D::Stream* pPayload);
+
+    Tarnwell3D::CCommandHandlers* m_pCommands;
+    CHttpServer* m_pHttp;
+    Tarnwell3D::CBaseObject* m_pConsole = nullptr;
+    Tarnwell3D::CSecurePassword m_Password;
+    Clock m_pClock;
+    std::unordered_map<ConnectionId, tSession> m_Sessions; // only while the connection is open
+};
