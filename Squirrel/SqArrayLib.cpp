@@ -38,7 +38,7 @@ SQInteger array_extend(HSQUIRRELVM v)
 SQInteger array_pop(HSQUIRRELVM v)
 {
     if (Values(v).empty())
-        v->Raise("pop on a empty array");
+        v->Raise("empty array");
     SQObjectPtr val = std::move(Values(v).back());
     Values(v).pop_back();
     return Return(v, val);
@@ -64,7 +64,7 @@ SQInteger array_remove(HSQUIRRELVM v)
 {
     SQInteger idx = ToInteger(ARG(2));
     if (idx < 0 || idx >= SQInteger(Values(v).size()))
-        v->Raise("index out of range");
+        v->Raise("idx out of range");
     SQObjectPtr val = Values(v)[size_t(idx)];
     Values(v).erase(Values(v).begin() + idx);
     return Return(v, val);
@@ -74,7 +74,7 @@ SQInteger array_resize(HSQUIRRELVM v)
 {
     SQInteger n = ToInteger(ARG(2));
     if (n < 0)
-        v->Raise("negative size");
+        v->Raise("resizing to negative length");
     if (n > (SQInteger(1) << 24))
         v->Raise("array size too large");
     SQObjectPtr fill = NARGS() >= 3 ? SQObjectPtr(ARG(3)) : SQObjectPtr();
@@ -175,7 +175,9 @@ SQInteger array_slice(HSQUIRRELVM v)
         start += len;
     if (end < 0)
         end += len;
-    if (start < 0 || end > len || start > end)
+    if (start > end)
+        v->Raise("wrong indexes");
+    if (start < 0 || end > len)
         v->Raise("slice out of range");
     SQArray* a = new SQArray(v->m_ss, 0);
     SQObjectPtr res(OT_ARRAY, a);

@@ -101,6 +101,11 @@ SQCompiler::Exp SQCompiler::AssignExp()
     case TK_NEWSLOT:
     {
         Lex();
+        if (e.m_kind != EKind::FieldK && e.m_kind != EKind::Field && e.m_kind != EKind::Global)
+        { // reported after the value, where the stock compiler reports it
+            AssignExp();
+            Error("can't 'create' a local slot");
+        }
         PushSlotKey(e, "can't 'create' a local slot");
         Exp rhs = AssignExp();
         Resolve(rhs);
@@ -601,7 +606,7 @@ SQCompiler::Exp SQCompiler::Identifier(const std::string& name)
             SQObjectPtr value;
             SQObjectPtr memberKey = MakeString(m_ss->NewString(member.data(), SQInteger(member.size())));
             if (!_table(constant)->Get(memberKey, value))
-                Error("invalid enum member '" + member + "'");
+                Error("invalid constant [" + name + "." + member + "]");
             LoadConstant(value);
         }
         else

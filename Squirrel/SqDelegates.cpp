@@ -491,7 +491,7 @@ SQInteger obj_rawget(HSQUIRRELVM v)
 {
     SQObjectPtr self = ARG(1), res;
     if (!v->Get(self, ARG(2), res, true, false))
-        v->Raise("the index '%s' does not exist", v->PrintObject(ARG(2)).c_str());
+        v->Raise("the index doesn't exist");
     return Return(v, res);
 }
 

@@ -84,7 +84,7 @@ bool SQVM::AddClassMember(SQClass* c, const SQObject& key, const SQObject& val, 
     { // the class decides what to add
         SQObjectPtr mm = c->m_metamethods[MT_NEWMEMBER], ignored;
         SQObject args[5] = {SQObjectPtr(OT_CLASS, c), key, val, attrs, SQObjectPtr(isStatic)};
-        if (!CallWith(mm, args, 5, ignored, true))
+        if (!CallWith(mm, args, 5, ignored, false))
             throw SQVMError();
         return true;
     }
@@ -568,8 +568,8 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 if (sp[-1]._type != OT_CLASS)
                 {
                     SAVE();
-                    Raise("cannot apply instanceof between a %s and a %s", GetTypeName(sp[-2]._type),
-                          GetTypeName(sp[-1]._type));
+                    Raise("cannot apply instanceof between a %s and a %s", GetTypeName(sp[-1]._type),
+                          GetTypeName(sp[-2]._type)); // the stock VM names the class side first
                 }
                 bool r = sp[-2]._type == OT_INSTANCE && _instance(sp[-2])->InstanceOf(_class(sp[-1]));
                 sp[-2].SetBool(r);
@@ -863,7 +863,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 {
                     SQObjectPtr mm = baseClass->m_metamethods[MT_INHERITED];
                     SQObjectPtr args[2] = {cls, _class(cls)->m_attributes}; // this is the new class
-                    if (!CallWith(mm, args, 2, tmp, true))
+                    if (!CallWith(mm, args, 2, tmp, false))
                         throw SQVMError();
                 }
                 for (SQInteger n = 0; n < nin; ++n)

@@ -59,6 +59,8 @@ struct SQTable : public SQCollectable
     }
     Node* FindInHash(const SQObject& key) const
     {
+        if (key._type == OT_NULL) // never a key: empty and deleted slots have a null key
+            return nullptr;
         SQHash h = HashKey(key);
         size_t mask = m_mask;
         for (size_t i = h & mask;; i = (i + 1) & mask)

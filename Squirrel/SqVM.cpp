@@ -131,6 +131,15 @@ void SQVM::RaiseObject(const SQObject& err)
     throw SQVMError();
 }
 
+void SQVM::ReportUncaught(bool raiseError)
+{
+    if (raiseError && m_traps.empty() && !m_errorHandled)
+    {
+        m_errorHandled = true;
+        CallErrorHandler(m_lastError);
+    }
+}
+
 void SQVM::CallErrorHandler(const SQObject& err)
 {
     if (m_errorHandler._type == OT_NULL)
@@ -186,11 +195,7 @@ bool SQVM::Call(const SQObject& callee, SQInteger nargs, SQInteger base, SQObjec
         {
             while (m_top > base)
                 m_stack[--m_top].Null();
-            if (raiseError && m_traps.empty() && !m_errorHandled)
-            {
-                m_errorHandled = true;
-                CallErrorHandler(m_lastError);
-            }
+            ReportUncaught(raiseError);
             return false;
         }
         m_calls.back().m_callee = callee;
@@ -209,11 +214,8 @@ bool SQVM::Call(const SQObject& callee, SQInteger nargs, SQInteger base, SQObjec
         }
         while (m_top > base)
             m_stack[--m_top].Null();
-        if (!ok && raiseError && m_traps.empty() && !m_errorHandled)
-        {
-            m_errorHandled = true;
-            CallErrorHandler(m_lastError);
-        }
+        if (!ok)
+            ReportUncaught(raiseError);
         return ok;
     }
     case OT_CLASS:
@@ -229,6 +231,8 @@ bool SQVM::Call(const SQObject& callee, SQInteger nargs, SQInteger base, SQObjec
         }
         while (m_top > base)
             m_stack[--m_top].Null();
+        if (!ok)
+            ReportUncaught(raiseError);
         return ok;
     }
     case OT_TABLE:
@@ -274,7 +278,7 @@ bool SQVM::Construct(SQClass* cls, SQInteger nargs, SQInteger base, SQObjectPtr&
         m_stack[base] = inst;
         SQObjectPtr ctor = cls->m_constructor;
         SQObjectPtr ignored;
-        if (!Call(ctor, nargs, base, ignored, true))
+        if (!Call(ctor, nargs, base, ignored, false)) // the caller reports an uncaught error
             return false;
     }
     result = inst;
@@ -463,8 +467,10 @@ bool SQVM::Execute(SQInteger entryCalls, SQObjectPtr& result, bool raiseError)
         {
             if (raiseError && !m_errorHandled)
             {
+                // only a `try` of this run counts: an error leaving a native call such as
+                // `f.call()` reaches the handler even when a script further out catches it
                 bool caught = false;
-                for (SQInteger i = SQInteger(m_calls.size()) - 1; i >= 0 && !caught; --i)
+                for (SQInteger i = SQInteger(m_calls.size()) - 1; i >= entryCalls && !caught; --i)
                     caught = m_calls[size_t(i)].m_traps > 0;
                 if (!caught || m_ss->m_notifyAllExceptions)
                 {
@@ -559,7 +565,7 @@ void SQVM::ResumeGenerator(SQGenerator* gen, SQObjectPtr& result)
     gen->m_state = SQGeneratorState::Running;
     m_calls.push_back(ci);
     SQObjectPtr keep(OT_GENERATOR, gen);
-    if (!Execute(SQInteger(m_calls.size()) - 1, result, true))
+    if (!Execute(SQInteger(m_calls.size()) - 1, result, false)) // the resuming run reports it
         throw SQVMError();
 }
 

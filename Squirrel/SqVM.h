@@ -169,6 +169,8 @@ struct SQVM : public SQCollectable
 
     // Errors
     [[noreturn]] void Raise(const char* fmt, ...);
+    // Hands the last error to the error handler when nothing on the VM will catch it.
+    void ReportUncaught(bool raiseError);
     // "wrong number of parameters (2 passed, 3 required)"; counts include `this`.
     [[noreturn]] void RaiseParameterCount(SQInteger passed, SQInteger required, bool varargs);
     [[noreturn]] void RaiseObject(const SQObject& err);

@@ -149,7 +149,7 @@ bool SQVM::CallMetaMethod(const SQObject& closure, const SQObject& self, const S
     all[0] = self;
     for (SQInteger i = 0; i < nargs && i < 3; ++i)
         all[i + 1] = args[i];
-    return CallWith(closure, all, nargs + 1, result, true);
+    return CallWith(closure, all, nargs + 1, result, false); // the caller decides who hears of an error
 }
 
 static SQTable* DefaultDelegate(SQSharedState* ss, const SQObject& self)
@@ -632,17 +632,8 @@ void SQVM::Clone(const SQObject& o, SQObjectPtr& dest)
     case OT_INSTANCE:
         copy = SQObjectPtr(OT_INSTANCE, _instance(o)->Clone());
         break;
-    case OT_CLOSURE:
-    case OT_NATIVECLOSURE:
-    case OT_GENERATOR:
-    case OT_THREAD:
-    case OT_CLASS:
-    case OT_USERDATA:
-    case OT_WEAKREF:
+    default: // only tables, arrays and instances have copies; plain values too are refused
         Raise("cloning a %s", GetTypeName(o._type));
-    default:
-        dest = o;
-        return;
     }
     SQObjectPtr mm;
     if (GetMetaMethod(copy, MT_CLONED, mm))
@@ -659,16 +650,8 @@ bool SQVM::In(const SQObject& key, const SQObject& container)
     SQObjectPtr ignored;
     switch (container._type)
     {
-    case OT_TABLE:
-    {
-        if (_table(container)->Find(key))
-            return true;
-        SQTable* d = _table(container)->m_delegate;
-        for (int depth = 0; d && depth < kMaxDelegateDepth; ++depth, d = d->m_delegate)
-            if (d->Find(key))
-                return true;
-        return false;
-    }
+    case OT_TABLE: // the table's own slots only, not its delegates'
+        return _table(container)->Find(key) != nullptr;
     case OT_ARRAY:
         if (key._type & SQOBJECT_NUMERIC)
         {

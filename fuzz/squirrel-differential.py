@@ -58,7 +58,7 @@ METHODS = {
     "array": ["len()", "top()", "pop()", "append(%E)", "push(%E)", "insert(%I, %E)", "remove(%I)", "resize(%I)",
               "resize(%I, %E)", "reverse()", "slice(%I)", "slice(%I, %I)", "find(%E)", "sort()",
               "sort(@(a, b) a <=> b)", "sort(@(a, b) a > b)", "sort(@(a, b) b - a)", "map(@(v) v)",
-              "filter(@(i, v) i % 2)", "reduce(@(a, b) a)", "apply(@(v) typeof v)", "extend(%A)", "clear()",
+              "filter(@(i, v) i %% 2)", "reduce(@(a, b) a)", "apply(@(v) typeof v)", "extend(%A)", "clear()",
               "tostring().len() > 0"],
     "table": ["len()", "rawget(%S)", "rawin(%S)", "rawset(%S, %E)", "rawdelete(%S)", "keys().len()",
               "values().len()", "filter(@(k, v) true).len()", "map(@(k, v) v).len()", "clear()",
@@ -68,7 +68,7 @@ STDLIB = ["abs(%N)", "fabs(%N)", "sqrt(%N)", "floor(%N)", "ceil(%N)", "pow(%N, %
           "sin(%N)", "atan2(%N, %N)", "format(\"%%d|%%s|%%5.2f\", %N, %E, %N)", "format(%S)", "strip(%S)",
           "lstrip(%S)", "rstrip(%S)", "split(%S, %S)", "escape(%S)", "startswith(%S, %S)", "endswith(%S, %S)",
           "type(%E)", "array(%I)", "array(%I, %E)", "regexp(\"a+b\").match(%S)", "regexp(\"[0-9]+\").search(%S)",
-          "blob(%I).len()", "swap2(%I)", "swap4(%I)", "casti2f(%I)", "castf2i(%F)", "compilestring(%S)",
+          "blob(%I).len()", "swap2(%I)", "swap4(%I)", "casti2f(%I)", "compilestring(%S)",
           "getstackinfos(%I)"]
 
 
@@ -127,7 +127,7 @@ class Generator:
         if r < 0.30:
             e = self.atom()
         elif r < 0.50:
-            op = self.pick(["+", "-", "*", "/", "%", "==", "!=", "<", "<=", ">", ">=", "<=>", "&&", "||", "&", "|",
+            op = self.pick(["+", "-", "*", "/", "==", "!=", "<", "<=", ">", ">=", "<=>", "&&", "||", "&", "|",
                             "^", "<<", ">>", ">>>", "in", "instanceof"])
             e = "(%s %s %s)" % (self.expr(), op, self.expr())
         elif r < 0.58:

@@ -52,6 +52,8 @@ SQInteger BlobConstructor(HSQUIRRELVM v)
     SQInteger result = 0;
     if (!GetOptionalInteger(v, 2, 0, size))
         return sq_throwerror(v, "integer size expected");
+    if (size < 0)
+        return sq_throwerror(v, "cannot create blob with negative size");
     if (!CheckBlobSize(v, size, result))
         return result;
     if (!IsStreamInstance(v, 1))
@@ -98,8 +100,7 @@ bool GetByteIndex(HSQUIRRELVM v, const CSqBlob& blob, SQInteger& index, SQIntege
     sq_getinteger(v, 2, &index);
     if (index < 0 || size_t(index) >= blob.GetSize())
     {
-        result = ThrowFormattedError(v, "blob index %lld out of range (size %zu)", static_cast<long long>(index),
-                                     blob.GetSize());
+        result = sq_throwerror(v, "index out of range");
         return false;
     }
     return true;

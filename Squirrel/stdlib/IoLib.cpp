@@ -6,7 +6,6 @@
 #include "Squirrel/stdlib/StreamLib.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -22,14 +21,14 @@ SQInteger FileConstructor(HSQUIRRELVM v)
     sq_getstring(v, 2, &path);
     sq_getstring(v, 3, &mode);
     if (!CSqFile::IsValidMode(mode))
-        return ThrowFormattedError(v, "invalid file mode '%s'", mode);
+        return sq_throwerror(v, "cannot open file"); // the stock library's words for both
     if (!IsStreamInstance(v, 1))
         return sq_throwerror(v, "file constructor called on a foreign object");
     if (HoldsStream(v, 1))
         return sq_throwerror(v, "the file is already constructed");
     FILE* handle = std::fopen(path, mode);
     if (!handle)
-        return ThrowFormattedError(v, "cannot open file '%s': %s", path, std::strerror(errno));
+        return sq_throwerror(v, "cannot open file");
     if (SQ_FAILED(AttachStream(v, 1, new CSqFile(handle, true))))
         return sq_throwerror(v, "cannot construct the file");
     return 0;
@@ -74,7 +73,7 @@ bool ReadScriptFile(const char* filename, std::string& text, std::string& error)
     FILE* file = std::fopen(filename, "rb");
     if (!file)
     {
-        error = std::string("cannot open the file '") + filename + "'";
+        error = "cannot open the file";
         return false;
     }
     char buffer[4096];
@@ -224,7 +223,7 @@ SQRESULT sqstd_writeclosuretofile(HSQUIRRELVM v, const SQChar* filename)
 {
     FILE* file = std::fopen(filename, "wb");
     if (!file)
-        return ThrowFormattedError(v, "cannot open the file '%s'", filename);
+        return sq_throwerror(v, "cannot open the file");
     const SQRESULT result = sq_writeclosure(v, WriteToFile, file);
     const bool closed = std::fclose(file) == 0;
     if (SQ_SUCCEEDED(result) && closed)

@@ -146,7 +146,7 @@ bool CSqRegexParser::Parse(const char* pattern, size_t length, tRegexProgram& pr
 
     NodePtr root = ParseAlternation(0);
     if (root && m_Cursor != m_End)
-        Fail("unbalanced ')'"); // the only way the top level stops early
+        Fail("unexpected character"); // a stray ')': the only way the top level stops early
     if (!m_Error && program.m_GroupCount > kRegexMaxGroups)
         Fail("too many groups");
     if (!m_Error && MeasureCode(*root) + 3 > kRegexMaxInstructions)
@@ -248,7 +248,7 @@ CSqRegexParser::NodePtr CSqRegexParser::ParseRepeat(NodePtr atom)
         }
         if (m_Cursor == m_End || *m_Cursor != '}')
         {
-            Fail("expected '}'");
+            Fail(", or } expected");
             return nullptr;
         }
         ++m_Cursor;
@@ -263,7 +263,7 @@ CSqRegexParser::NodePtr CSqRegexParser::ParseRepeat(NodePtr atom)
     }
     if (m_Cursor != m_End && (*m_Cursor == '*' || *m_Cursor == '+' || *m_Cursor == '?' || *m_Cursor == '{'))
     {
-        Fail("nothing to repeat"); // a closure cannot follow a closure
+        Fail("unexpected character"); // a closure cannot follow a closure
         return nullptr;
     }
     auto repeat = std::make_unique<tNode>(NODE_REPEAT);
@@ -276,7 +276,7 @@ CSqRegexParser::NodePtr CSqRegexParser::ParseRepeat(NodePtr atom)
 bool CSqRegexParser::ParseNumber(uint32_t& value)
 {
     if (m_Cursor == m_End || !IsDigit(*m_Cursor))
-        return Fail("expected a number in '{}'");
+        return Fail("number expected");
     value = 0;
     while (m_Cursor != m_End && IsDigit(*m_Cursor))
     {
@@ -294,6 +294,11 @@ CSqRegexParser::NodePtr CSqRegexParser::ParseAtom(size_t depth)
     {
     case '(':
     {
+        if (m_Cursor == m_End)
+        {
+            Fail("letter expected"); // the pattern ends where a group should start
+            return nullptr;
+        }
         bool capture = true;
         if (m_End - m_Cursor >= 2 && m_Cursor[0] == '?' && m_Cursor[1] == ':')
         {
@@ -306,7 +311,7 @@ CSqRegexParser::NodePtr CSqRegexParser::ParseAtom(size_t depth)
             return nullptr;
         if (m_Cursor == m_End || *m_Cursor != ')')
         {
-            Fail("expected ')'");
+            Fail("expected paren");
             return nullptr;
         }
         ++m_Cursor;
@@ -321,7 +326,7 @@ CSqRegexParser::NodePtr CSqRegexParser::ParseAtom(size_t depth)
     case '+':
     case '?':
     case '{':
-        Fail("nothing to repeat");
+        Fail("unexpected character"); // nothing to repeat
         return nullptr;
     case '[':
         return ParseSet();
@@ -346,7 +351,7 @@ CSqRegexParser::NodePtr CSqRegexParser::ParseEscape()
 {
     if (m_Cursor == m_End)
     {
-        Fail("trailing '\\'");
+        Fail("letter expected for argument of escape sequence");
         return nullptr;
     }
     const char c = *m_Cursor++;
@@ -377,7 +382,7 @@ CSqRegexParser::NodePtr CSqRegexParser::ParseSet()
     }
     if (m_Cursor != m_End && *m_Cursor == ']')
     {
-        Fail("empty character class");
+        Fail("empty class");
         return nullptr;
     }
     while (m_Cursor != m_End && *m_Cursor != ']')
@@ -396,7 +401,7 @@ CSqRegexParser::NodePtr CSqRegexParser::ParseSet()
                 return nullptr;
             if (high < low)
             {
-                Fail("invalid range in character class");
+                Fail("invalid range");
                 return nullptr;
             }
             for (int c = low; c <= high; ++c)
@@ -407,7 +412,7 @@ CSqRegexParser::NodePtr CSqRegexParser::ParseSet()
     }
     if (m_Cursor == m_End)
     {
-        Fail("expected ']'");
+        Fail("letter expected");
         return nullptr;
     }
     ++m_Cursor;
@@ -426,7 +431,7 @@ bool CSqRegexParser::ParseSetMember(tRegexSet& set, int& single)
     if (c == '\\')
     {
         if (m_Cursor == m_End)
-            return Fail("expected ']'");
+            return Fail("letter expected");
         c = *m_Cursor++;
         tRegexSet predefined;
         if (GetPredefinedSet(c, predefined))

@@ -60,7 +60,7 @@ SQInteger RegexpConstructor(HSQUIRRELVM v)
     if (!rex->m_Regex.Compile(pattern, length, error))
     {
         delete rex;
-        return ThrowFormattedError(v, "invalid regexp: %s", error);
+        return sq_throwerror(v, error); // the stock library's words, so scripts can match them
     }
     sq_setinstanceup(v, 1, rex);
     sq_setreleasehook(v, 1, ReleaseRegexp);
@@ -93,10 +93,15 @@ bool SearchArgument(HSQUIRRELVM v, SQRex*& rex, bool& found, SQInteger& result)
     size_t length = 0;
     GetStringArgument(v, 2, text, length);
     SQInteger start = 0;
-    if (!GetOptionalInteger(v, 3, 0, start) || start < 0 || size_t(start) > length)
+    if (!GetOptionalInteger(v, 3, 0, start))
     {
-        result = ThrowFormattedError(v, "invalid start index (the string has %zu characters)", length);
+        result = sq_throwerror(v, "invalid start index");
         return false;
+    }
+    if (start < 0 || size_t(start) > length)
+    { // nothing is found outside the string
+        found = false;
+        return true;
     }
     found = rex->m_Regex.Search(text, text + length, text + start);
     if (!rex->m_Regex.HasGivenUp())

@@ -3,7 +3,6 @@
 
 #include "Squirrel/stdlib/LibSupport.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,7 +46,7 @@ SQInteger SystemRemove(HSQUIRRELVM v)
     const char* path = nullptr;
     sq_getstring(v, 2, &path);
     if (std::remove(path) != 0)
-        return ThrowFormattedError(v, "remove() failed: %s", std::strerror(errno));
+        return sq_throwerror(v, "remove() failed");
     return 0;
 }
 
@@ -58,7 +57,7 @@ SQInteger SystemRename(HSQUIRRELVM v)
     sq_getstring(v, 2, &from);
     sq_getstring(v, 3, &to);
     if (std::rename(from, to) != 0)
-        return ThrowFormattedError(v, "rename() failed: %s", std::strerror(errno));
+        return sq_throwerror(v, "rename() failed");
     return 0;
 }
 
@@ -75,8 +74,9 @@ SQInteger SystemDate(HSQUIRRELVM v)
     SQInteger format = 'l';
     if (!GetOptionalInteger(v, 2, SQInteger(std::time(nullptr)), seconds))
         return sq_throwerror(v, "integer time expected");
-    if (!GetOptionalInteger(v, 3, 'l', format) || (format != 'l' && format != 'u'))
-        return sq_throwerror(v, "invalid date format: 'l' (local) or 'u' (UTC) expected");
+    if (!GetOptionalInteger(v, 3, 'l', format))
+        return sq_throwerror(v, "invalid date format");
+    // any format but 'u' means local time, as in the stock library
     const time_t when = time_t(seconds);
     struct tm parts = {};
     if (!(format == 'u' ? gmtime_r(&when, &parts) : localtime_r(&when, &parts)))

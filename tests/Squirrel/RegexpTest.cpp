@@ -25,6 +25,8 @@ const tStdScriptCase kRegexpCases[] = {
      "Test"},
     {"SearchFromStart", R"sq(local r = regexp("a").search("banana", 2); print(r.begin + "-" + r.end))sq", "3-4"},
     {"SearchAtEnd", R"sq(print(regexp("x").search("ab", 2) == null ? "none" : "found"))sq", "none"},
+    {"StartPastEndFindsNothing", R"sq(print(regexp("a").search("abc", 4) == null ? "none" : "found"))sq", "none"},
+    {"NegativeStartFindsNothing", R"sq(print(regexp("a").capture("abc", -1) == null ? "none" : "found"))sq", "none"},
     {"SearchNoMatch", R"sq(print(regexp("z").search("abc") == null ? "none" : "found"))sq", "none"},
     {"CaptureNoMatch", R"sq(print(regexp("(z)").capture("abc") == null ? "none" : "found"))sq", "none"},
     {"CaptureUnusedGroup", R"sq(
@@ -48,14 +50,12 @@ const tStdScriptCase kRegexpCases[] = {
 };
 
 const tStdScriptCase kRegexpErrors[] = {
-    {"UnclosedGroup", R"sq(regexp("(ab"))sq", "invalid regexp: expected ')'"},
-    {"ReversedRange", R"sq(regexp("[z-a]"))sq", "invalid regexp: invalid range in character class"},
-    {"NothingToRepeat", R"sq(regexp("*"))sq", "invalid regexp: nothing to repeat"},
-    {"TooBig", R"sq(regexp("(a{1000}){1000}"))sq", "invalid regexp: expression too big"},
+    {"UnclosedGroup", R"sq(regexp("(ab"))sq", "expected paren"},
+    {"ReversedRange", R"sq(regexp("[z-a]"))sq", "invalid range"},
+    {"NothingToRepeat", R"sq(regexp("*"))sq", "unexpected character"},
+    {"TooBig", R"sq(regexp("(a{1000}){1000}"))sq", "expression too big"},
     {"MethodOnUnconstructed", R"sq(regexp.instance().search("a"))sq", "invalid regexp"},
     {"ConstructorOnOtherInstance", R"sq(regexp.constructor.call(blob(1), "a"))sq", "foreign object"},
-    {"StartPastEnd", R"sq(regexp("a").search("abc", 4))sq", "invalid start index"},
-    {"NegativeStart", R"sq(regexp("a").capture("abc", -1))sq", "invalid start index"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Regexp, StdScriptOutputTest, testing::ValuesIn(kRegexpCases), GetStdScriptCaseName);
@@ -82,6 +82,6 @@ TEST(RegexpApi, CompileSearchAndSubexpressions)
     sqstd_rex_free(rex);
 
     EXPECT_EQ(sqstd_rex_compile("a{2", &error), nullptr);
-    EXPECT_STREQ(error, "expected '}'");
+    EXPECT_STREQ(error, ", or } expected");
 }
 } // namespace

@@ -62,7 +62,7 @@ const tStdScriptCase kBlobCases[] = {
 };
 
 const tStdScriptCase kBlobErrors[] = {
-    {"NegativeSize", R"(blob(-1))", "negative blob size"},
+    {"NegativeSize", R"(blob(-1))", "cannot create blob with negative size"},
     {"HugeSize", R"(blob(1 << 40))", "blob size too large"},
     {"IndexPastEnd", R"(local b = blob(4); return b[4];)", "out of range"},
     {"NegativeIndex", R"(local b = blob(4); b[-1] = 0;)", "out of range"},

@@ -94,8 +94,8 @@ TEST_F(StdIoTest, FileErrors)
         std::string script;
         const char* error;
     } cases[] = {
-        {"BadMode", "file(\"" + MakePath("mode.txt") + "\", \"rw\");", "invalid file mode"},
-        {"ModeWithGarbage", "file(\"" + MakePath("mode2.txt") + "\", \"w+x\");", "invalid file mode"},
+        {"BadMode", "file(\"" + MakePath("mode.txt") + "\", \"rw\");", "cannot open file"},
+        {"ModeWithGarbage", "file(\"" + MakePath("mode2.txt") + "\", \"w+x\");", "cannot open file"},
         {"Missing", "file(\"/nonexistent-brindle-dir/x\", \"r\");", "cannot open file"},
         {"UseAfterClose", "local f = file(\"" + MakePath("closed.txt") + "\", \"w\"); f.close(); f.writen(1, 'b');",
          "invalid stream"},

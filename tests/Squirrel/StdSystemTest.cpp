@@ -17,13 +17,14 @@ const tStdScriptCase kSystemCases[] = {
      "2000-1-29 y59"},
     {"DateDefaultsToNow", R"(print(date().year >= 2020 ? "ok" : "old"))", "ok"},
     {"DateLocalHasAllSlots", R"(local d = date(0); local n = 0; foreach (k, v in d) n++; print(n))", "8"},
+    {"DateUnknownFormatIsLocal",
+     R"(local a = date(86400, 'x'), b = date(86400, 'l'); print(a.day == b.day && a.hour == b.hour))", "true"},
     {"GetEnvMissing", R"(print(getenv("BRINDLE_SURELY_NOT_SET_42") == null ? "null" : "set"))", "null"},
     {"GetEnvPresent", R"(print(typeof getenv("PATH")))", "string"},
     {"System", R"(print(system("true")))", "0"},
 };
 
 const tStdScriptCase kSystemErrors[] = {
-    {"DateBadFormat", R"(date(0, 'x'))", "invalid date format"},
     {"DateOutOfRange", R"(date(0x7fffffffffffffff, 'u'))", "time out of range"},
     {"RemoveMissing", R"(remove("/nonexistent-brindle-dir/file"))", "remove() failed"},
     {"RenameMissing", R"(rename("/nonexistent-brindle-dir/a", "/nonexistent-brindle-dir/b"))", "rename() failed"},

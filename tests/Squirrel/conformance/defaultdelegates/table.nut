@@ -4,7 +4,7 @@ t.rawset("c", 3); print(t.c + "\n");
 print(t.rawdelete("c") + " " + t.rawdelete("nothere") + " " + t.len() + "\n");
 local ks = t.keys(); ks.sort(); foreach (k in ks) print(k + " "); print("\n");
 local vs = t.values(); vs.sort(); foreach (v in vs) print(v + " "); print("\n");
-local m = t.map(@(v) v * 10); print(m.a + " " + m.b + "\n");
+local m = t.map(@(k, v) v * 10); m.sort(); print(m.len() + " " + m[0] + " " + m[1] + "\n");
 local f = t.filter(@(k, v) v > 1); print(f.len() + " " + f.b + "\n");
 local c = clone t; c.a = 100; print(t.a + " " + c.a + "\n");
 t.clear(); print(t.len() + "\n");

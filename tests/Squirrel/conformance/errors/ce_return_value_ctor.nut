@@ -1,0 +1,2 @@
+class C { constructor() { return 5; } }
+print(typeof C());

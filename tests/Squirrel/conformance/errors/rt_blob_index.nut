@@ -1,0 +1,1 @@
+local b = blob(1); print(b[5]);

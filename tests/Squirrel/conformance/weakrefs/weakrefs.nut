@@ -1,0 +1,22 @@
+local t = {a = 1};
+local w = t.weakref();
+print(typeof w + " " + (w.ref() == t) + " " + w.ref().a + "\n");
+local holder = {};
+holder.w <- t.weakref();
+print(typeof holder.w + " " + holder.w.a + "\n");
+local arr = [t.weakref()];
+print(typeof arr[0] + "\n");
+t = null;
+print(w.ref() + " " + holder.w + " " + arr[0] + "\n");
+print((5).weakref() + " " + typeof (5).weakref() + " " + typeof "s".weakref() + " " + (1.5).weakref() + "\n");
+class K {}
+local k = K();
+local wk = k.weakref();
+print(typeof wk.ref() + "\n");
+local tw = {};
+local ww = tw.weakref();
+print(typeof ww.weakref() + "\n");
+local obj = {v = 3};
+local cont = {r = obj.weakref()};
+foreach (k2, v in cont) print(k2 + " " + typeof v + "\n");
+print(cont.rawget("r").v + "\n");
