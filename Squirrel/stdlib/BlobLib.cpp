@@ -200,7 +200,7 @@ SQInteger Swap2(HSQUIRRELVM v)
     SQInteger integer = 0;
     sq_getinteger(v, 2, &integer);
     const uint16_t value = static_cast<uint16_t>(integer);
-    sq_pushinteger(v, static_cast<int16_t>(static_cast<uint16_t>((value >> 8) | (value << 8))));
+    sq_pushinteger(v, static_cast<uint16_t>((value >> 8) | (value << 8))); // unsigned, as in the stock library
     return 1;
 }
 
@@ -208,7 +208,7 @@ SQInteger Swap4(HSQUIRRELVM v)
 {
     SQInteger integer = 0;
     sq_getinteger(v, 2, &integer);
-    sq_pushinteger(v, static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(integer))));
+    sq_pushinteger(v, __builtin_bswap32(static_cast<uint32_t>(integer)));
     return 1;
 }
 

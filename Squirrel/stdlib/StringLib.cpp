@@ -136,6 +136,8 @@ SQInteger StringSplit(HSQUIRRELVM v)
     size_t separatorCount = 0;
     GetStringArgument(v, 2, text, length);
     GetStringArgument(v, 3, separators, separatorCount);
+    if (separatorCount == 0)
+        return sq_throwerror(v, "empty separators string");
     SQBool skipEmpty = SQFalse;
     if (sq_gettop(v) >= 4)
         sq_getbool(v, 4, &skipEmpty);
@@ -147,7 +149,8 @@ SQInteger StringSplit(HSQUIRRELVM v)
         const bool atEnd = at == end;
         if (!atEnd && !std::memchr(separators, *at, separatorCount))
             continue;
-        if (at != start || !skipEmpty)
+        // the text after the last separator counts only when there is some, as in the stock library
+        if (at != start || (!skipEmpty && !atEnd))
         {
             sq_pushstring(v, start, SQInteger(at - start));
             sq_arrayappend(v, -2);
@@ -159,33 +162,18 @@ SQInteger StringSplit(HSQUIRRELVM v)
     return 1;
 }
 
-// The escape sequence for c when it has a named one, else null.
+// The escape sequence for c when it has a named one, else null. Control characters have none:
+// they are written as "\x" and two hex digits.
 const char* GetNamedEscape(char c)
 {
     switch (c)
     {
-    case '\a':
-        return "\\a";
-    case '\b':
-        return "\\b";
-    case '\t':
-        return "\\t";
-    case '\n':
-        return "\\n";
-    case '\v':
-        return "\\v";
-    case '\f':
-        return "\\f";
-    case '\r':
-        return "\\r";
     case '\\':
         return "\\\\";
     case '"':
         return "\\\"";
     case '\'':
         return "\\'";
-    case '\0':
-        return "\\0";
     default:
         return nullptr;
     }

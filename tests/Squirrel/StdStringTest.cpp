@@ -27,10 +27,9 @@ const tStdScriptCase kStringCases[] = {
     {"SplitSkipEmpty",
      R"(local out = ""; foreach (s in split("1.2-3;;4/5", ".-/;", true)) out += "[" + s + "]"; print(out);)",
      "[1][2][3][4][5]"},
-    {"SplitEdges", R"(local out = ""; foreach (s in split(",a,", ",")) out += "[" + s + "]"; print(out);)", "[][a][]"},
-    {"SplitEmptyString", R"(print(split("", ",").len() + " " + split("", ",", true).len()))", "1 0"},
-    {"SplitNoSeparators", R"(print(split("a,b", "")[0]))", "a,b"},
-    {"Escape", R"(print(escape("a\tb\"c\\d\n\x01'")))", R"(a\tb\"c\\d\n\x01\')"},
+    {"SplitEdges", R"(local out = ""; foreach (s in split(",a,", ",")) out += "[" + s + "]"; print(out);)", "[][a]"},
+    {"SplitEmptyString", R"(print(split("", ",").len() + " " + split("", ",", true).len()))", "0 0"},
+    {"Escape", R"(print(escape("a\tb\"c\\d\n\x01'")))", R"(a\x09b\"c\\d\x0a\x01\')"},
     {"EscapeKeepsPlainText", R"(print(escape("plain text 123")))", "plain text 123"},
     {"StartsWith",
      R"(print((startswith("hello", "he") ? "y" : "n") + (startswith("he", "hello") ? "y" : "n") +
@@ -43,6 +42,7 @@ const tStdScriptCase kStringCases[] = {
 };
 
 const tStdScriptCase kStringErrors[] = {
+    {"SplitNoSeparators", R"(split("a,b", ""))", "empty separators string"},
     {"FormatMissingArgument", R"(format("%d %d", 1))", "not enough parameters for the given format string"},
     {"FormatStringForInteger", R"(format("%d", "x"))", "integer expected for the specified format"},
     {"FormatNumberForString", R"(format("%s", 1))", "string expected for the specified format"},
