@@ -93,6 +93,8 @@ public:
     void Sort()
     {
         const SQInteger n = SQInteger(m_a.size());
+        if (n < 2) // nothing to order: the comparison function is not called
+            return;
         for (SQInteger i = n / 2; i >= 0; --i)
             SiftDown(i, n - 1);
         for (SQInteger i = n - 1; i >= 1; --i)

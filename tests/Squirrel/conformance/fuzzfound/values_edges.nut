@@ -19,3 +19,11 @@ try { Thrower(); } catch (e) { print("caught " + e + "\n"); }
 function g() { yield 1; throw "from generator"; }
 local gen = g(); resume gen;
 try { resume gen; } catch (e) { print("caught " + e + "\n"); }
+local calls = 0;
+[[3]].sort(function(a, b) { calls++; return b - a; });
+[].sort(function(a, b) { calls++; return 0; });
+print("comparisons for short arrays: " + calls + "\n");
+local order = [5, 3, 9, 1, 7, 2];
+order.sort(@(a, b) a > b);
+foreach (v in order) print(v + " ");
+print("\n");
