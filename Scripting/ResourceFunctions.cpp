@@ -278,6 +278,7 @@ void CResourceMgr::RegisterFunctions()
     m_pResourceClass->RegisterFunction("getExport", "ts", FunctionResourceGetExport, this);
     for (CResource* pResource : GetResources())
         pResource->SetReflectedClass(m_pResourceClass);
+    m_EventHandlers.RegisterFunctions(m_pScripting);
     m_CommandHandlers.RegisterFunctions(m_pScripting);
 }
 

@@ -54,8 +54,12 @@ bool DiscoverEntry(const CFileMgr::tDirectoryEntry& Entry, void* pUser)
 } // namespace
 
 CResourceMgr::CResourceMgr(CFileSystem* pFileSystem, CScripting* pScripting)
-    : m_pFileSystem(pFileSystem), m_pScripting(pScripting)
+    : m_pFileSystem(pFileSystem), m_pScripting(pScripting),
+      m_pResourceStart(m_EventHandlers.CreateEventType("OnResourceStart", "Called when a resource starts", 1, true)),
+      m_pResourceStop(m_EventHandlers.CreateEventType("OnResourceStop", "Called when a resource stops", 2, true))
 {
+    m_pResourceStart->SetSourceArgument(0); // handlers may bind to one resource
+    m_pResourceStop->SetSourceArgument(0);
 }
 
 CResourceMgr::~CResourceMgr()

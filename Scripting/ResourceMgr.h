@@ -1,6 +1,6 @@
 // CResourceMgr: finds the resources under "/resources" (folders, "[group]" folders, TAR archives),
 // loads their meta.xml, starts and stops them, and owns the registries scripts use through it
-// (commands here; the others join as they are built). The server builds one and owns it; it owns
+// (events and commands; the others join as they are built). The server builds one and owns it; it owns
 // every resource (one reference each). Main thread only.
 // Lifecycle: built before any resource is known; RefreshResources at start-up and on "refresh";
 // ClearAllResources at shutdown stops everything before the scripting facade goes away.
@@ -13,6 +13,7 @@
 
 #include "Engine/TarnwellReference.h"
 #include "Scripting/CommandHandlers.h"
+#include "Scripting/EventHandlers.h"
 #include "Scripting/Resource.h"
 
 namespace Tarnwell3D
@@ -66,6 +67,7 @@ public:
     // command functions, with the facade given at construction.
     void RegisterFunctions();
     CCommandHandlers& GetCommandHandlers() { return m_CommandHandlers; }
+    CEventHandlers& GetEventHandlers() { return m_EventHandlers; }
 
     // ---- What a resource's lifecycle asks of the scripting side (ResourceScripting.cpp) ----
     // One environment per installed engine, named after the resource.
@@ -92,8 +94,11 @@ private:
     CScripting* m_pScripting;
     ReflectedClass* m_pResourceClass = nullptr;
     bool m_bServerSide = true;
-    std::unordered_map<uint32_t, Strong<CResource>> m_Resources; // key: CRC-32 of the lower-cased name
+    CEventHandlers m_EventHandlers;
     CCommandHandlers m_CommandHandlers{this};
+    CEventType* m_pResourceStart;
+    CEventType* m_pResourceStop;
+    std::unordered_map<uint32_t, Strong<CResource>> m_Resources; // key: CRC-32 of the lower-cased name
 };
 
 } // namespace Tarnwell3D

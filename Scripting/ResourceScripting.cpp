@@ -64,19 +64,29 @@ bool CResourceMgr::RunScript(CResource* pResource, const CResource::tScript& Scr
     return pEnvironment->DoFile(pSource, Script.m_Path.c_str());
 }
 
-bool CResourceMgr::TriggerResourceStart(CResource*)
+bool CResourceMgr::TriggerResourceStart(CResource* pResource)
 {
-    return false;
+    CArgumentArray Arguments;
+    Arguments.AddObject(pResource);
+    bool bPrevented = false;
+    m_pResourceStart->Trigger(Arguments, bPrevented);
+    return bPrevented;
 }
 
-bool CResourceMgr::TriggerResourceStop(CResource*, bool)
+bool CResourceMgr::TriggerResourceStop(CResource* pResource, bool bRestarting)
 {
-    return false;
+    CArgumentArray Arguments;
+    Arguments.AddObject(pResource);
+    Arguments.AddBoolean(bRestarting);
+    bool bPrevented = false;
+    m_pResourceStop->Trigger(Arguments, bPrevented);
+    return bPrevented;
 }
 
 void CResourceMgr::RemoveResourceRegistrations(CResource* pResource)
 {
     RemoveThingsAssociatedWithResource(pResource);
+    m_EventHandlers.RemoveHandlers(pResource);
     m_CommandHandlers.RemoveHandlers(pResource);
 }
 

@@ -23,6 +23,7 @@ CBaseServer::CBaseServer(Context* pContext)
     : m_pContext(pContext), m_Scripting(pContext), m_ResourceMgr(&pContext->GetFileSystem(), &m_Scripting)
 {
     AddScriptEngines();
+    AddServerEvents();
     AddServerCommands();
 }
 
@@ -31,6 +32,7 @@ CBaseServer::CBaseServer(Context* pContext, CNetSystem* pTransport)
       m_ResourceMgr(&pContext->GetFileSystem(), &m_Scripting)
 {
     AddScriptEngines();
+    AddServerEvents();
     AddServerCommands();
 }
 
@@ -148,7 +150,7 @@ bool CBaseServer::StartServer()
     }
     m_ResourceMgr.RefreshResources(false);
     StartInitialResources();
-    // Hook: the scripts' OnServerStart event is triggered here.
+    m_Events.m_pServerStart->Trigger();
     return true;
 }
 

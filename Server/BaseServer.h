@@ -110,6 +110,13 @@ public:
     // PACKET_CHAT to one client, or to every peer when pClient is null; never to the console.
     void SendChat(CNetMachine* pClient, const char* pszText, size_t Length, uint32_t Colour);
 
+    // The server's events, each with its arguments. A true result of a cancellable one means a
+    // script prevented the default.
+    bool TriggerPlayerConnect(const char* pszAddress);
+    void TriggerPlayerJoin(CNetMachine* pClient);
+    void TriggerPlayerJoined(CNetMachine* pClient);
+    void TriggerPlayerQuit(CNetMachine* pClient, uint32_t Reason);
+
     Tarnwell3D::CScripting& GetScripting() { return m_Scripting; }
     Tarnwell3D::CResourceMgr& GetResourceMgr() { return m_ResourceMgr; }
     Tarnwell3D::CCommandHandlers& GetCommandHandlers() { return m_ResourceMgr.GetCommandHandlers(); }
@@ -193,6 +200,8 @@ private:
     bool LoadModule(const char* pszSource);
     // Puts the operator's own client record, "Console", in the last slot.
     void CreateConsoleClient();
+    // Defines the server's events (OnPlayerConnect ... OnServerStart) in the event registry.
+    void AddServerEvents();
     // Installs the script engines in the facade (Lua).
     void AddScriptEngines();
     // Installs "say", "quit", "exit", the resource commands and the unknown-command reply.
@@ -202,6 +211,18 @@ private:
 
     Tarnwell3D::CScripting m_Scripting;
     Tarnwell3D::CResourceMgr m_ResourceMgr; // after the facade: its resources go first
+    // The server's event types, owned by the event registry.
+    struct tServerEvents
+    {
+        Tarnwell3D::CEventType* m_pPlayerConnect;
+        Tarnwell3D::CEventType* m_pPlayerJoin;
+        Tarnwell3D::CEventType* m_pPlayerJoined;
+        Tarnwell3D::CEventType* m_pPlayerQuit;
+        Tarnwell3D::CEventType* m_pPlayerChat;
+        Tarnwell3D::CEventType* m_pPlayerCommand;
+        Tarnwell3D::CEventType* m_pProcess;
+        Tarnwell3D::CEventType* m_pServerStart;
+    } m_Events;
     std::unique_ptr<CConsoleInput> m_pInputThread;
     Tarnwell3D::CPumpedEventLoop m_ConsoleInput{free}; // lines from strdup
     std::atomic<bool> m_bQuit{false};

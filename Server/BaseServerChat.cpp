@@ -46,13 +46,3 @@ void CBaseServer::SendChat(CNetMachine* pClient, const char* pszText, size_t Len
     else
         pClient->SendPacket(&Chat, PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0);
 }
-
-bool CBaseServer::TriggerPlayerChat(CNetMachine*, const char*, size_t)
-{
-    return false;
-}
-
-bool CBaseServer::TriggerPlayerCommand(CNetMachine*, const std::string&, const std::string&)
-{
-    return false;
-}

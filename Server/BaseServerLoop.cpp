@@ -40,7 +40,8 @@ bool CBaseServer::OnFrame()
     CLockable::CLock Guard(m_Lock);
     m_TimeManager.Process();
     const uint64_t Now = OS::GetTicks();
-    // Hooks: queued script events and script timers, finished HTTP client requests run here.
+    m_ResourceMgr.GetEventHandlers().ProcessLatentEvents();
+    // Hooks: script timers and finished HTTP client requests run here.
     if (m_bRCon)
         m_RConServer.Poll();
 
@@ -73,9 +74,4 @@ void CBaseServer::SendAllSync()
     {
         // Hook: the element manager sends each joined client the sync of its elements here.
     }
-}
-
-void CBaseServer::OnProcess(const FrameTimeInfo*)
-{
-    // Hook: the scripts' OnProcess event is triggered here, with the frame length in seconds.
 }

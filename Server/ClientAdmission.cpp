@@ -40,7 +40,13 @@ bool CClientAdmission::OnPlayerConnect(void* pPeer)
     char szAddress[kAddressSize];
     GetAddress(pPeer, szAddress);
     Context::Log("CONNECT: %s is attempting to connect", szAddress);
-    // Hook: the scripts' OnPlayerConnect event is triggered here with the address.
+    m_RefusedPeers.erase(pPeer); // the handle of a peer that left may come back for another one
+    if (m_Server.TriggerPlayerConnect(szAddress))
+    {
+        m_RefusedPeers.insert(pPeer);
+        Refuse(pPeer, DISCONNECT_BY_SCRIPT, szAddress, "OnPlayerConnect prevented by a script");
+        return false;
+    }
     return true;
 }
 
@@ -75,6 +81,8 @@ bool CClientAdmission::IsNameInUse(const char* pszName) const
 
 void CClientAdmission::ProcessConnect(void* pPeer, Stream* pPayload)
 {
+    if (m_RefusedPeers.count(pPeer) != 0)
+        return;
     char szAddress[kAddressSize];
     if (!GetAddress(pPeer, szAddress))
     {
@@ -147,7 +155,8 @@ void CClientAdmission::Admit(void* pPeer, int Slot, int32_t Game, const char* ps
         m_Server.DisconnectPeer(pPeer, DISCONNECT_LEFT);
         return;
     }
-    // Hook: the server listing is told of the new player here, then the scripts' OnPlayerJoin event.
+    // Hook: the server listing is told of the new player here.
+    m_Server.TriggerPlayerJoin(pClient.Get());
     m_Server.OnPlayerJoin(pClient.Get());
     SendJoiningData(pClient.Get());
 }
@@ -250,7 +259,7 @@ void CClientAdmission::ProcessJoinedGame(CNetMachine* pClient)
     CBinaryWriter(&Resources).WriteUInt32(0);
     SendTo(pClient, Resources);
     m_Server.OnPlayerJoined(pClient);
-    // Hook: the scripts' OnPlayerJoined event is triggered here.
+    m_Server.TriggerPlayerJoined(pClient);
     // The player element exists for the client only once streaming has created it for it.
     pClient->SendPlayerId(INVALID_NETWORK_ID);
     Packet Complete(PACKET_JOIN_COMPLETE);
@@ -269,12 +278,14 @@ void CClientAdmission::ProcessDisconnect(void* pPeer, Stream* pPayload)
 void CClientAdmission::OnPlayerDisconnect(void* pPeer, uint32_t Reason)
 {
     // Every reason cleans up, the nickname refusal's included: a record must never outlive its peer.
+    m_RefusedPeers.erase(pPeer);
     CNetMachines& Machines = m_Server.GetMachines();
     CNetMachine* pClient = Machines.GetMachineFromPeer(pPeer);
     if (pClient == nullptr)
         return;
-    (void)Reason; // for the scripts' OnPlayerQuit event
-    // Hook: the scripts' OnPlayerQuit event (client, reason) is triggered here; then every element
+    Strong<CNetMachine> pKeep(pClient); // a handler may not end the record under us
+    m_Server.TriggerPlayerQuit(pClient, Reason);
+    // Hook: every element
     // loses the client as syncer and stops existing for it, transient elements no client holds any
     // more are destroyed, and so is the client's player element.
     // Hook: the server listing is told of the removal here.

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_set>
 
 class CGTAClient;
 class CGTAServer;
@@ -75,4 +76,6 @@ private:
     void SendJoiningData(CNetMachine* pClient);
 
     CGTAServer& m_Server;
+    // Peers a script refused at connection: their requests in flight are ignored until they go.
+    std::unordered_set<void*> m_RefusedPeers;
 };

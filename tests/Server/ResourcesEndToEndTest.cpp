@@ -43,6 +43,12 @@ protected:
                 print("hi handler got " .. tostring(parameters))
             end)
             addCommandHandler("spin", function() while true do end end)
+            addEventHandler("OnPlayerJoin", function(event, client) print("join event") end)
+            addEventHandler("OnPlayerJoined", function(event, client) print("joined event") end)
+            addEventHandler("OnPlayerChat", function(event, client, text)
+                print("chat event " .. text)
+                if text == "hush" then event:preventDefault() end
+            end)
         )");
         const std::string Packed = TarImage::Build(
             {{"meta.xml", "<meta>" + LuaScript() + "</meta>"}, {"main.lua", "print('packed started')"}});
@@ -144,6 +150,22 @@ TEST_F(ResourcesEndToEnd, ConsoleDrivesResourcesAndChats)
         "Console: hello all",
         "'bogus' is not recognized as an internal or external command, operable program or batch file.",
     });
+}
+
+TEST_F(ResourcesEndToEnd, JoinAndChatReachLuaHandlers)
+{
+    ASSERT_TRUE(WaitForConsole("late started", 10s)) << Console();
+    CProtocolClient Alice;
+    JoinAs(Alice, "Alice");
+    Alice.SendChat("hush");
+    Alice.SendChat("hello");
+    tMessage Message;
+    ASSERT_TRUE(Alice.WaitFor(MSG_CHAT, &Message, kTimeoutMs)) << Console();
+    tChat Chat;
+    ASSERT_TRUE(DecodeChat(Message.payload, Chat));
+    EXPECT_EQ(Chat.text, "Alice: hello"); // the prevented line went nowhere
+    ExpectInOrder({"join event", "joined event", "chat event hush", "chat event hello", "Alice: hello"});
+    EXPECT_EQ(Console().find("Alice: hush"), std::string::npos);
 }
 
 TEST_F(ResourcesEndToEnd, PlayerCommandsReachLuaAndAStuckScriptIsStopped)
