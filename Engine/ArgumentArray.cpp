@@ -116,10 +116,17 @@ void CArgumentArray::Move(CArgumentArray* target)
 
 void CArgumentArray::Clear()
 {
+    if (m_Elements.empty())
+        return;
     std::vector<CArgument*> elements;
     elements.swap(m_Elements); // a release may reach code that looks at this array
     for (CArgument* element : elements)
         element->Release();
+    if (m_Elements.empty()) // keep the storage for the next use (binding frames reuse arrays)
+    {
+        elements.clear();
+        m_Elements.swap(elements);
+    }
 }
 
 CArgument* CArgumentArray::GetAt(size_t index) const

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/ArgumentAllocator.h"
 #include "Engine/Mathematics/Matrix4x4.h"
 #include "Engine/Mathematics/Vector2D.h"
 #include "Engine/Mathematics/Vector3D.h"
@@ -74,6 +75,11 @@ class CArgument : public CRefCounted
 public:
     // A new value has one reference, owned by its creator.
     explicit CArgument(uint8_t tag = ARGUMENT_NIL);
+
+    // Values of every class come from the argument allocator; the virtual destructor hands the
+    // delete the most derived class's size.
+    static void* operator new(size_t size) { return AllocateArgument(size); }
+    static void operator delete(void* block, size_t size) { FreeArgument(block, size); }
 
     // An empty value of the kind (false, 0, "", empty container, no function) with one reference;
     // null for tags that no class can be built from here: 3, 6, 7, 10, 13, 14, 20 and above 21.

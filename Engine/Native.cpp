@@ -36,8 +36,9 @@ bool ScriptFunction::Call(CNativeState* state, int argumentCount, void* user) co
 }
 
 CNativeState::CNativeState(CScripting* scripting, CResource* resource, const CArgumentArray* arguments,
-                           CBaseObject* thisObject)
-    : m_pScripting(scripting), m_pResource(resource), m_pArguments(arguments), m_pThis(thisObject)
+                           CBaseObject* thisObject, CReturnValue* results)
+    : m_pScripting(scripting), m_pResource(resource), m_pArguments(arguments), m_pThis(thisObject),
+      m_RVal(results ? *results : m_OwnResults.emplace())
 {
 }
 

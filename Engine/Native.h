@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -47,8 +48,10 @@ class CNativeState
 {
 public:
     // The arguments and the resource are borrowed for the call; `thisObject` is held weakly.
+    // `results`, when given, is an empty list the caller keeps and reuses (a binding's frame);
+    // otherwise the state has its own.
     CNativeState(CScripting* scripting, CResource* resource, const CArgumentArray* arguments,
-                 CBaseObject* thisObject = nullptr);
+                 CBaseObject* thisObject = nullptr, CReturnValue* results = nullptr);
     CNativeState(const CNativeState&) = delete;
     CNativeState& operator=(const CNativeState&) = delete;
 
@@ -130,7 +133,8 @@ private:
     CResource* m_pResource;
     const CArgumentArray* m_pArguments;
     Weak<CBaseObject> m_pThis;
-    CReturnValue m_RVal;
+    std::optional<CReturnValue> m_OwnResults;
+    CReturnValue& m_RVal;
     bool m_bHasError = false;
 };
 

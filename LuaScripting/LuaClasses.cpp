@@ -30,6 +30,14 @@ enum eCallMode
     CALL_CONSTRUCTOR = 2, // the first argument is the class table (the __call of its metatable)
 };
 
+// The one upvalue of a native closure: what to call and how.
+struct tNativeBinding
+{
+    const ScriptFunction* m_pFunction;
+    void* m_pUser;
+    int m_Mode; // an eCallMode
+};
+
 // The per-class record kept in the class's per-binding table: the class table's registry reference.
 struct tLuaClassRecord
 {
@@ -71,7 +79,8 @@ int CallNative(lua_State* state, const ScriptFunction* function, void* user, CBa
     CLuaScripting* vm = CLuaScripting::FromState(state);
     bool bResult = false;
     {
-        CArgumentArray arguments(last >= first ? last - first + 1 : 0);
+        CLuaScripting::tCallFrame* frame = vm->AcquireFrame();
+        CArgumentArray& arguments = frame->m_Arguments;
         bool read = true;
         for (int index = first; read && index <= last; ++index)
         {
@@ -80,35 +89,43 @@ int CallNative(lua_State* state, const ScriptFunction* function, void* user, CBa
                 arguments.Append(value);
             read = value != nullptr;
         }
+        int pushed = 0;
         if (read)
         {
             CLuaScriptEnvironment* environment = vm->GetRunningEnvironment();
-            CNativeState State(vm->GetScripting(), environment ? environment->GetResource() : nullptr, &arguments,
-                               self);
+            CNativeState State(vm->GetScripting(), environment ? environment->GetResource() : nullptr, &arguments, self,
+                               &frame->m_Results);
             g_szError[0] = '\0';
             bResult = function->Call(&State, static_cast<int>(arguments.GetCount()), user);
             GASSERT(bResult != State.HasError());
             CArgument* returned = bResult ? State.GetResults().GetReturnArgument() : nullptr;
             if (returned)
             {
-                if (vm->PushArgument(returned, state))
-                    return 1;
-                bResult = false;
+                bResult = vm->PushArgument(returned, state);
+                pushed = bResult ? 1 : 0;
             }
         }
+        vm->ReleaseFrame(frame);
+        if (bResult)
+            return pushed;
     }
-    if (!bResult)
-        return luaL_error(state, "%s", g_szError);
-    return 0;
+    return luaL_error(state, "%s", g_szError);
 }
 
 int NativeClosure(lua_State* state)
 {
-    auto* function = static_cast<const ScriptFunction*>(lua_touserdata(state, lua_upvalueindex(1)));
-    void* user = lua_touserdata(state, lua_upvalueindex(2));
-    int mode = static_cast<int>(lua_tointeger(state, lua_upvalueindex(3)));
-    CBaseObject* self = mode == CALL_THIS ? CLuaScripting::ToObject(state, 1) : nullptr;
-    return CallNative(state, function, user, self, mode == CALL_PLAIN ? 1 : 2, lua_gettop(state));
+    auto* binding = static_cast<const tNativeBinding*>(lua_touserdata(state, lua_upvalueindex(1)));
+    CBaseObject* self = binding->m_Mode == CALL_THIS ? CLuaScripting::ToObject(state, 1) : nullptr;
+    return CallNative(state, binding->m_pFunction, binding->m_pUser, self, binding->m_Mode == CALL_PLAIN ? 1 : 2,
+                      lua_gettop(state));
+}
+
+// Pushes a native closure; scripts cannot reach its upvalue (the debug functions refuse).
+void PushNativeClosure(lua_State* state, const ScriptFunction* function, void* user, eCallMode mode)
+{
+    auto* binding = static_cast<tNativeBinding*>(lua_newuserdata(state, sizeof(tNativeBinding)));
+    *binding = {function, user, mode};
+    lua_pushcclosure(state, NativeClosure, 1);
 }
 
 // The property of that name on the class or an ancestor, or null (without an error text).
@@ -209,10 +226,7 @@ CBaseObject* CLuaScripting::ToObject(lua_State* state, int index)
 
 void CLuaScripting::PushNativeClosure(const ScriptFunction* function, void* user, bool thisCall)
 {
-    lua_pushlightuserdata(m_pState, const_cast<ScriptFunction*>(function));
-    lua_pushlightuserdata(m_pState, user);
-    lua_pushinteger(m_pState, thisCall ? CALL_THIS : CALL_PLAIN);
-    lua_pushcclosure(m_pState, NativeClosure, 3);
+    Tarnwell3D::PushNativeClosure(m_pState, function, user, thisCall ? CALL_THIS : CALL_PLAIN);
 }
 
 void CLuaScripting::DefineClass(ReflectedClass* reflectedClass)
@@ -266,10 +280,8 @@ void CLuaScripting::DefineClass(ReflectedClass* reflectedClass)
     if (!reflectedClass->m_Constructor.IsEmpty())
     {
         lua_createtable(state, 0, 1); // Vec3(1, 2, 3) calls the class table
-        lua_pushlightuserdata(state, &reflectedClass->m_Constructor.m_Function);
-        lua_pushlightuserdata(state, reflectedClass->m_Constructor.m_pUser);
-        lua_pushinteger(state, CALL_CONSTRUCTOR);
-        lua_pushcclosure(state, NativeClosure, 3);
+        Tarnwell3D::PushNativeClosure(state, &reflectedClass->m_Constructor.m_Function,
+                                      reflectedClass->m_Constructor.m_pUser, CALL_CONSTRUCTOR);
         SetField(state, -2, "__call");
         lua_setmetatable(state, table);
     }

@@ -42,14 +42,17 @@ CArgument* CLuaScripting::CreateArgument(lua_State* state, int index, int depth)
     case LUA_TLIGHTUSERDATA:
         return new CArgument(ARGUMENT_UNDEFINED);
     case LUA_TNUMBER:
-        if (lua_isinteger(state, index))
+    {
+        int isInteger = 0;
+        lua_Integer number = lua_tointegerx(state, index, &isInteger); // exact integers only
+        if (isInteger && lua_isinteger(state, index))
         {
-            lua_Integer number = lua_tointeger(state, index);
             if (number >= kSmallIntegerMin && number <= kSmallIntegerMax)
                 return new CArgumentInteger(static_cast<int32_t>(number));
             return new CArgumentLongInteger(number);
         }
         return new CArgumentDouble(lua_tonumber(state, index)); // NaN and infinities stay doubles
+    }
     case LUA_TSTRING:
     {
         size_t length = 0;
@@ -168,7 +171,8 @@ static int CallFunctionObject(lua_State* state)
 
 bool CLuaScripting::PushArgument(const CArgument* value, lua_State* state, int depth)
 {
-    if (depth >= kMaxArgumentDepth || !lua_checkstack(state, 4))
+    // A C function may always push a few values; nested containers ask for more room.
+    if (depth >= kMaxArgumentDepth || (depth > 0 && !lua_checkstack(state, 4)))
     {
         SetError("value nested deeper than %d levels", kMaxArgumentDepth);
         return false;
@@ -192,13 +196,11 @@ bool CLuaScripting::PushArgument(const CArgument* value, lua_State* state, int d
         return true;
     }
     case ARGUMENT_INTEGER:
-    case ARGUMENT_LONGINTEGER:
-    {
-        int64_t number = 0;
-        value->ToNumber(number);
-        lua_pushinteger(state, number);
+        lua_pushinteger(state, static_cast<const CArgumentInteger*>(value)->GetValue());
         return true;
-    }
+    case ARGUMENT_LONGINTEGER:
+        lua_pushinteger(state, static_cast<const CArgumentLongInteger*>(value)->GetValue());
+        return true;
     case ARGUMENT_FLOAT:
     case ARGUMENT_DOUBLE:
     {

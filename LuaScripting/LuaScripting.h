@@ -8,6 +8,7 @@
 
 #include <lua.hpp>
 
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -77,6 +78,16 @@ public:
     // The class whose table is at `index`, or null.
     ReflectedClass* ToClass(lua_State* state, int index) const;
 
+    // The argument and result lists of one native call, reused by the calls at the same depth so
+    // that a call allocates only its values. Released in the reverse order of acquisition.
+    struct tCallFrame
+    {
+        CArgumentArray m_Arguments;
+        CReturnValue m_Results;
+    };
+    tCallFrame* AcquireFrame();
+    void ReleaseFrame(tCallFrame* frame);
+
     // Environments report themselves so that closing the state can detach them.
     void AddEnvironment(CLuaScriptEnvironment* environment) { m_Environments.insert(environment); }
     void RemoveEnvironment(CLuaScriptEnvironment* environment) { m_Environments.erase(environment); }
@@ -92,6 +103,8 @@ private:
     Strong<CLuaStateHandle> m_pHandle;
     std::vector<CLuaScriptEnvironment*> m_RunningEnvironments; // each holds a reference
     std::unordered_set<CLuaScriptEnvironment*> m_Environments;
+    std::vector<std::unique_ptr<tCallFrame>> m_Frames;
+    size_t m_FrameDepth = 0;
     std::unordered_map<const void*, ReflectedClass*> m_ClassesByTable;
     int m_iWrapperCache = LUA_NOREF; // registry: object address -> wrapper, weak values
 };
