@@ -6,6 +6,7 @@
 #include "Engine/BinaryReader.h"
 #include "Engine/BinaryWriter.h"
 #include "Engine/Context.h"
+#include "Engine/ControlCharacters.h"
 #include "Multiplayer/GTAClient.h"
 #include "Network/Packet.h"
 #include "Network/PacketIds.h"
@@ -121,7 +122,9 @@ void CClientAdmission::ProcessConnect(void* pPeer, Stream* pPayload)
     char szName[kMaxNicknameLength + 1] = {}; // bytes missing at the end of the message stay zero
     const size_t Available = Reader.GetRemaining();
     Reader.Read(szName, NameLength < Available ? NameLength : Available);
-    if (szName[0] == '\0')
+    // A zero byte would silently cut the name, and other control characters would travel to every
+    // client and the log; either makes the whole name invalid.
+    if (ContainsControlCharacter(szName, NameLength))
         return Refuse(pPeer, DISCONNECT_INVALID_NICKNAME, szAddress, "INVALID NICKNAME");
 
     uint8_t Game = 0;

@@ -72,9 +72,20 @@ const ConnectCase kConnectCases[] = {
     {"NicknameLengthMissing", Join(kHeader, {0, 5}), 9, "CONNECT: 1.2.3.4 revoked connection [INVALID NICKNAME]"},
     {"NicknameLengthTooLarge", Join(kHeader, {0, 0xFF, 0xFF, 'a'}), 9,
      "CONNECT: 1.2.3.4 revoked connection [INVALID NICKNAME]"},
-    {"NicknameCutShortThenNoGame", Join(kHeader, {0, 5, 0, 'B', 'o'}), 3,
-     "CONNECT: Bo revoked connection [WRONG GAME]"},
-    {"NicknameStopsAtZero", Join(kHeader, {0, 4, 0, 'B', 'o', 0, 'x', kGame}), 0, nullptr},
+    // Bytes missing at the end count as zero bytes, and a zero byte is no part of a name.
+    {"NicknameCutShort", Join(kHeader, {0, 5, 0, 'B', 'o'}), 9,
+     "CONNECT: 1.2.3.4 revoked connection [INVALID NICKNAME]"},
+    {"NicknameWithZeroInside", Join(kHeader, {0, 4, 0, 'B', 'o', 0, 'x', kGame}), 9,
+     "CONNECT: 1.2.3.4 revoked connection [INVALID NICKNAME]"},
+    {"NicknameWithLineFeed", Join(kHeader, {0, 4, 0, 'B', 'o', '\n', 'x', kGame}), 9,
+     "CONNECT: 1.2.3.4 revoked connection [INVALID NICKNAME]"},
+    {"NicknameWithTerminalEscape", Join(kHeader, {0, 5, 0, 'B', 'o', 0x1B, '[', 'm', kGame}), 9,
+     "CONNECT: 1.2.3.4 revoked connection [INVALID NICKNAME]"},
+    {"NicknameWithDelete", Join(kHeader, {0, 3, 0, 'B', 'o', 0x7F, kGame}), 9,
+     "CONNECT: 1.2.3.4 revoked connection [INVALID NICKNAME]"},
+    {"NicknameWithC1Control", Join(kHeader, {0, 4, 0, 'B', 'o', 0xC2, 0x9B, kGame}), 9,
+     "CONNECT: 1.2.3.4 revoked connection [INVALID NICKNAME]"},
+    {"PlainNickname", Join(kHeader, {0, 2, 0, 'B', 'o', kGame}), 0, nullptr},
 };
 
 class ConnectRequestTest : public AdmissionFixture, public testing::WithParamInterface<ConnectCase>
