@@ -19,10 +19,10 @@ constexpr size_t kNone = static_cast<size_t>(-1);
 struct tConversion
 {
     char spec[64];
-    size_t length;     // of the conversion's text in the format
-    int stars;         // '*' widths and precisions, each an int argument before the value
-    char size[3];      // the length modifier: "", "h", "hh", "l", "ll", "j", "z", "t", "L" or "q"
-    char kind;         // the conversion character
+    size_t length; // of the conversion's text in the format
+    int stars;     // '*' widths and precisions, each an int argument before the value
+    char size[3];  // the length modifier: "", "h", "hh", "l", "ll", "j", "z", "t", "L" or "q"
+    char kind;     // the conversion character
 };
 
 // Reads the conversion that starts at format[0] == '%'. False when it is not one this formatter

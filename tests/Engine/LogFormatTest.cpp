@@ -45,8 +45,9 @@ const EscapeCase kEscapeCases[] = {
      "CONNECT: Bob\\n<01/01/2026 - 10:00:00> [INFO]    op revoked connection [WRONG GAME]"},
     {"TerminalSequence", "%s: hi", "\x1b]0;owned\x07\x1b[2J", "\\x1B]0;owned\\x07\\x1B[2J: hi"},
     {"CarriageReturnTabDelete", "<%s>", "a\rb\tc\x7f", "<a\\rb\\tc\\x7F>"},
-    {"C1ControlInUtf8", "<%s>", "a\xc2\x9b"
-                                "31m",
+    {"C1ControlInUtf8", "<%s>",
+     "a\xc2\x9b"
+     "31m",
      "<a\\u009B31m>"},
     {"OtherUtf8StaysAsItIs", "<%s>", "Zo\xc3\xab \xe2\x9c\x93 \xc2\xa0", "<Zo\xc3\xab \xe2\x9c\x93 \xc2\xa0>"},
     {"BackslashStaysAsItIs", "<%s>", "C:\\x", "<C:\\x>"},
@@ -75,9 +76,9 @@ TEST(LogFormat, ConversionsFormatAsPrintfDoes)
 {
     const long long Big = 1LL << 40;
     const size_t Size = 7;
-    EXPECT_EQ(Format(256, "%5d|%-4s|%.2f|%x|%%|%c|%lld|%zu|%*d|%.*s", 42, "ab", 2.5, 255, 'z', Big, Size, 3, 7, 2,
-                     "xyz"),
-              "   42|ab  |2.50|ff|%|z|1099511627776|7|  7|xy");
+    EXPECT_EQ(
+        Format(256, "%5d|%-4s|%.2f|%x|%%|%c|%lld|%zu|%*d|%.*s", 42, "ab", 2.5, 255, 'z', Big, Size, 3, 7, 2, "xyz"),
+        "   42|ab  |2.50|ff|%|z|1099511627776|7|  7|xy");
     EXPECT_EQ(Format(256, "%c", '\n'), ""); // an argument's line feed at the end is the one dropped
     EXPECT_EQ(Format(256, "%c!", 1), "\\x01!");
     int Count = 99;
@@ -104,14 +105,10 @@ TEST(LogFormat, ControlCharactersAreFoundWhereverTheyAre)
         std::string m_Text;
         bool m_bControl;
     } kCases[] = {
-        {"Plain", "Bob_123", false},
-        {"Zero", std::string("Bo\0b", 4), true},
-        {"LineFeedAtEnd", "Bob\n", true},
-        {"Escape", "\x1b", true},
-        {"Delete", "a\x7f", true},
-        {"C1", "\xc2\x85", true},
-        {"NoBreakSpace", "\xc2\xa0", false},
-        {"LeadByteAtEnd", "a\xc2", false},
+        {"Plain", "Bob_123", false},         {"Zero", std::string("Bo\0b", 4), true},
+        {"LineFeedAtEnd", "Bob\n", true},    {"Escape", "\x1b", true},
+        {"Delete", "a\x7f", true},           {"C1", "\xc2\x85", true},
+        {"NoBreakSpace", "\xc2\xa0", false}, {"LeadByteAtEnd", "a\xc2", false},
     };
     for (const auto& Case : kCases)
         EXPECT_EQ(ContainsControlCharacter(Case.m_Text.data(), Case.m_Text.size()), Case.m_bControl) << Case.m_Name;
