@@ -169,9 +169,14 @@ void CClientAdmission::SendJoiningData(CNetMachine* pClient)
     Packet CVars(PACKET_CVARS);
     {
         CBinaryWriter Writer(&CVars);
-        Writer.WriteUInt16(static_cast<uint16_t>(m_Server.GetCVars().GetCount()));
+        // The count field holds 65535 at most: that many cvars go out, and never a wrapped count.
+        const size_t Count = std::min<size_t>(m_Server.GetCVars().GetCount(), UINT16_MAX);
+        Writer.WriteUInt16(static_cast<uint16_t>(Count));
+        size_t Written = 0;
         for (const auto& Entry : m_Server.GetCVars().GetAll())
         {
+            if (Written++ == Count)
+                break;
             const CVarSystem::tCVar& CVar = Entry.second;
             const size_t Size =
                 CBinaryWriter::GetStringSize(CVar.m_Name.size()) + CBinaryWriter::GetStringSize(CVar.m_Value.size());
@@ -215,6 +220,7 @@ void CClientAdmission::SendJoiningData(CNetMachine* pClient)
     Packet List(PACKET_CLIENT_LIST);
     CBinaryWriter ListWriter(&List);
     ListWriter.WriteUInt16(Occupied);
+    // The limit is 1 to 127 wherever it comes from (CBaseServer::SetMaxPlayers), so it fits.
     ListWriter.WriteUInt16(static_cast<uint16_t>(m_Server.GetMaxPlayers()));
     for (int Index = 0; Index < CNetMachines::kSlotCount; ++Index)
     {
