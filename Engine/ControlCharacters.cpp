@@ -24,8 +24,6 @@ size_t FormatEscape(const unsigned char* character, size_t length, char* escape)
         return static_cast<size_t>(snprintf(escape, 8, "\\n"));
     case '\r':
         return static_cast<size_t>(snprintf(escape, 8, "\\r"));
-    case '\t':
-        return static_cast<size_t>(snprintf(escape, 8, "\\t"));
     default:
         return static_cast<size_t>(snprintf(escape, 8, "\\x%02X", character[0]));
     }
@@ -64,7 +62,7 @@ size_t AppendEscaped(char* out, size_t size, size_t used, const char* text, size
         return used;
     for (size_t i = 0; i < length;)
     {
-        const size_t control = GetControlCharacterLength(text + i, length - i);
+        const size_t control = text[i] == '\t' ? 0 : GetControlCharacterLength(text + i, length - i);
         char escape[8];
         const char* piece = text + i;
         size_t pieceLength = 1;

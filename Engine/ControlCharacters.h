@@ -1,7 +1,8 @@
 // Control characters in text that came from outside the server (clients, scripts, files): finding
 // them and writing them in an inert, readable form, so such text can neither forge log lines nor
-// drive the operator's terminal. Line feed, carriage return and tab become "\n", "\r" and "\t",
-// other C0 characters and DEL "\xNN", and the C1 characters (UTF-8 C2 80 to C2 9F) "\u00NN".
+// drive the operator's terminal. Line feed and carriage return become "\n" and "\r", other C0
+// characters and DEL "\xNN", and the C1 characters (UTF-8 C2 80 to C2 9F) "\u00NN". A tab is a
+// control character too but is written as it is: it neither ends a line nor drives a terminal.
 // Plain functions, any thread.
 #pragma once
 
@@ -18,7 +19,7 @@ size_t GetControlCharacterLength(const char* text, size_t length);
 bool ContainsControlCharacter(const char* text, size_t length);
 
 // Appends the `length` bytes to `out` (which holds `used` bytes of `size`) with every control
-// character escaped, keeping room for a terminating zero, which is written. What does not fit is
+// character but the tab escaped, keeping room for a terminating zero, which is written. What does not fit is
 // left out; an escape is never cut. Returns the new number of bytes used.
 size_t AppendEscaped(char* out, size_t size, size_t used, const char* text, size_t length);
 

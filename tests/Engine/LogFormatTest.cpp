@@ -44,7 +44,8 @@ const EscapeCase kEscapeCases[] = {
     {"ForgedLogLine", "CONNECT: %s revoked connection [WRONG GAME]", "Bob\n<01/01/2026 - 10:00:00> [INFO]    op",
      "CONNECT: Bob\\n<01/01/2026 - 10:00:00> [INFO]    op revoked connection [WRONG GAME]"},
     {"TerminalSequence", "%s: hi", "\x1b]0;owned\x07\x1b[2J", "\\x1B]0;owned\\x07\\x1B[2J: hi"},
-    {"CarriageReturnTabDelete", "<%s>", "a\rb\tc\x7f", "<a\\rb\\tc\\x7F>"},
+    {"CarriageReturnDelete", "<%s>", "a\rb\x7f", "<a\\rb\\x7F>"},
+    {"TabStaysAsItIs", "<%s>", "1\tnil", "<1\tnil>"},
     {"C1ControlInUtf8", "<%s>",
      "a\xc2\x9b"
      "31m",
@@ -105,10 +106,15 @@ TEST(LogFormat, ControlCharactersAreFoundWhereverTheyAre)
         std::string m_Text;
         bool m_bControl;
     } kCases[] = {
-        {"Plain", "Bob_123", false},         {"Zero", std::string("Bo\0b", 4), true},
-        {"LineFeedAtEnd", "Bob\n", true},    {"Escape", "\x1b", true},
-        {"Delete", "a\x7f", true},           {"C1", "\xc2\x85", true},
-        {"NoBreakSpace", "\xc2\xa0", false}, {"LeadByteAtEnd", "a\xc2", false},
+        {"Plain", "Bob_123", false},
+        {"Zero", std::string("Bo\0b", 4), true},
+        {"LineFeedAtEnd", "Bob\n", true},
+        {"Escape", "\x1b", true},
+        {"Tab", "a\tb", true},
+        {"Delete", "a\x7f", true},
+        {"C1", "\xc2\x85", true},
+        {"NoBreakSpace", "\xc2\xa0", false},
+        {"LeadByteAtEnd", "a\xc2", false},
     };
     for (const auto& Case : kCases)
         EXPECT_EQ(ContainsControlCharacter(Case.m_Text.data(), Case.m_Text.size()), Case.m_bControl) << Case.m_Name;
