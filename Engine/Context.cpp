@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "Engine/BuiltinArchive.h"
+#include "Engine/LogFormat.h"
 #include "Engine/MemoryStream.h"
 #include "Engine/MountedPath.h"
 #include "Engine/OS.h"
@@ -77,10 +78,7 @@ void Context::AddUserAgent(const char* part)
 void Context::LogMessageV(eLogType type, const char* format, va_list args)
 {
     char text[4096];
-    vsnprintf(text, sizeof(text), format, args);
-    size_t length = strlen(text);
-    if (length > 0 && text[length - 1] == '\n')
-        text[length - 1] = '\0';
+    FormatLogText(text, sizeof(text), format, args);
     FILE* console = stdout;
     if (g_pContext)
     {

@@ -33,7 +33,8 @@ public:
 
     // Each formats into 4096 bytes (cut beyond), drops one trailing line feed, writes the log
     // line and prints the text to the console after the level's colour sequence.
-    // Text from outside (network, scripts, files) goes through "%s", never as the format.
+    // Text from outside (network, scripts, files) goes through "%s", never as the format: the
+    // format's own line breaks stay, while control characters in the arguments are escaped.
     static void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
     static void LogWarn(const char* format, ...) __attribute__((format(printf, 1, 2)));
     static void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));

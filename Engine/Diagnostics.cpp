@@ -16,10 +16,9 @@ void GShowAssert(const char* expression, const char* file, const char* function,
 {
     if (!g_bAsserts)
         return;
-    char message[4096];
-    snprintf(message, sizeof(message), "Assertion failed!\n\nFile: %s\nFunction: %s\nLine: %d\n\nExpression: %s", file,
-             function, line, expression);
-    Context::LogError("%s", message);
+    // Formatted by the log itself: its line breaks are the report's own and stay line breaks.
+    Context::LogError("Assertion failed!\n\nFile: %s\nFunction: %s\nLine: %d\n\nExpression: %s", file, function, line,
+                      expression);
 }
 
 void SetError(const char* format, ...)

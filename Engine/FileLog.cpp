@@ -98,6 +98,14 @@ void CFileLog::WriteToLog(eLogType type, const char* text)
     line[used++] = '\n';
     CTextWriter writer(m_pLogStream);
     writer.Write(line, used);
+    if (type >= LOGTYPE_WARN)
+        m_pLogStream->Flush();
+}
+
+void CFileLog::Flush()
+{
+    if (m_pLogStream)
+        m_pLogStream->Flush();
 }
 
 } // namespace Tarnwell3D

@@ -1,6 +1,7 @@
 // CFileLog: the log file. Owned by the Context; the server's configuration hands it the opened
 // stream through StartLogging. Each line is "<timestamp> " + a ten-character level tag + the
-// text + CR LF, written by one text-writer call. Takes no lock: log from the main thread.
+// text + CR LF, written by one text-writer call. Warnings and worse reach the file at once; the
+// rest when Flush is called (the main loop does, every pass). Takes no lock: log from the main thread.
 #pragma once
 
 #include <cstdio>
@@ -35,8 +36,11 @@ public:
 
     // Formats (cut at 4095 bytes) and writes a line without level tag.
     void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    // Writes one line; nothing happens while no log stream is open.
+    // Writes one line; nothing happens while no log stream is open. A warning, error or critical
+    // line is flushed with everything before it, so a crash right after it cannot lose it.
     void WriteToLog(eLogType type, const char* text);
+    // Hands the lines written so far to the system.
+    void Flush();
 
 private:
     void WriteBanner(const char* title);

@@ -42,6 +42,11 @@ long CStandardStream::Tell()
     return ftell(m_pFile);
 }
 
+bool CStandardStream::Flush()
+{
+    return fflush(m_pFile) == 0;
+}
+
 bool CStandardStream::SetModifiedTime(long time)
 {
     fflush(m_pFile); // buffered bytes written later would stamp the file again

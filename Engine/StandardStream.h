@@ -1,5 +1,5 @@
 // CStandardStream: a C library file (FILE*), owned and closed when the stream is destroyed.
-// Buffered by the C library; not flushed explicitly.
+// Buffered by the C library; Flush hands the buffer to the system.
 #pragma once
 
 #include <cstdio>
@@ -25,6 +25,7 @@ public:
     bool Seek(long offset, int origin) override;
     long Tell() override;
     bool SetModifiedTime(long time) override;
+    bool Flush() override;
 
     FILE* GetFile() const { return m_pFile; }
 

@@ -21,6 +21,11 @@ bool Stream::SetModifiedTime(long)
     return false;
 }
 
+bool Stream::Flush()
+{
+    return true;
+}
+
 size_t Stream::GetRemaining()
 {
     long length = GetLength();

@@ -27,6 +27,9 @@ public:
     // Sets the modification time (seconds since the epoch) where the kind supports it; the
     // default does nothing and returns false.
     virtual bool SetModifiedTime(long time);
+    // Hands what the stream buffers to the system, so that it survives the process; the default
+    // (a stream without a buffer of its own) does nothing and returns true.
+    virtual bool Flush();
 
     bool Rewind() { return Seek(0, SEEK_SET); }
     // Bytes between the position and the end; 0 when the position is at or beyond the end.

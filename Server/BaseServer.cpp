@@ -11,7 +11,6 @@
 #include "Engine/StandardStream.h"
 #include "LuaScripting/LuaScripting.h"
 #include "Scripting/ResourceCommands.h"
-#include "Server/CommandLineOptions.h"
 #include "Server/ConsoleInput.h"
 #include "Server/ServerCommands.h"
 #include "Server/ServerConfiguration.h"
@@ -94,22 +93,6 @@ bool CBaseServer::LoadConfig(const char* pszPath)
         return false;
     }
     return ParseConfig(CServerConfiguration(pRoot.get()));
-}
-
-void CBaseServer::ApplyCommandLine(const CCommandLineOptions& Options)
-{
-    if (Options.m_Port.m_bPresent)
-        m_Port = Options.m_Port.m_Value;
-    if (Options.m_HttpPort.m_bPresent)
-        m_HttpPort = Options.m_HttpPort.m_Value;
-    if (Options.m_RConPort.m_bPresent)
-        m_RConPort = Options.m_RConPort.m_Value;
-    if (Options.m_MaxPlayers.m_bPresent)
-        m_MaxPlayers = Options.m_MaxPlayers.m_Value; // deliberately without the configuration's range check
-    if (Options.m_BindIP.m_bPresent)
-        m_BindIP = Options.m_BindIP.m_Value;
-    if (Options.m_Multithreaded.m_bPresent)
-        m_bMultithreaded = Options.m_Multithreaded.m_Value;
 }
 
 bool CBaseServer::StartServer()

@@ -72,8 +72,9 @@ public:
     // Reads every general setting; false (after logging the reason) stops start-up. What was read
     // before the failing key stays in place.
     virtual bool ParseConfig(const CServerConfiguration& Config);
-    // Applies the command-line overrides that were given.
-    void ApplyCommandLine(const CCommandLineOptions& Options);
+    // Applies the command-line overrides that were given, each checked as its server.xml key is,
+    // with the same messages. False (after logging the reason) stops start-up.
+    bool ApplyCommandLine(const CCommandLineOptions& Options);
     // Opens the game port and the configured services, then starts the configured resources.
     // False, after logging the reason, when the server cannot run.
     bool StartServer();
@@ -190,6 +191,10 @@ protected:
 private:
     void ReadLogSettings(const CServerConfiguration& Config);
     bool ReadNetworkSettings(const CServerConfiguration& Config);
+    // The only ways the player limit and the remote-console port are set: false, after logging the
+    // reason, for a limit outside 1 to 127 or an rconport equal to the httpport while rcon is on.
+    bool SetMaxPlayers(int32_t MaxPlayers);
+    bool CheckRConPort() const;
     bool ReadSyncSettings(const CServerConfiguration& Config);
     void ReadNamedPairs(const CServerConfiguration& Config);
     void ReadGame(const CServerConfiguration& Config);

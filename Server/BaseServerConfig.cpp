@@ -7,6 +7,7 @@
 #include "Engine/OS.h"
 #include "Engine/Stream.h"
 #include "Server/BaseServer.h"
+#include "Server/CommandLineOptions.h"
 #include "Server/ServerConfiguration.h"
 
 using namespace Tarnwell3D;
@@ -38,14 +39,25 @@ int FindName(const char* pszText, const char* const* ppszNames, int Count)
     return -1;
 }
 
-// Reads a 16-bit setting; a value that is no number from 0 to 65535 fails start-up by name
-// instead of being cut to its low 16 bits.
+// A 16-bit setting (server.xml key or command-line option) named by its key; a value that is no
+// number from 0 to 65535 fails start-up by name instead of being cut to its low 16 bits.
+bool SetUInt16Setting(const char* pszName, const char* pszText, uint16_t* pValue)
+{
+    if (ParsePortNumber(pszText, pValue))
+        return true;
+    Context::LogError("The %s must be a number from 0 to 65535, not \"%s\"!", pszName, pszText);
+    return false;
+}
+
 bool ReadUInt16Setting(const CServerConfiguration& Config, const char* pszName, uint16_t Default, uint16_t* pValue)
 {
-    if (Config.GetUInt16Value(pszName, Default, pValue))
+    const char* pszText = Config.GetText(pszName);
+    if (pszText == nullptr)
+    {
+        *pValue = Default;
         return true;
-    Context::LogError("The %s must be a number from 0 to 65535, not \"%s\"!", pszName, Config.GetText(pszName));
-    return false;
+    }
+    return SetUInt16Setting(pszName, pszText, pValue);
 }
 
 // The entries of a container: its first child named pszFirst, then every later child element.
@@ -114,7 +126,29 @@ bool CBaseServer::ReadNetworkSettings(const CServerConfiguration& Config)
     m_ServerListingURL = ReadShortText(Config, "serverlistingurl", kDefaultServerListingURL);
     m_bServerBrowser = Config.GetBoolValue("serverbrowser", false);
 
-    const int32_t MaxPlayers = Config.GetInt32Value("maxplayers", 32);
+    if (!SetMaxPlayers(Config.GetInt32Value("maxplayers", 32)))
+        return false;
+
+    if (!ReadUInt16Setting(Config, "port", 22000, &m_Port) ||
+        !ReadUInt16Setting(Config, "httpport", 22000, &m_HttpPort))
+        return false;
+    m_HttpURL = Config.GetStringValue("httpurl", "");
+    if (!ReadUInt16Setting(Config, "rconport", 23000, &m_RConPort))
+        return false;
+    m_bHttpServer = Config.GetBoolValue("httpserver", true);
+    m_bRCon = Config.GetBoolValue("rcon", false);
+
+    if (!CheckRConPort())
+        return false;
+    if (!m_bRCon)
+        return true;
+    if (const CElementChunk* pPassword = Config.GetElement("rconpassword"))
+        m_RConPassword.SetPassword(pPassword->GetText()); // an empty text clears it
+    return true;
+}
+
+bool CBaseServer::SetMaxPlayers(int32_t MaxPlayers)
+{
     if (MaxPlayers == 0)
     {
         Context::LogError("The max players should at least be 1!");
@@ -126,25 +160,37 @@ bool CBaseServer::ReadNetworkSettings(const CServerConfiguration& Config)
         return false;
     }
     m_MaxPlayers = MaxPlayers;
+    return true;
+}
 
-    if (!ReadUInt16Setting(Config, "port", 22000, &m_Port) ||
-        !ReadUInt16Setting(Config, "httpport", 22000, &m_HttpPort))
-        return false;
-    m_HttpURL = Config.GetStringValue("httpurl", "");
-    if (!ReadUInt16Setting(Config, "rconport", 23000, &m_RConPort))
-        return false;
-    m_bHttpServer = Config.GetBoolValue("httpserver", true);
-    m_bRCon = Config.GetBoolValue("rcon", false);
-
-    if (!m_bRCon)
-        return true;
-    if (m_RConPort == m_HttpPort)
+bool CBaseServer::CheckRConPort() const
+{
+    if (m_bRCon && m_RConPort == m_HttpPort)
     {
         Context::LogError("The rconport and httpport cannot match!");
         return false;
     }
-    if (const CElementChunk* pPassword = Config.GetElement("rconpassword"))
-        m_RConPassword.SetPassword(pPassword->GetText()); // an empty text clears it
+    return true;
+}
+
+bool CBaseServer::ApplyCommandLine(const CCommandLineOptions& Options)
+{
+    // A limit beyond 127 would pass admission's count but not the clients' 16-bit field, and a
+    // port beyond 16 bits would listen where nobody asked: the file's checks apply here too.
+    if (Options.m_Port.m_bPresent && !SetUInt16Setting("port", Options.m_Port.m_Value.c_str(), &m_Port))
+        return false;
+    if (Options.m_HttpPort.m_bPresent && !SetUInt16Setting("httpport", Options.m_HttpPort.m_Value.c_str(), &m_HttpPort))
+        return false;
+    if (Options.m_RConPort.m_bPresent && !SetUInt16Setting("rconport", Options.m_RConPort.m_Value.c_str(), &m_RConPort))
+        return false;
+    if ((Options.m_HttpPort.m_bPresent || Options.m_RConPort.m_bPresent) && !CheckRConPort())
+        return false;
+    if (Options.m_MaxPlayers.m_bPresent && !SetMaxPlayers(ParseInt32Text(Options.m_MaxPlayers.m_Value.c_str())))
+        return false;
+    if (Options.m_BindIP.m_bPresent)
+        m_BindIP = Options.m_BindIP.m_Value;
+    if (Options.m_Multithreaded.m_bPresent)
+        m_bMultithreaded = Options.m_Multithreaded.m_Value;
     return true;
 }
 

@@ -10,8 +10,13 @@ using namespace Tarnwell3D;
 void CBaseServer::MainLoop()
 {
     // Never blocks anywhere else: the sleep keeps an idle server at about 20 passes a second.
-    while (OnFrame())
+    for (;;)
     {
+        // Whatever was logged before this pass reaches the file now, so a kill loses at most one
+        // pass of information lines (warnings and errors are written at once).
+        m_pContext->GetFileLog().Flush();
+        if (!OnFrame())
+            break;
         RunConsoleInput();
         OS::Delay(GetConnectedClients() > 0 ? kBusySleepMs : kIdleSleepMs);
     }

@@ -6,6 +6,7 @@
 #include "Engine/BinaryReader.h"
 #include "Engine/BinaryWriter.h"
 #include "Engine/Context.h"
+#include "Engine/ControlCharacters.h"
 #include "Multiplayer/GTAClient.h"
 #include "Network/Packet.h"
 #include "Network/PacketIds.h"
@@ -121,7 +122,9 @@ void CClientAdmission::ProcessConnect(void* pPeer, Stream* pPayload)
     char szName[kMaxNicknameLength + 1] = {}; // bytes missing at the end of the message stay zero
     const size_t Available = Reader.GetRemaining();
     Reader.Read(szName, NameLength < Available ? NameLength : Available);
-    if (szName[0] == '\0')
+    // A zero byte would silently cut the name, and other control characters would travel to every
+    // client and the log; either makes the whole name invalid.
+    if (ContainsControlCharacter(szName, NameLength))
         return Refuse(pPeer, DISCONNECT_INVALID_NICKNAME, szAddress, "INVALID NICKNAME");
 
     uint8_t Game = 0;
@@ -166,9 +169,14 @@ void CClientAdmission::SendJoiningData(CNetMachine* pClient)
     Packet CVars(PACKET_CVARS);
     {
         CBinaryWriter Writer(&CVars);
-        Writer.WriteUInt16(static_cast<uint16_t>(m_Server.GetCVars().GetCount()));
+        // The count field holds 65535 at most: that many cvars go out, and never a wrapped count.
+        const size_t Count = std::min<size_t>(m_Server.GetCVars().GetCount(), UINT16_MAX);
+        Writer.WriteUInt16(static_cast<uint16_t>(Count));
+        size_t Written = 0;
         for (const auto& Entry : m_Server.GetCVars().GetAll())
         {
+            if (Written++ == Count)
+                break;
             const CVarSystem::tCVar& CVar = Entry.second;
             const size_t Size =
                 CBinaryWriter::GetStringSize(CVar.m_Name.size()) + CBinaryWriter::GetStringSize(CVar.m_Value.size());
@@ -212,6 +220,7 @@ void CClientAdmission::SendJoiningData(CNetMachine* pClient)
     Packet List(PACKET_CLIENT_LIST);
     CBinaryWriter ListWriter(&List);
     ListWriter.WriteUInt16(Occupied);
+    // The limit is 1 to 127 wherever it comes from (CBaseServer::SetMaxPlayers), so it fits.
     ListWriter.WriteUInt16(static_cast<uint16_t>(m_Server.GetMaxPlayers()));
     for (int Index = 0; Index < CNetMachines::kSlotCount; ++Index)
     {

@@ -2,35 +2,16 @@
 
 #include <algorithm>
 #include <iterator>
-#include <cstdint>
-#include <cstdlib>
 #include <strings.h>
-
-#include "Server/ServerConfiguration.h"
 
 namespace
 {
 constexpr size_t kMaxBindIPLength = 63;
 }
 
-bool CCommandLineOptions::ParsePort(const char* pszOption, const char* pszValue, tOptional<uint16_t>& Port)
-{
-    uint16_t Value = 0;
-    if (ParsePortNumber(pszValue, &Value))
-    {
-        Port.Set(Value);
-        return true;
-    }
-    // Keeping the low 16 bits would listen on a port nobody asked for.
-    if (m_Error.empty())
-        m_Error = std::string("The ") + pszOption + " value \"" + pszValue + "\" is not a number from 0 to 65535!";
-    return false;
-}
-
-bool CCommandLineOptions::Parse(int argc, const char* const* argv)
+void CCommandLineOptions::Parse(int argc, const char* const* argv)
 {
     static const char* const kValueOptions[] = {"-config", "-port", "-httpport", "-rconport", "-maxplayers", "-bindip"};
-    bool bValid = true;
     for (int i = 0; i < argc; ++i)
     {
         const char* pszArgument = argv[i];
@@ -49,16 +30,15 @@ bool CCommandLineOptions::Parse(int argc, const char* const* argv)
             if (Is("-config"))
                 m_ConfigPath = pszValue;
             else if (Is("-port"))
-                bValid &= ParsePort(pszArgument, pszValue, m_Port);
+                m_Port.Set(pszValue);
             else if (Is("-httpport"))
-                bValid &= ParsePort(pszArgument, pszValue, m_HttpPort);
+                m_HttpPort.Set(pszValue);
             else if (Is("-rconport"))
-                bValid &= ParsePort(pszArgument, pszValue, m_RConPort);
+                m_RConPort.Set(pszValue);
             else if (Is("-maxplayers"))
-                m_MaxPlayers.Set(int32_t(std::clamp<long>(strtol(pszValue, nullptr, 10), INT32_MIN, INT32_MAX)));
+                m_MaxPlayers.Set(pszValue);
             else
                 m_BindIP.Set(std::string(pszValue).substr(0, kMaxBindIPLength));
         }
     }
-    return bValid;
 }

@@ -1,6 +1,7 @@
 // CCommandLineOptions: the server's command line, collected before server.xml is read and applied
-// after it. Options are compared without regard to case; one that takes a value consumes the next
-// argument; unknown arguments are ignored; the last of a repeated option wins. Main thread only.
+// after it (CBaseServer::ApplyCommandLine, which checks the numbers as server.xml's are checked).
+// Options are compared without regard to case; one that takes a value consumes the next argument;
+// unknown arguments are ignored; the last of a repeated option wins. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -22,23 +23,17 @@ template <typename T> struct tOptional
 class CCommandLineOptions
 {
 public:
-    // Reads every argument (position 0 too). False, with the reason in GetError(), when a port
-    // option is not a number from 0 to 65535; the other options are read all the same.
-    bool Parse(int argc, const char* const* argv);
-    const std::string& GetError() const { return m_Error; }
+    // Reads every argument (position 0 too).
+    void Parse(int argc, const char* const* argv);
 
     std::string m_ConfigPath = "server.xml";
-    tOptional<uint16_t> m_Port;
-    tOptional<uint16_t> m_HttpPort;
-    tOptional<uint16_t> m_RConPort;
-    tOptional<int32_t> m_MaxPlayers;
+    // The numbers as given, so that a bad one is reported as written.
+    tOptional<std::string> m_Port;
+    tOptional<std::string> m_HttpPort;
+    tOptional<std::string> m_RConPort;
+    tOptional<std::string> m_MaxPlayers;
     tOptional<std::string> m_BindIP; // at most 63 characters
     tOptional<bool> m_Multithreaded;
     bool m_bDumpDoc = false;
     bool m_bNoInput = false;
-
-private:
-    bool ParsePort(const char* pszOption, const char* pszValue, tOptional<uint16_t>& Port);
-
-    std::string m_Error;
 };

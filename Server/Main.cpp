@@ -59,15 +59,9 @@ int RunServer(int argc, char** argv)
     CInterruptGuard Interrupts(pServer.get());
 
     CCommandLineOptions Options;
-    bool bStarted = Options.Parse(argc, argv);
-    if (!bStarted)
-        Context::LogError("%s", Options.GetError().c_str());
-    bStarted = bStarted && pServer->LoadConfig(Options.m_ConfigPath.c_str());
-    if (bStarted)
-    {
-        pServer->ApplyCommandLine(Options);
-        bStarted = pServer->StartServer();
-    }
+    Options.Parse(argc, argv);
+    const bool bStarted = pServer->LoadConfig(Options.m_ConfigPath.c_str()) && pServer->ApplyCommandLine(Options) &&
+                          pServer->StartServer();
     if (!bStarted)
     {
         WaitForKeyPress();

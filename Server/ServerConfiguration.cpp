@@ -30,6 +30,12 @@ bool ParsePortNumber(const char* pszText, uint16_t* pValue)
     return true;
 }
 
+int32_t ParseInt32Text(const char* pszText)
+{
+    const long Value = strtol(pszText, nullptr, 10);
+    return static_cast<int32_t>(std::clamp<long>(Value, INT32_MIN, INT32_MAX));
+}
+
 const CElementChunk* CServerConfiguration::GetElement(const char* pszName) const
 {
     return m_pRoot != nullptr ? m_pRoot->FirstChildElement(pszName) : nullptr;
@@ -52,9 +58,7 @@ int32_t CServerConfiguration::GetInt32Value(const char* pszName, int32_t Default
     const char* pszText = GetText(pszName);
     if (pszText == nullptr)
         return Default;
-    // Saturate rather than keep the low bits, so a huge number stays huge and fails range checks.
-    const long Value = strtol(pszText, nullptr, 10);
-    return static_cast<int32_t>(std::clamp<long>(Value, INT32_MIN, INT32_MAX));
+    return ParseInt32Text(pszText);
 }
 
 float CServerConfiguration::GetFloatValue(const char* pszName, float Default) const
@@ -68,17 +72,6 @@ bool CServerConfiguration::GetBoolValue(const char* pszName, bool Default) const
     bool bValue = Default;
     StringManager::ToBoolean(GetText(pszName), &bValue);
     return bValue;
-}
-
-bool CServerConfiguration::GetUInt16Value(const char* pszName, uint16_t Default, uint16_t* pValue) const
-{
-    const char* pszText = GetText(pszName);
-    if (pszText == nullptr)
-    {
-        *pValue = Default;
-        return true;
-    }
-    return ParsePortNumber(pszText, pValue);
 }
 
 bool ReadAttributePair(const Tarnwell3D::CElementChunk* pEntry, const char* pszLabel, const char* pszFirst,

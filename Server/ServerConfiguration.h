@@ -28,9 +28,6 @@ public:
     float GetFloatValue(const char* pszName, float Default) const;
     // "true"/"1" give true, "false"/"0" give false; any other text, no text or no key gives the default.
     bool GetBoolValue(const char* pszName, bool Default) const;
-    // A port or other 16-bit count: the default when the key is missing or has no text; false when
-    // the text is not a whole number from 0 to 65535 (the value is then left untouched).
-    bool GetUInt16Value(const char* pszName, uint16_t Default, uint16_t* pValue) const;
 
     const Tarnwell3D::CElementChunk* GetRoot() const { return m_pRoot; }
 
@@ -40,6 +37,9 @@ private:
 
 // Reads a whole base-10 number from 0 to 65535 (surrounding blanks allowed); false otherwise.
 bool ParsePortNumber(const char* pszText, uint16_t* pValue);
+// strtol base 10 of the text (0 for text that is no number), saturated to 32 bits so that a huge
+// number stays huge and fails range checks instead of wrapping into them.
+int32_t ParseInt32Text(const char* pszText);
 
 // Both attributes of a list entry, such as a cvar's name and value (borrowed from the tree). When one is
 // missing, logs "<pszLabel> in config without <attribute> attribute!" (with the first value after the

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "Engine/Context.h"
 #include "Engine/Logger.h"
+#include "Engine/StandardStream.h"
 #include "Engine/UnlimitedStream.h"
 
 using namespace Tarnwell3D;
@@ -199,5 +201,74 @@ TEST_F(FileLogTest, UserAgentNamesEngineAndSystem)
     m_pContext->AddUserAgent("Brindle/1.6.1");
     EXPECT_EQ(std::string(m_pContext->GetUserAgent()), expected + " Brindle/1.6.1");
 }
+
+} // namespace
+
+namespace
+{
+
+// What another process would read from the log file right now, not what the writer buffers.
+std::string ReadBack(const std::string& path)
+{
+    std::string text;
+    if (FILE* file = fopen(path.c_str(), "rb"))
+    {
+        char chunk[4096];
+        for (size_t got; (got = fread(chunk, 1, sizeof(chunk), file)) > 0;)
+            text.append(chunk, got);
+        fclose(file);
+    }
+    return text;
+}
+
+struct FlushCase
+{
+    const char* m_Name;
+    eLogType m_Type;
+    bool m_bFlushCalled;
+};
+
+void PrintTo(const FlushCase& c, std::ostream* os)
+{
+    *os << c.m_Name;
+}
+
+const FlushCase kFlushCases[] = {
+    {"WarningAtOnce", LOGTYPE_WARN, false},      {"ErrorAtOnce", LOGTYPE_ERROR, false},
+    {"CriticalAtOnce", LOGTYPE_CRITICAL, false}, {"InformationOnFlush", LOGTYPE_INFO, true},
+    {"VerboseOnFlush", LOGTYPE_VERBOSE, true},
+};
+
+class FileLogFlush : public testing::TestWithParam<FlushCase>
+{
+};
+
+TEST_P(FileLogFlush, LineIsInTheFileWithoutClosingIt)
+{
+    const FlushCase& Case = GetParam();
+    char path[] = "/tmp/brindle-logXXXXXX";
+    const int descriptor = mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    close(descriptor);
+    {
+        FILE* console = tmpfile();
+        Context context;
+        context.SetConsole(console);
+        Strong<Stream> file = Strong<Stream>::Adopt(CStandardStream::Open(path, "r+b"));
+        ASSERT_NE(file.Get(), nullptr);
+        context.GetFileLog().StartLogging(file.Get());
+        Context::LogMessage(Case.m_Type, "the line before the crash");
+        if (Case.m_bFlushCalled)
+            context.GetFileLog().Flush();
+        EXPECT_NE(ReadBack(path).find("the line before the crash"), std::string::npos) << ReadBack(path);
+        EXPECT_NE(ReadBack(path).find("Logging Started"), std::string::npos); // earlier lines go along
+        context.SetConsole(stdout);
+        fclose(console);
+    }
+    unlink(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, FileLogFlush, testing::ValuesIn(kFlushCases),
+                         [](const testing::TestParamInfo<FlushCase>& Info) { return std::string(Info.param.m_Name); });
 
 } // namespace

@@ -320,6 +320,37 @@ TEST_P(AdmissionEndToEnd, FullServerRefusesTheNextClient)
     EXPECT_TRUE(WaitForConsole("CONNECT: Carol revoked connection [SERVER FULL]", 5s)) << Console();
 }
 
+TEST_P(AdmissionEndToEnd, LogFileHoldsWhatWasLoggedBeforeAKill)
+{
+    StartServer(8, "<logpath>logs</logpath>");
+    CProtocolClient Refused;
+    tConnectOptions Old = Options("Old");
+    Old.protocol = 28;
+    ASSERT_TRUE(Refused.Connect(Old, kTimeoutMs));
+    ASSERT_TRUE(Refused.WaitForDisconnect(kTimeoutMs)) << Console();
+    // Joining takes passes of the main loop: the information lines of earlier passes are written.
+    CProtocolClient Alice;
+    JoinAs(Alice, "Alice");
+
+    ASSERT_EQ(kill(m_Pid, SIGKILL), 0);
+    EXPECT_EQ(WaitForExit(10s), 128 + SIGKILL);
+    const std::string Log = ReadFile(m_Folder + "/logs/ServerLog.log");
+    const char* const kLines[] = {
+        "Logging Started",
+        "[INFO]    Server is now listening on port",
+        "[INFO]    CONNECT: 127.0.0.1 is attempting to connect",
+        "[WARN]    CONNECT: 127.0.0.1 (28) revoked connection [UNSUPPORTED CLIENT]",
+        "[INFO]    CONNECT: 127.0.0.1 is attempting to connect",
+    };
+    size_t Position = 0;
+    for (const char* pszLine : kLines)
+    {
+        const size_t Found = Log.find(pszLine, Position);
+        ASSERT_NE(Found, std::string::npos) << "missing, or out of order: " << pszLine << "\n" << Log;
+        Position = Found + 1;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(NetworkModes, AdmissionEndToEnd, testing::ValuesIn(kNetworkModes),
                          [](const testing::TestParamInfo<std::string>& Info) { return Info.param.substr(1); });
 

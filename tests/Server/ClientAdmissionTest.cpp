@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "Engine/BinaryReader.h"
 #include "Engine/MemoryStream.h"
 #include "Server/AnticheatList.h"
 #include "tests/Engine/LogCapture.h"
@@ -72,9 +73,20 @@ const ConnectCase kConnectCases[] = {
     {"NicknameLengthMissing", Join(kHeader, {0, 5}), 9, "CONNECT: 1.2.3.4 revoked connection [INVALID NICKNAME]"},
     {"NicknameLengthTooLarge", Join(kHeader, {0, 0xFF, 0xFF, 'a'}), 9,
      "CONNECT: 1.2.3.4 revoked connection [INVALID NICKNAME]"},
-    {"NicknameCutShortThenNoGame", Join(kHeader, {0, 5, 0, 'B', 'o'}), 3,
-     "CONNECT: Bo revoked connection [WRONG GAME]"},
-    {"NicknameStopsAtZero", Join(kHeader, {0, 4, 0, 'B', 'o', 0, 'x', kGame}), 0, nullptr},
+    // Bytes missing at the end count as zero bytes, and a zero byte is no part of a name.
+    {"NicknameCutShort", Join(kHeader, {0, 5, 0, 'B', 'o'}), 9,
+     "CONNECT: 1.2.3.4 revoked connection [INVALID NICKNAME]"},
+    {"NicknameWithZeroInside", Join(kHeader, {0, 4, 0, 'B', 'o', 0, 'x', kGame}), 9,
+     "CONNECT: 1.2.3.4 revoked connection [INVALID NICKNAME]"},
+    {"NicknameWithLineFeed", Join(kHeader, {0, 4, 0, 'B', 'o', '\n', 'x', kGame}), 9,
+     "CONNECT: 1.2.3.4 revoked connection [INVALID NICKNAME]"},
+    {"NicknameWithTerminalEscape", Join(kHeader, {0, 5, 0, 'B', 'o', 0x1B, '[', 'm', kGame}), 9,
+     "CONNECT: 1.2.3.4 revoked connection [INVALID NICKNAME]"},
+    {"NicknameWithDelete", Join(kHeader, {0, 3, 0, 'B', 'o', 0x7F, kGame}), 9,
+     "CONNECT: 1.2.3.4 revoked connection [INVALID NICKNAME]"},
+    {"NicknameWithC1Control", Join(kHeader, {0, 4, 0, 'B', 'o', 0xC2, 0x9B, kGame}), 9,
+     "CONNECT: 1.2.3.4 revoked connection [INVALID NICKNAME]"},
+    {"PlainNickname", Join(kHeader, {0, 2, 0, 'B', 'o', kGame}), 0, nullptr},
 };
 
 class ConnectRequestTest : public AdmissionFixture, public testing::WithParamInterface<ConnectCase>
@@ -157,6 +169,33 @@ TEST_P(DepartureTest, CleansUpTheRecordWhateverTheReason)
 }
 
 INSTANTIATE_TEST_SUITE_P(Reasons, DepartureTest, testing::ValuesIn(kDepartureReasons));
+
+TEST_F(AdmissionFixture, CVarCountNeverWrapsOnTheWire)
+{
+    for (unsigned Number = 0; Number <= 0xFFFF; ++Number)
+    {
+        char szName[8];
+        snprintf(szName, sizeof(szName), "%04x", Number); // four bytes apart: their hash keys never collide
+        m_Server.Server().GetCVars().Set(szName, "1");
+    }
+    ASSERT_EQ(m_Server.Server().GetCVars().GetCount(), 0x10000u);
+    ASSERT_NE(m_Server.Admit(0, "Alice", kGame), nullptr);
+    const CFakeNetSystem::tSent* pCVars = nullptr;
+    for (const CFakeNetSystem::tSent& Sent : m_Server.Transport().m_Sent)
+        if (Sent.Id() == PACKET_CVARS)
+            pCVars = &Sent;
+    ASSERT_NE(pCVars, nullptr);
+    Tarnwell3D::Strong<Tarnwell3D::Stream> pPayload = Tarnwell3D::Strong<Tarnwell3D::Stream>::Adopt(
+        new Tarnwell3D::CMemoryStream(pCVars->bytes.data() + 8, pCVars->bytes.size() - 8));
+    Tarnwell3D::CBinaryReader Reader(pPayload.Get());
+    uint16_t Count = 0;
+    ASSERT_TRUE(Reader.ReadUInt16(&Count));
+    EXPECT_EQ(Count, 0xFFFF);
+    size_t Entries = 0;
+    for (int Size = 0; Reader.GetRemaining() > 0 && Reader.Read7BitEncodedInt(&Size); ++Entries)
+        ASSERT_TRUE(pPayload->Seek(Size, SEEK_CUR));
+    EXPECT_EQ(Entries, Count); // the count describes exactly what follows
+}
 
 TEST_F(AdmissionFixture, ReusedPeerNeverInheritsTheEarlierRecord)
 {

@@ -12,13 +12,13 @@ std::string Describe(const CCommandLineOptions& Options)
 {
     std::string Out = "config=" + Options.m_ConfigPath;
     if (Options.m_Port.m_bPresent)
-        Out += " port=" + std::to_string(Options.m_Port.m_Value);
+        Out += " port=" + Options.m_Port.m_Value;
     if (Options.m_HttpPort.m_bPresent)
-        Out += " httpport=" + std::to_string(Options.m_HttpPort.m_Value);
+        Out += " httpport=" + Options.m_HttpPort.m_Value;
     if (Options.m_RConPort.m_bPresent)
-        Out += " rconport=" + std::to_string(Options.m_RConPort.m_Value);
+        Out += " rconport=" + Options.m_RConPort.m_Value;
     if (Options.m_MaxPlayers.m_bPresent)
-        Out += " maxplayers=" + std::to_string(Options.m_MaxPlayers.m_Value);
+        Out += " maxplayers=" + Options.m_MaxPlayers.m_Value;
     if (Options.m_BindIP.m_bPresent)
         Out += " bindip=" + Options.m_BindIP.m_Value;
     if (Options.m_Multithreaded.m_bPresent)
@@ -51,8 +51,9 @@ const Case kCases[] = {
     {"ValueOptionLastHasNoEffect", {"-port"}, "config=server.xml"},
     {"LastOneWins", {"-port", "1", "-port", "2"}, "config=server.xml port=2"},
     {"UnknownArgumentsAreIgnored", {"-foo", "5", "-allowadmin", "-port", "3"}, "config=server.xml port=3"},
-    {"MaxPlayersWithoutRangeCheck", {"-maxplayers", "500"}, "config=server.xml maxplayers=500"},
-    {"MaxPlayersNoNumber", {"-maxplayers", "many"}, "config=server.xml maxplayers=0"},
+    // Numbers are kept as written; the server checks them as it checks server.xml.
+    {"MaxPlayersAsWritten", {"-maxplayers", "500"}, "config=server.xml maxplayers=500"},
+    {"PortAsWritten", {"-port", "abc"}, "config=server.xml port=abc"},
     {"BindIPCutTo63",
      {"-bindip", "0123456789012345678901234567890123456789012345678901234567890123456789"},
      "config=server.xml bindip=012345678901234567890123456789012345678901234567890123456789012"},
@@ -69,36 +70,11 @@ TEST_P(CommandLineTest, Parses)
     std::vector<const char*> Arguments = {"./brindle-server"};
     Arguments.insert(Arguments.end(), GetParam().m_Arguments.begin(), GetParam().m_Arguments.end());
     CCommandLineOptions Options;
-    EXPECT_TRUE(Options.Parse(int(Arguments.size()), Arguments.data()));
+    Options.Parse(int(Arguments.size()), Arguments.data());
     EXPECT_EQ(Describe(Options), GetParam().m_Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, CommandLineTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& Info) { return std::string(Info.param.m_Name); });
 
-// Port values that would otherwise be cut to 16 bits or read as 0.
-const Case kRefusedCases[] = {
-    {"PortAbove16Bits", {"-port", "65536"}, "The -port value \"65536\" is not a number from 0 to 65535!"},
-    {"PortNegative", {"-port", "-5"}, "The -port value \"-5\" is not a number from 0 to 65535!"},
-    {"PortNoNumber", {"-port", "abc"}, "The -port value \"abc\" is not a number from 0 to 65535!"},
-    {"HttpPort", {"-httpport", "99999"}, "The -httpport value \"99999\" is not a number from 0 to 65535!"},
-    {"RConPortKeepsItsSpelling", {"-RConPort", "1e3"}, "The -RConPort value \"1e3\" is not a number from 0 to 65535!"},
-};
-
-class CommandLineRefusedTest : public testing::TestWithParam<Case>
-{
-};
-
-TEST_P(CommandLineRefusedTest, FailsWithTheReason)
-{
-    std::vector<const char*> Arguments = {"./brindle-server"};
-    Arguments.insert(Arguments.end(), GetParam().m_Arguments.begin(), GetParam().m_Arguments.end());
-    CCommandLineOptions Options;
-    EXPECT_FALSE(Options.Parse(int(Arguments.size()), Arguments.data()));
-    EXPECT_EQ(Options.GetError(), GetParam().m_Expected);
-    EXPECT_FALSE(Options.m_Port.m_bPresent || Options.m_HttpPort.m_bPresent || Options.m_RConPort.m_bPresent);
-}
-
-INSTANTIATE_TEST_SUITE_P(Options, CommandLineRefusedTest, testing::ValuesIn(kRefusedCases),
-                         [](const testing::TestParamInfo<Case>& Info) { return std::string(Info.param.m_Name); });
 } // namespace

@@ -324,11 +324,16 @@ void PrintTo(const OverrideCase& c, std::ostream* os)
 }
 
 const OverrideCase kOverrideCases[] = {
-    {"MaxPlayersWithoutTheRangeCheck",
+    {"MaxPlayersWithinTheLimit",
      "<maxplayers>10</maxplayers>",
-     {"-maxplayers", "500"},
+     {"-maxplayers", "127"},
      [](CGTAServer& s) { return Text(s.GetMaxPlayers()); },
-     "500"},
+     "127"},
+    {"RConPortMayMatchHttpPortWithoutRCon",
+     "<httpport>8080</httpport>",
+     {"-rconport", "8080"},
+     [](CGTAServer& s) { return Text(s.GetRConPort()); },
+     "8080"},
     {"PortGivenLastLeavesTheConfiguredPort",
      "<port>22001</port>",
      {"-port"},
@@ -357,13 +362,77 @@ TEST_P(CommandLineOverrideTest, AppliesAfterTheConfiguration)
     std::vector<const char*> Arguments = {"./brindle-server"};
     Arguments.insert(Arguments.end(), GetParam().m_Arguments.begin(), GetParam().m_Arguments.end());
     CCommandLineOptions Options;
-    ASSERT_TRUE(Options.Parse(int(Arguments.size()), Arguments.data()));
-    Fixture.Server().ApplyCommandLine(Options);
+    Options.Parse(int(Arguments.size()), Arguments.data());
+    ASSERT_TRUE(Fixture.Server().ApplyCommandLine(Options)) << Fixture.Console();
     EXPECT_EQ(GetParam().m_Get(Fixture.Server()), GetParam().m_Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, CommandLineOverrideTest, testing::ValuesIn(kOverrideCases),
                          [](const testing::TestParamInfo<OverrideCase>& Info)
+                         { return std::string(Info.param.m_Name); });
+
+struct RefusedOverrideCase
+{
+    const char* m_Name;
+    std::string m_Body;
+    std::vector<const char*> m_Arguments;
+    const char* m_Message; // the same as for the server.xml key
+};
+
+void PrintTo(const RefusedOverrideCase& c, std::ostream* os)
+{
+    *os << c.m_Name;
+}
+
+const RefusedOverrideCase kRefusedOverrideCases[] = {
+    {"MaxPlayersAbove127", "", {"-maxplayers", "128"}, "The max players should not be set to anything more than 127!"},
+    {"MaxPlayersAbove16Bits",
+     "",
+     {"-maxplayers", "70000"},
+     "The max players should not be set to anything more than 127!"},
+    {"MaxPlayersBeyond32Bits",
+     "",
+     {"-maxplayers", "4294967297"},
+     "The max players should not be set to anything more than 127!"},
+    {"MaxPlayersNegative", "", {"-maxplayers", "-1"}, "The max players should not be set to anything more than 127!"},
+    {"MaxPlayersZero", "", {"-maxplayers", "0"}, "The max players should at least be 1!"},
+    {"MaxPlayersNoNumber", "", {"-maxplayers", "many"}, "The max players should at least be 1!"},
+    {"PortAbove16Bits", "", {"-port", "65536"}, "The port must be a number from 0 to 65535, not \"65536\"!"},
+    {"PortNegative", "", {"-port", "-5"}, "The port must be a number from 0 to 65535, not \"-5\"!"},
+    {"PortNoNumber", "", {"-port", "abc"}, "The port must be a number from 0 to 65535, not \"abc\"!"},
+    {"HttpPort", "", {"-httpport", "99999"}, "The httpport must be a number from 0 to 65535, not \"99999\"!"},
+    {"RConPortInAnyCase", "", {"-RConPort", "1e3"}, "The rconport must be a number from 0 to 65535, not \"1e3\"!"},
+    {"RConPortMatchesHttpPort",
+     "<rcon>true</rcon><httpport>8080</httpport>",
+     {"-rconport", "8080"},
+     "The rconport and httpport cannot match!"},
+    {"HttpPortMatchesRConPort",
+     "<rcon>true</rcon><rconport>8080</rconport>",
+     {"-httpport", "8080"},
+     "The rconport and httpport cannot match!"},
+};
+
+class CommandLineRefusedOverrideTest : public testing::TestWithParam<RefusedOverrideCase>
+{
+};
+
+TEST_P(CommandLineRefusedOverrideTest, FailsWithTheMessageOfTheConfiguration)
+{
+    const RefusedOverrideCase& Case = GetParam();
+    CServerFixture Fixture;
+    ASSERT_TRUE(Fixture.Parse(Case.m_Body)) << Fixture.Console();
+    std::vector<const char*> Arguments = {"./brindle-server"};
+    Arguments.insert(Arguments.end(), Case.m_Arguments.begin(), Case.m_Arguments.end());
+    CCommandLineOptions Options;
+    Options.Parse(int(Arguments.size()), Arguments.data());
+    EXPECT_FALSE(Fixture.Server().ApplyCommandLine(Options));
+    EXPECT_NE(Fixture.Console().find(std::string("\033[31;1m") + Case.m_Message), std::string::npos)
+        << Fixture.Console();
+    EXPECT_EQ(Fixture.Server().GetMaxPlayers(), 32); // nothing out of range was taken
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, CommandLineRefusedOverrideTest, testing::ValuesIn(kRefusedOverrideCases),
+                         [](const testing::TestParamInfo<RefusedOverrideCase>& Info)
                          { return std::string(Info.param.m_Name); });
 
 TEST(ServerConfiguration, LogFileIsAppendedAcrossStarts)

@@ -72,7 +72,11 @@ TEST_P(ServerProcessFailure, ExitsWithStatusOneWithoutWaitingForAKey)
 const FailureCase kFailureCases[] = {
     {"NoServerXml", {}, false, "I can't start because server.xml doesn't exist..."},
     {"MissingConfigOption", {"-config", "missing.xml"}, true, "I can't start because server.xml doesn't exist..."},
-    {"PortOutOfRange", {"-port", "70000"}, true, "The -port value \"70000\" is not a number from 0 to 65535!"},
+    {"PortOutOfRange", {"-port", "70000"}, true, "The port must be a number from 0 to 65535, not \"70000\"!"},
+    {"MaxPlayersOutOfRange",
+     {"-maxplayers", "70000"},
+     true,
+     "The max players should not be set to anything more than 127!"},
 };
 
 INSTANTIATE_TEST_SUITE_P(StartUp, ServerProcessFailure, testing::ValuesIn(kFailureCases),
