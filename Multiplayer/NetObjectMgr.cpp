@@ -253,8 +253,8 @@ bool CNetObjectMgr::BuildRecord(CNetObject* object, bool create)
     const size_t size = static_cast<size_t>(m_Record.GetLength()) - sizeof(uint16_t);
     if (size > kMaxRecordSize)
     {
-        Context::LogError("The %s record of element %i is %zu bytes, more than a record can carry", create ? "create" : "sync",
-                          object->GetId(), size);
+        Context::LogError("The %s record of element %i is %zu bytes, more than a record can carry",
+                          create ? "create" : "sync", object->GetId(), size);
         return false;
     }
     m_Record.GetData()[0] = static_cast<unsigned char>(size);

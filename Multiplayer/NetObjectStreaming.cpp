@@ -70,8 +70,7 @@ bool CNetObjectMgr::StaysFor(CNetObject* object, CNetMachine* machine)
     // A client between two lives (no player) keeps what it has rather than losing and re-creating it.
     const bool sameDimension = object->HasFlag(NETOBJECT_ON_ALL_DIMENSIONS) || !GetPlayer(machine) ||
                                object->GetStreamingDimension() == GetMachineDimension(machine);
-    return sameDimension &&
-           object->HasFlag(NETOBJECT_NETWORKED) && object->CanExistForMachine(machine) &&
+    return sameDimension && object->HasFlag(NETOBJECT_NETWORKED) && object->CanExistForMachine(machine) &&
            !IsOutOfRange(object, machine);
 }
 

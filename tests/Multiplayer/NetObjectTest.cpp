@@ -48,36 +48,50 @@ struct MessageCase
 };
 
 const MessageCase kMessageCases[] = {
-    {"Syncer", [](CNetObject* o, CNetMachine* c) { o->SetSyncer(c, false); }, PACKET_ELEMENT_SYNCER,
+    {"Syncer",
+     [](CNetObject* o, CNetMachine* c) { o->SetSyncer(c, false); },
+     PACKET_ELEMENT_SYNCER,
      {1, 0, 1, 0, 0, 0, 1, 0, 0, 0}},
     {"SyncerCleared",
-     [](CNetObject* o, CNetMachine* c) {
+     [](CNetObject* o, CNetMachine* c)
+     {
          o->SetCreatedFor(c, false); // the client hears only of the change back
          o->SetSyncer(c, false);
          o->SetCreatedFor(c, true);
          o->SetSyncer(nullptr, false);
      },
-     PACKET_ELEMENT_SYNCER, {1, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
-    {"Dimension", [](CNetObject* o, CNetMachine*) { o->SetDimension(5); }, PACKET_ELEMENT_DIMENSION,
+     PACKET_ELEMENT_SYNCER,
+     {1, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+    {"Dimension",
+     [](CNetObject* o, CNetMachine*) { o->SetDimension(5); },
+     PACKET_ELEMENT_DIMENSION,
      {1, 0, 1, 0, 0, 0, 5, 0, 0, 0}},
-    {"Name", [](CNetObject* o, CNetMachine*) { o->SetName("ab"); }, PACKET_ELEMENT_NAME, {1, 0, 1, 0, 0, 0, 2, 'a', 'b'}},
-    {"NameCleared", [](CNetObject* o, CNetMachine*) { o->SetName(nullptr); }, PACKET_ELEMENT_NAME,
+    {"Name",
+     [](CNetObject* o, CNetMachine*) { o->SetName("ab"); },
+     PACKET_ELEMENT_NAME,
+     {1, 0, 1, 0, 0, 0, 2, 'a', 'b'}},
+    {"NameCleared",
+     [](CNetObject* o, CNetMachine*) { o->SetName(nullptr); },
+     PACKET_ELEMENT_NAME,
      {1, 0, 1, 0, 0, 0, 0}},
     {"Data",
-     [](CNetObject* o, CNetMachine*) {
+     [](CNetObject* o, CNetMachine*)
+     {
          CArgumentInteger value(7);
          o->SetData("k", &value, true);
      },
-     PACKET_ELEMENT_DATA, {1, 0, 1, 0, 0, 0, 1, 0, 1, 'k', 4, 7, 0, 0, 0}},
+     PACKET_ELEMENT_DATA,
+     {1, 0, 1, 0, 0, 0, 1, 0, 1, 'k', 4, 7, 0, 0, 0}},
     {"DataRemoved",
-     [](CNetObject* o, CNetMachine*) {
+     [](CNetObject* o, CNetMachine*)
+     {
          CArgumentInteger value(7);
          o->SetData("k", &value, false);
          o->RemoveData("k");
      },
-     PACKET_ELEMENT_DATA, {1, 0, 1, 0, 0, 0, 1, 0, 1, 'k', 0}},
-    {"DataCleared", [](CNetObject* o, CNetMachine*) { o->ClearData(); }, PACKET_ELEMENT_DATA_CLEAR,
-     {1, 0, 1, 0, 0, 0}},
+     PACKET_ELEMENT_DATA,
+     {1, 0, 1, 0, 0, 0, 1, 0, 1, 'k', 0}},
+    {"DataCleared", [](CNetObject* o, CNetMachine*) { o->ClearData(); }, PACKET_ELEMENT_DATA_CLEAR, {1, 0, 1, 0, 0, 0}},
 };
 
 class NetObjectMessageTest : public NetObjectTest, public ::testing::WithParamInterface<MessageCase>

@@ -19,7 +19,8 @@ protected:
         std::vector<int32_t> ids;
         for (const Bytes& payload : PayloadsTo(index, PACKET_ELEMENT_DELETE))
             for (size_t at = 2; at + 4 <= payload.size(); at += 4)
-                ids.push_back(int32_t(payload[at] | payload[at + 1] << 8 | payload[at + 2] << 16 | payload[at + 3] << 24));
+                ids.push_back(
+                    int32_t(payload[at] | payload[at + 1] << 8 | payload[at + 2] << 16 | payload[at + 3] << 24));
         return ids;
     }
 };
@@ -73,12 +74,12 @@ TEST_F(StreamingTest, CreateMessageCarriesTheRecordAndThePlayerFollows)
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_EQ(ids[0], PACKET_ELEMENT_CREATE);
     EXPECT_EQ(ids[1], PACKET_PLAYER);
-    Bytes expected{1, 0, 35, 0};          // one record of 35 bytes
+    Bytes expected{1, 0, 35, 0};           // one record of 35 bytes
     AppendInt32(expected, ELEMENT_PLAYER); // identifier
     AppendInt32(expected, 1);
-    AppendInt32(expected, 0);  // syncer: the client itself, chosen before writing
-    AppendInt32(expected, -1); // no parent
-    AppendInt32(expected, 0);  // dimension
+    AppendInt32(expected, 0);                   // syncer: the client itself, chosen before writing
+    AppendInt32(expected, -1);                  // no parent
+    AppendInt32(expected, 0);                   // dimension
     expected.insert(expected.end(), {0, 0, 0}); // no name, no data
     for (int i = 0; i < 3; ++i)
         AppendFloat(expected, 0.0f);
@@ -126,7 +127,8 @@ TEST_F(StreamingTest, HandlerThatDestroysTheElementDuringTheWalkIsSurvived)
     CGTAClient* client = Join(0, {0, 0, 0});
     Spawn(ELEMENT_OBJECT, {1, 0, 0});
     CPositionedObject* kept = Spawn(ELEMENT_OBJECT, {1, 0, 0});
-    m_Events.m_OnStreamIn = [this](CNetObject* object, CNetMachine*) {
+    m_Events.m_OnStreamIn = [this](CNetObject* object, CNetMachine*)
+    {
         if (object->GetId() == 2)
             m_Manager.DestroyObject(object, true, false);
     };
@@ -257,20 +259,17 @@ TEST_F(StreamingTest, SharedPassSendsTheSameBytesAsOneByOne)
 struct IncomingCase
 {
     const char* name;
-    int32_t id;                 // the element the record names
-    std::vector<float> body;    // floats of the record body
-    size_t extraBytes;          // bytes appended after the body inside the record
-    bool fromSyncer;            // the sender syncs the element
+    int32_t id;              // the element the record names
+    std::vector<float> body; // floats of the record body
+    size_t extraBytes;       // bytes appended after the body inside the record
+    bool fromSyncer;         // the sender syncs the element
     bool applied;
 };
 
 const IncomingCase kIncoming[] = {
-    {"FromTheSyncer", 3, {5, 6, 7}, 0, true, true},
-    {"FromAnotherClient", 3, {5, 6, 7}, 0, false, false},
-    {"ShortRecord", 3, {5, 6}, 0, true, false},
-    {"OversizedRecord", 3, {5, 6, 7}, 4, true, false},
-    {"NotANumber", 3, {5, NAN, 7}, 0, true, false},
-    {"Infinite", 3, {INFINITY, 6, 7}, 0, true, false},
+    {"FromTheSyncer", 3, {5, 6, 7}, 0, true, true}, {"FromAnotherClient", 3, {5, 6, 7}, 0, false, false},
+    {"ShortRecord", 3, {5, 6}, 0, true, false},     {"OversizedRecord", 3, {5, 6, 7}, 4, true, false},
+    {"NotANumber", 3, {5, NAN, 7}, 0, true, false}, {"Infinite", 3, {INFINITY, 6, 7}, 0, true, false},
     {"UnknownId", 99, {5, 6, 7}, 0, true, false},
 };
 
