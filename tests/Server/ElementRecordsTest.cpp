@@ -114,7 +114,8 @@ std::vector<RecordCase> Cases()
 {
     std::vector<RecordCase> cases;
     cases.push_back({"Building", ELEMENT_BUILDING, GAME_GTA_SA,
-                     [](CNetObject* o) {
+                     [](CNetObject* o)
+                     {
                          auto* e = static_cast<CServerEntity*>(o);
                          e->SetModelIndex(100);
                          e->SetInterior(3);
@@ -123,7 +124,8 @@ std::vector<RecordCase> Cases()
                      },
                      B().i32(100).u8(3).u8(1).b, B().matrix(1, 2, 3).b});
     cases.push_back({"Object", ELEMENT_OBJECT, GAME_GTA_SA,
-                     [](CNetObject* o) {
+                     [](CNetObject* o)
+                     {
                          auto* p = static_cast<CServerPhysical*>(o);
                          p->SetPosition({1, 2, 3});
                          p->SetVelocity({0.5f, 0, 0});
@@ -132,8 +134,8 @@ std::vector<RecordCase> Cases()
                      B().i32(-1).u8(0).u8(0).b, B().matrix(1, 2, 3).f(0.5f).f(0).f(0).f(0).f(0).f(0.25f).b});
     cases.push_back({"Ped", ELEMENT_PED, GAME_GTA_SA, SetUpPed, B().i32(7).u8(0).u8(0).i32(21).b,
                      PedSyncStart().u16(60).u16(0).u8(0).f(25).u8(0).u8(0).b});
-    cases.push_back({"PedGTAIV", ELEMENT_PED, GAME_GTA_IV, SetUpPed, B().i32(7).u8(0).u8(0).i32(21).b,
-                     PedSyncStart().u16(0).b});
+    cases.push_back(
+        {"PedGTAIV", ELEMENT_PED, GAME_GTA_IV, SetUpPed, B().i32(7).u8(0).u8(0).i32(21).b, PedSyncStart().u16(0).b});
     cases.push_back({"Player", ELEMENT_PLAYER, GAME_GTA_SA, SetUpPed, B().i32(7).u8(0).u8(0).i32(21).b,
                      PedSyncStart().u16(60).u16(0).u8(0).f(25).u8(0).u8(0).u16(0).zeros(48).f(0).u8(1).u16(4).b});
     cases.push_back({"PlayerGTAIV", ELEMENT_PLAYER, GAME_GTA_IV, SetUpPed, B().i32(7).u8(0).u8(0).i32(21).b,
@@ -142,7 +144,8 @@ std::vector<RecordCase> Cases()
                      B().i32(-1).u8(0).u8(0).u32(4).u8(1).u8(1).u8(2).u8(3).u8(4).b,
                      VehiclePhysical().u32(0).f(1000).f(0).f(0).f(0).u8(0).u32(0).u8(0).u8(0).b});
     cases.push_back({"VehicleRGB", ELEMENT_VEHICLE, GAME_GTA_SA,
-                     [](CNetObject* o) {
+                     [](CNetObject* o)
+                     {
                          SetUpVehicle(o);
                          const uint32_t colours[4] = {0xFF0000FF, 2, 3, 4};
                          static_cast<CServerVehicle*>(o)->SetRGBColours(colours);
@@ -157,27 +160,38 @@ std::vector<RecordCase> Cases()
                      [](CNetObject* o) { static_cast<CServerTrain*>(o)->SetTrack(2); },
                      B().i32(-1).u8(0).u8(0).u32(0).u8(1).zeros(4).u8(0x0C).u8(2).b, B().u8(0x0C).f(0).f(0).b});
     cases.push_back({"TrainDerailed", ELEMENT_TRAIN, GAME_GTA_SA,
-                     [](CNetObject* o) {
+                     [](CNetObject* o)
+                     {
                          SetUpVehicle(o);
                          static_cast<CServerTrain*>(o)->SetDerailed(true);
                      },
-                     B().i32(-1).u8(0).u8(0).u32(4).u8(1).u8(1).u8(2).u8(3).u8(4).u8(0x0E).u8(0).b,
-                     B().u8(0x0E).b});
+                     B().i32(-1).u8(0).u8(0).u32(4).u8(1).u8(1).u8(2).u8(3).u8(4).u8(0x0E).u8(0).b, B().u8(0x0E).b});
     cases.back().sync.insert(cases.back().sync.end(), cases[6].sync.begin(), cases[6].sync.end());
-    cases.push_back({"Pickup", ELEMENT_PICKUP, GAME_GTA_SA,
-                     [](CNetObject* o) {
+    cases.push_back({"Pickup",
+                     ELEMENT_PICKUP,
+                     GAME_GTA_SA,
+                     [](CNetObject* o)
+                     {
                          o->SetPosition({1, 2, 3});
                          static_cast<CServerPickup*>(o)->SetModel(1240);
                      },
-                     B().f(1).f(2).f(3).i32(1240).u8(2).u32(0).b, {}});
-    cases.push_back({"Blip", ELEMENT_BLIP, GAME_GTA_SA, [](CNetObject* o) { o->SetPosition({1, 2, 3}); },
-                     B().f(1).f(2).f(3).u8(1).u8(3).u32(0x00FF00FF).b, B().f(1).f(2).f(3).b});
-    cases.push_back({"Marker", ELEMENT_MARKER, GAME_GTA_SA,
+                     B().f(1).f(2).f(3).i32(1240).u8(2).u32(0).b,
+                     {}});
+    cases.push_back({"Blip", ELEMENT_BLIP, GAME_GTA_SA,
                      [](CNetObject* o) {
+                         o->SetPosition({1, 2, 3});
+                     },
+                     B().f(1).f(2).f(3).u8(1).u8(3).u32(0x00FF00FF).b, B().f(1).f(2).f(3).b});
+    cases.push_back({"Marker",
+                     ELEMENT_MARKER,
+                     GAME_GTA_SA,
+                     [](CNetObject* o)
+                     {
                          o->SetPosition({1, 2, 3});
                          static_cast<CServerMarker*>(o)->SetRadius(2.5f);
                      },
-                     B().f(1).f(2).f(3).f(2.5f).b, {}});
+                     B().f(1).f(2).f(3).f(2.5f).b,
+                     {}});
     return cases;
 }
 
@@ -253,9 +267,9 @@ TEST(ElementFactoryTest, FlagsAndDistancesPerKind)
         float in;
         float out;
     } kinds[] = {
-        {ELEMENT_PED, 0x0970, 120, 240},     {ELEMENT_PLAYER, 0x09F0, 120, 240}, {ELEMENT_VEHICLE, 0x0970, 120, 240},
-        {ELEMENT_TRAIN, 0x09B0, 120, 240},   {ELEMENT_OBJECT, 0x0940, 120, 240}, {ELEMENT_BUILDING, 0x0940, 120, 240},
-        {ELEMENT_BLIP, 0x0D60, 120, 240},    {ELEMENT_PICKUP, 0x0940, 50, 100},  {ELEMENT_MARKER, 0x0940, 120, 240},
+        {ELEMENT_PED, 0x0970, 120, 240},   {ELEMENT_PLAYER, 0x09F0, 120, 240}, {ELEMENT_VEHICLE, 0x0970, 120, 240},
+        {ELEMENT_TRAIN, 0x09B0, 120, 240}, {ELEMENT_OBJECT, 0x0940, 120, 240}, {ELEMENT_BUILDING, 0x0940, 120, 240},
+        {ELEMENT_BLIP, 0x0D60, 120, 240},  {ELEMENT_PICKUP, 0x0940, 50, 100},  {ELEMENT_MARKER, 0x0940, 120, 240},
     };
     for (const auto& kind : kinds)
     {
@@ -280,9 +294,7 @@ struct DamageCase
 const DamageCase kDamage[] = {
     // Car: C = kind 1 | state1 = 3 (bits 2-3) | state7 = 1 (bit 14) | state17 = 2 (bits 30-31);
     // E = state18 = 1, state21 = 3.
-    {"Car",
-     {0x0D, 0x40, 0x00, 0x80, 0xC1},
-     {1, 3, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 1, 0, 0, 3}},
+    {"Car", {0x0D, 0x40, 0x00, 0x80, 0xC1}, {1, 3, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 1, 0, 0, 3}},
     {"Bike", {0x26}, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 0}},
     {"None", {0x00}, std::vector<uint8_t>(22, 0)},
     {"Other", {0x03}, {3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
@@ -326,15 +338,66 @@ struct BadSyncCase
 std::vector<BadSyncCase> BadSyncs()
 {
     return {
-        {"PedPositionNotANumber",
-         ELEMENT_PED,
-         B().i32(-1).f(NAN).f(2).f(3).zeros(24).f(0).f(0).f(90).u8(0).i32(-1).u8(0).u16(0).u16(0).u16(0).u8(0).f(0).u8(0).u8(0).b},
-        {"PedHeadingInfinite",
-         ELEMENT_PED,
-         B().i32(-1).f(1).f(2).f(3).zeros(24).f(INFINITY).f(0).f(90).u8(0).i32(-1).u8(0).u16(0).u16(0).u16(0).u8(0).f(0).u8(0).u8(0).b},
-        {"PedSeatNine",
-         ELEMENT_PED,
-         B().i32(-1).f(1).f(2).f(3).zeros(24).f(0).f(0).f(90).u8(3).i32(-1).u8(9).u16(0).u16(0).u16(0).u8(0).f(0).u8(0).u8(0).b},
+        {"PedPositionNotANumber", ELEMENT_PED,
+         B().i32(-1)
+             .f(NAN)
+             .f(2)
+             .f(3)
+             .zeros(24)
+             .f(0)
+             .f(0)
+             .f(90)
+             .u8(0)
+             .i32(-1)
+             .u8(0)
+             .u16(0)
+             .u16(0)
+             .u16(0)
+             .u8(0)
+             .f(0)
+             .u8(0)
+             .u8(0)
+             .b},
+        {"PedHeadingInfinite", ELEMENT_PED,
+         B().i32(-1)
+             .f(1)
+             .f(2)
+             .f(3)
+             .zeros(24)
+             .f(INFINITY)
+             .f(0)
+             .f(90)
+             .u8(0)
+             .i32(-1)
+             .u8(0)
+             .u16(0)
+             .u16(0)
+             .u16(0)
+             .u8(0)
+             .f(0)
+             .u8(0)
+             .u8(0)
+             .b},
+        {"PedSeatNine", ELEMENT_PED,
+         B().i32(-1)
+             .f(1)
+             .f(2)
+             .f(3)
+             .zeros(24)
+             .f(0)
+             .f(0)
+             .f(90)
+             .u8(3)
+             .i32(-1)
+             .u8(9)
+             .u16(0)
+             .u16(0)
+             .u16(0)
+             .u8(0)
+             .f(0)
+             .u8(0)
+             .u8(0)
+             .b},
         {"ObjectVelocityInfinite", ELEMENT_OBJECT, B().matrix(0, 0, 0).f(-INFINITY).f(0).f(0).f(0).f(0).f(0).b},
         {"BuildingMatrixNotANumber", ELEMENT_BUILDING, B().matrix(0, NAN, 0).b},
         {"BlipPositionNotANumber", ELEMENT_BLIP, B().f(NAN).f(0).f(0).b},
