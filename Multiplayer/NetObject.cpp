@@ -268,6 +268,8 @@ void CNetObject::SetMachineBit(CNetMachine* machine, uint8_t bit, bool on)
         return;
     uint8_t& bits = m_MachineInfo[machine->GetIndex()].m_Bits;
     bits = on ? (bits | bit) : (bits & ~bit);
+    if (m_pManager && bit != tMachineInfo::kDirty)
+        m_pManager->MachineBitsChanged(this, machine->GetIndex());
 }
 
 void CNetObject::UpdateLowestCreatedFor(int index)
@@ -302,8 +304,12 @@ void CNetObject::SetCreatedFor(CNetMachine* machine, bool created)
 
 void CNetObject::ClearExistsFor()
 {
-    for (auto& info : m_MachineInfo)
-        info.m_Bits |= tMachineInfo::kExists;
+    for (int index = 0; index < kMachineCount; ++index)
+    {
+        m_MachineInfo[index].m_Bits |= tMachineInfo::kExists;
+        if (m_pManager)
+            m_pManager->MachineBitsChanged(this, index);
+    }
 }
 
 void CNetObject::SetDirty(bool dirty)
@@ -318,6 +324,8 @@ void CNetObject::ResetMachine(CNetMachine* machine)
         return;
     SetCreatedFor(machine, false);
     m_MachineInfo[machine->GetIndex()].Reset();
+    if (m_pManager)
+        m_pManager->MachineBitsChanged(this, machine->GetIndex());
 }
 
 bool CNetObject::GetDistanceToMachine(CNetMachine* machine, float& distance)

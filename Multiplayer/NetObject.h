@@ -89,6 +89,9 @@ public:
     virtual bool CanSendSync(CNetMachine* machine);
     virtual bool CanBeSyncer(CNetMachine*) { return HasFlag(NETOBJECT_NETWORKED); }
     virtual bool CanExistForMachine(CNetMachine* machine);
+    // True when CanExistForMachine is the flags-and-exists-bit rule alone (the streaming pass then
+    // decides from its snapshot).
+    virtual bool HasPlainExistence() { return true; }
     virtual bool SetPosition(const Tarnwell3D::CVector3D&) { return false; }
     virtual bool GetPosition(Tarnwell3D::CVector3D&) { return false; }
     virtual bool SetRotation(const Tarnwell3D::CVector3D&) { return false; }

@@ -15,7 +15,7 @@ namespace
 constexpr int32_t kLastAutomaticId = 32767;
 } // namespace
 
-CNetObjectMgr::CNetObjectMgr() = default;
+CNetObjectMgr::CNetObjectMgr() : m_Created(CNetObject::kMachineCount), m_Hidden(CNetObject::kMachineCount) {}
 
 CNetObjectMgr::~CNetObjectMgr()
 {
@@ -48,6 +48,7 @@ bool CNetObjectMgr::RegisterNetObject(CNetObject* object)
         return false;
     m_Slots[slot] = object;
     m_FirstFreeHint = slot + 1;
+    m_Snapshot.Forget(slot);
     object->m_Slot = slot;
     ++m_Count;
     object->SetFlag(NETOBJECT_REGISTERED, true);
@@ -57,6 +58,9 @@ bool CNetObjectMgr::RegisterNetObject(CNetObject* object)
         m_Ids[object->m_Id] = object;
     }
     object->AddRef();
+    for (int index = 0; index < CNetObject::kMachineCount; ++index)
+        MachineBitsChanged(object, index);
+    m_Live.Set(slot, !object->IsLocal());
     object->CreateNetSyncData();
     object->CreateNetBlender();
     object->OnCreated();
@@ -139,6 +143,15 @@ void CNetObjectMgr::NameChanged(CNetObject* object, const std::string& oldName)
         m_Names[object->m_Name] = object;
 }
 
+void CNetObjectMgr::MachineBitsChanged(const CNetObject* object, int index)
+{
+    if (!object->HasFlag(NETOBJECT_REGISTERED) || index < 0 || index >= CNetObject::kMachineCount)
+        return;
+    const uint8_t bits = object->m_MachineInfo[index].m_Bits;
+    m_Created[index].Set(object->m_Slot, (bits & tMachineInfo::kCreated) != 0);
+    m_Hidden[index].Set(object->m_Slot, (bits & tMachineInfo::kExists) == 0);
+}
+
 // ---- Destruction -------------------------------------------------------------------------------
 
 bool CNetObjectMgr::DestroyObject(CNetObject* object, bool, bool force)
@@ -154,8 +167,11 @@ bool CNetObjectMgr::DestroyObject(CNetObject* object, bool, bool force)
         CBinaryWriter writer(&packet);
         writer.WriteUInt16(1);
         writer.WriteInt32(object->GetId());
-        for (auto& info : object->m_MachineInfo)
-            info.m_Bits &= ~tMachineInfo::kCreated;
+        for (int index = 0; index < CNetObject::kMachineCount; ++index)
+        {
+            object->m_MachineInfo[index].m_Bits &= ~tMachineInfo::kCreated;
+            MachineBitsChanged(object, index);
+        }
         object->m_LowestCreatedFor = -1;
         SendEveryonePacket(&packet);
     }
@@ -193,6 +209,13 @@ void CNetObjectMgr::ReleaseSlot(CNetObject* object)
         *slot = nullptr;
     object->m_WeakReferences.clear();
     object->SetResource(nullptr);
+    for (int index = 0; index < CNetObject::kMachineCount; ++index)
+    {
+        m_Created[index].Set(object->m_Slot, false);
+        m_Hidden[index].Set(object->m_Slot, false);
+    }
+    m_Live.Set(object->m_Slot, false);
+    m_Snapshot.Forget(object->m_Slot);
     m_Slots[object->m_Slot] = nullptr;
     if (object->m_Slot < m_FirstFreeHint)
         m_FirstFreeHint = object->m_Slot;

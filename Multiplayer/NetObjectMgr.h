@@ -16,6 +16,8 @@
 #include "Engine/Arguments.h"
 #include "Engine/UnlimitedStream.h"
 #include "Multiplayer/NetObject.h"
+#include "Multiplayer/SlotBitset.h"
+#include "Multiplayer/StreamSnapshot.h"
 #include "Network/NetSystem.h"
 
 class CNetCompatibilityShim;
@@ -122,16 +124,37 @@ public:
     bool GetNetObjectId(Tarnwell3D::CBaseObject* object, int32_t& id) override;
 
 protected:
-    friend class CNetObject; // name map upkeep
+    friend class CNetObject; // name map and per-machine bitset upkeep
 
     void NameChanged(CNetObject* object, const std::string& oldName);
+    // Mirrors the object's created and exists bits of the machine index into the bitsets.
+    void MachineBitsChanged(const CNetObject* object, int index);
 
 private:
+    // What the stream tests need of a machine, looked up once per walk.
+    struct tMachineView
+    {
+        CNetMachine* m_pMachine;
+        int32_t m_Dimension; // -1 without a player
+        bool m_bHasPlayer;
+        bool m_bHasPosition;
+        Tarnwell3D::CVector3D m_Position;
+    };
+    tMachineView ViewMachine(CNetMachine* machine) const;
+    // The distance test of the stream-in and stream-out rules; false when a position is missing.
+    static bool GetDistance(CNetObject* object, const tMachineView& view, float& distance);
+    bool PassesStreamIn(CNetObject* object, const tMachineView& view);
+    // Per 64 slots: the objects not yet created for the machine that may stream in, and the
+    // created ones that may have to go; the rest are settled by the pass's snapshot.
+    uint64_t CreationCandidates(size_t word, uint64_t todo, const tMachineView& view, const CSlotBitset* inDimension);
+    uint64_t DeletionCandidates(size_t word, uint64_t created, const tMachineView& view,
+                                const CSlotBitset* inDimension);
+
     // Drops the machine's created mark; a transient object that nobody has any more is destroyed.
     // Returns true when the object was destroyed.
     bool StopExistingFor(CNetObject* object, CNetMachine* machine);
-    bool IsOutOfRange(CNetObject* object, CNetMachine* machine);
-    bool StaysFor(CNetObject* object, CNetMachine* machine);
+    bool IsOutOfRange(CNetObject* object, const tMachineView& view);
+    bool StaysFor(CNetObject* object, const tMachineView& view);
     // Writes the record bytes of the object into m_Record and checks the size.
     bool BuildRecord(CNetObject* object, bool create);
     void ReleaseSlot(CNetObject* object);
@@ -145,6 +168,12 @@ private:
     std::unordered_map<int32_t, CNetObject*> m_Ids;
     std::unordered_map<std::string, CNetObject*> m_Names;
     int32_t m_NextId = 0;
+    // Per machine index: the slots created there, and the slots whose exists bit is clear.
+    std::vector<CSlotBitset> m_Created;
+    std::vector<CSlotBitset> m_Hidden;
+    CSlotBitset m_Live;                    // registered objects with an id: the only ones streamed
+    CStreamSnapshot m_Snapshot;            // valid during a stream pass
+    CSlotBitset m_Near;                    // scratch: the snapshot's objects near one client
     Tarnwell3D::CUnlimitedStream m_Record; // scratch for one record, reused
     // Per pass: each object's sync record bytes, written once, copied for every recipient.
     std::vector<uint32_t> m_SyncOffsets;

@@ -39,71 +39,150 @@ bool SendToMachine(CNetMachine* machine, Packet& packet)
 
 // ---- Stream tests ------------------------------------------------------------------------------
 
+CNetObjectMgr::tMachineView CNetObjectMgr::ViewMachine(CNetMachine* machine) const
+{
+    tMachineView view{machine, -1, false, false, {}};
+    if (CNetObject* player = GetPlayer(machine))
+    {
+        view.m_bHasPlayer = true;
+        view.m_Dimension = player->GetStreamingDimension();
+        view.m_bHasPosition = player->GetPosition(view.m_Position);
+    }
+    return view;
+}
+
+bool CNetObjectMgr::GetDistance(CNetObject* object, const tMachineView& view, float& distance)
+{
+    CVector3D position;
+    if (!view.m_bHasPosition || !object->GetPosition(position))
+        return false;
+    distance = Distance(view.m_Position, position);
+    return true;
+}
+
 bool CNetObjectMgr::OnStreamObjectInForClient(CNetObject* object, CNetMachine* machine)
 {
-    if (!object->HasFlag(NETOBJECT_ON_ALL_DIMENSIONS) &&
-        object->GetStreamingDimension() != GetMachineDimension(machine))
+    return PassesStreamIn(object, ViewMachine(machine));
+}
+
+bool CNetObjectMgr::PassesStreamIn(CNetObject* object, const tMachineView& view)
+{
+    if (!object->HasFlag(NETOBJECT_ON_ALL_DIMENSIONS) && object->GetStreamingDimension() != view.m_Dimension)
         return false;
-    if (!object->HasFlag(NETOBJECT_NETWORKED) || !object->CanExistForMachine(machine))
+    if (!object->HasFlag(NETOBJECT_NETWORKED) || !object->CanExistForMachine(view.m_pMachine))
         return false;
     if (object->HasFlag(NETOBJECT_DISTANCE_STREAMING) &&
-        !(object->HasFlag(NETOBJECT_ALWAYS_EXIST_FOR_SYNCER) && object->GetSyncer() == machine))
+        !(object->HasFlag(NETOBJECT_ALWAYS_EXIST_FOR_SYNCER) && object->GetSyncer() == view.m_pMachine))
     {
         float distance;
-        if (!object->GetDistanceToMachine(machine, distance) || !(distance < object->GetStreamInDistance()))
+        if (!GetDistance(object, view, distance) || !(distance < object->GetStreamInDistance()))
             return false;
     }
-    return !m_pEvents || m_pEvents->OnElementStreamIn(object, machine);
+    return !m_pEvents || m_pEvents->OnElementStreamIn(object, view.m_pMachine);
 }
 
-bool CNetObjectMgr::IsOutOfRange(CNetObject* object, CNetMachine* machine)
+bool CNetObjectMgr::IsOutOfRange(CNetObject* object, const tMachineView& view)
 {
     if (!object->HasFlag(NETOBJECT_DISTANCE_STREAMING) ||
-        (object->HasFlag(NETOBJECT_ALWAYS_EXIST_FOR_SYNCER) && object->GetSyncer() == machine))
+        (object->HasFlag(NETOBJECT_ALWAYS_EXIST_FOR_SYNCER) && object->GetSyncer() == view.m_pMachine))
         return false;
     float distance;
-    return object->GetDistanceToMachine(machine, distance) && distance > object->GetStreamOutDistance();
+    return GetDistance(object, view, distance) && distance > object->GetStreamOutDistance();
 }
 
-bool CNetObjectMgr::StaysFor(CNetObject* object, CNetMachine* machine)
+bool CNetObjectMgr::StaysFor(CNetObject* object, const tMachineView& view)
 {
     // A client between two lives (no player) keeps what it has rather than losing and re-creating it.
-    const bool sameDimension = object->HasFlag(NETOBJECT_ON_ALL_DIMENSIONS) || !GetPlayer(machine) ||
-                               object->GetStreamingDimension() == GetMachineDimension(machine);
-    return sameDimension && object->HasFlag(NETOBJECT_NETWORKED) && object->CanExistForMachine(machine) &&
-           !IsOutOfRange(object, machine);
+    const bool sameDimension = object->HasFlag(NETOBJECT_ON_ALL_DIMENSIONS) || !view.m_bHasPlayer ||
+                               object->GetStreamingDimension() == view.m_Dimension;
+    return sameDimension && object->HasFlag(NETOBJECT_NETWORKED) && object->CanExistForMachine(view.m_pMachine) &&
+           !IsOutOfRange(object, view);
+}
+
+// ---- Settled by the snapshot ------------------------------------------------------------------
+
+uint64_t CNetObjectMgr::CreationCandidates(size_t word, uint64_t todo, const tMachineView& view,
+                                           const CSlotBitset* inDimension)
+{
+    if (!inDimension)
+        return todo; // no snapshot, or a client without a position: everything is tested exactly
+    const uint64_t plain = m_Snapshot.GetPlain().Word(word) & todo;
+    // Plain objects off the client's dimension, or hidden from it, can never stream in.
+    const uint64_t open = plain & inDimension->Word(word) & ~m_Hidden[view.m_pMachine->GetIndex()].Word(word);
+    const uint64_t placed = open & m_Snapshot.GetPlaced().Word(word);
+    // Placed ones must lie near enough; the grid already left out those beyond every stream-in distance.
+    const uint64_t near = placed & m_Near.Word(word);
+    const uint64_t inRange = near ? m_Snapshot.MayStreamIn(word, near, view.m_Position) : 0;
+    return (todo & ~plain) | (open & ~placed) | inRange;
+}
+
+uint64_t CNetObjectMgr::DeletionCandidates(size_t word, uint64_t created, const tMachineView& view,
+                                           const CSlotBitset* inDimension)
+{
+    if (!inDimension)
+        return created;
+    const uint64_t settled = m_Snapshot.GetPlain().Word(word) & created & inDimension->Word(word) &
+                             ~m_Hidden[view.m_pMachine->GetIndex()].Word(word);
+    const uint64_t candidates = created & ~settled;
+    const uint64_t placed = settled & m_Snapshot.GetPlaced().Word(word);
+    if (!view.m_bHasPosition || !placed)
+        return candidates; // without a measurable distance the placed ones stay
+    return candidates | (placed & m_Snapshot.MayStreamOut(word, view.m_Position));
 }
 
 // ---- Creating and deleting for one client ------------------------------------------------------
 
 void CNetObjectMgr::CreateObjectsAsNeeded(CNetMachine* machine, int32_t typeMask)
 {
-    if (!machine || !machine->IsJoined() || !machine->AcceptsElements())
+    if (!machine || !machine->IsJoined() || !machine->AcceptsElements() || machine->GetIndex() < 0 ||
+        machine->GetIndex() >= CNetObject::kMachineCount)
         return;
     Strong<CNetMachine> holdMachine(machine);
+    const tMachineView view = ViewMachine(machine);
+    const CSlotBitset& created = m_Created[machine->GetIndex()];
+    const CSlotBitset* inDimension = nullptr;
+    if (m_Snapshot.IsValid() && view.m_bHasPosition)
+    {
+        bool placedToCreate = false; // a client that has everything near needs no grid
+        for (size_t word = 0; word < CSlotBitset::kWords && !placedToCreate; ++word)
+            placedToCreate = (m_Snapshot.GetPlaced().Word(word) & ~created.Word(word)) != 0;
+        if (placedToCreate)
+            m_Snapshot.GatherNear(view.m_Position, m_Near);
+        else
+            m_Near.Clear();
+        inDimension = &m_Snapshot.GetInDimension(view.m_Dimension);
+    }
     Packet packet(PACKET_ELEMENT_CREATE);
     BeginCountedMessage(packet);
     uint16_t count = 0;
     bool hasPlayer = false;
-    for (size_t slot = 0; slot < kSlotCount; ++slot)
+    for (size_t word = 0; word < CSlotBitset::kWords; ++word)
     {
-        CNetObject* candidate = m_Slots[slot];
-        if (!candidate || candidate->IsLocal() || candidate->IsCreatedFor(machine) || !candidate->IsType(typeMask))
+        const uint64_t todo = m_Live.Word(word) & ~created.Word(word);
+        if (!todo)
             continue;
-        Strong<CNetObject> object(candidate); // the stream-in handlers may destroy it
-        if (!OnStreamObjectInForClient(object, machine))
-            continue;
-        if (m_Slots[slot] != object || !object->HasFlag(NETOBJECT_REGISTERED) || object->IsCreatedFor(machine) ||
-            !machine->IsJoined())
-            continue; // a handler changed the world under the walk
-        if (!object->GetSyncer() && !object->HasFlag(NETOBJECT_FORCED_SYNCER))
-            object->SetSyncer(machine, false); // before writing: the record carries the syncer
-        if (count == UINT16_MAX || !WriteCreateRecord(&packet, object))
-            continue;
-        object->SetCreatedFor(machine, true);
-        object->SetDirty(machine, false);
-        ++count;
-        hasPlayer = hasPlayer || object->GetId() == machine->GetPlayerId();
+        ForEachBit(CreationCandidates(word, todo, view, inDimension), word,
+                   [&](size_t slot)
+                   {
+                       CNetObject* candidate = m_Slots[slot];
+                       if (!candidate || candidate->IsLocal() || candidate->IsCreatedFor(machine) ||
+                           !candidate->IsType(typeMask))
+                           return;
+                       Strong<CNetObject> object(candidate); // the stream-in handlers may destroy it
+                       if (!PassesStreamIn(object, view))
+                           return;
+                       if (m_Slots[slot] != object || !object->HasFlag(NETOBJECT_REGISTERED) ||
+                           object->IsCreatedFor(machine) || !machine->IsJoined())
+                           return; // a handler changed the world under the walk
+                       if (!object->GetSyncer() && !object->HasFlag(NETOBJECT_FORCED_SYNCER))
+                           object->SetSyncer(machine, false); // before writing: the record carries the syncer
+                       if (count == UINT16_MAX || !WriteCreateRecord(&packet, object))
+                           return;
+                       object->SetCreatedFor(machine, true);
+                       object->SetDirty(machine, false);
+                       ++count;
+                       hasPlayer = hasPlayer || object->GetId() == machine->GetPlayerId();
+                   });
     }
     if (count == 0)
         return;
@@ -125,29 +204,39 @@ bool CNetObjectMgr::StopExistingFor(CNetObject* object, CNetMachine* machine)
 
 void CNetObjectMgr::DeleteFarAwayStuff(CNetMachine* machine)
 {
-    if (!machine || !machine->IsJoined())
+    if (!machine || !machine->IsJoined() || machine->GetIndex() < 0 || machine->GetIndex() >= CNetObject::kMachineCount)
         return;
     Strong<CNetMachine> holdMachine(machine);
+    const tMachineView view = ViewMachine(machine);
+    const CSlotBitset& created = m_Created[machine->GetIndex()];
+    const CSlotBitset* inDimension =
+        m_Snapshot.IsValid() && view.m_bHasPlayer ? &m_Snapshot.GetInDimension(view.m_Dimension) : nullptr;
     Packet packet(PACKET_ELEMENT_DELETE);
     BeginCountedMessage(packet);
     CBinaryWriter writer(&packet);
     uint16_t count = 0;
-    for (size_t slot = 0; slot < kSlotCount; ++slot)
+    for (size_t word = 0; word < CSlotBitset::kWords; ++word)
     {
-        CNetObject* candidate = m_Slots[slot];
-        if (!candidate || !candidate->IsCreatedFor(machine) || StaysFor(candidate, machine))
+        if (!created.Word(word))
             continue;
-        Strong<CNetObject> object(candidate);
-        if (m_pEvents && !m_pEvents->OnElementStreamOut(object, machine))
-            continue;
-        if (m_Slots[slot] != object || !object->IsCreatedFor(machine))
-            continue; // a handler destroyed it or took it away already
-        const int32_t id = object->GetId();
-        if (!StopExistingFor(object, machine) && count < UINT16_MAX)
-        {
-            writer.WriteInt32(id);
-            ++count;
-        }
+        ForEachBit(DeletionCandidates(word, created.Word(word), view, inDimension), word,
+                   [&](size_t slot)
+                   {
+                       CNetObject* candidate = m_Slots[slot];
+                       if (!candidate || !candidate->IsCreatedFor(machine) || StaysFor(candidate, view))
+                           return;
+                       Strong<CNetObject> object(candidate);
+                       if (m_pEvents && !m_pEvents->OnElementStreamOut(object, machine))
+                           return;
+                       if (m_Slots[slot] != object || !object->IsCreatedFor(machine))
+                           return; // a handler destroyed it or took it away already
+                       const int32_t id = object->GetId();
+                       if (!StopExistingFor(object, machine) && count < UINT16_MAX)
+                       {
+                           writer.WriteInt32(id);
+                           ++count;
+                       }
+                   });
     }
     if (count == 0)
         return;
@@ -191,6 +280,7 @@ void CNetObjectMgr::UpdateStreaming()
 {
     if (!m_pMachines)
         return;
+    m_Snapshot.Build(m_Slots, m_Live); // changes made by handlers during the pass show at the next one
     for (int index = 0; index < CNetMachines::kSlotCount; ++index)
     {
         Strong<CNetMachine> machine(m_pMachines->GetMachine(index));
@@ -202,6 +292,7 @@ void CNetObjectMgr::UpdateStreaming()
         CreateObjectsAsNeeded(machine, 0);
         DeleteFarAwayStuff(machine);
     }
+    m_Snapshot.Invalidate();
     AssignSyncers();
 }
 
@@ -209,13 +300,18 @@ void CNetObjectMgr::AssignSyncers()
 {
     if (!m_pMachines)
         return;
-    for (CNetObject* object : m_Slots)
+    for (size_t word = 0; word < CSlotBitset::kWords; ++word)
     {
-        if (!object || !object->HasFlag(NETOBJECT_FIND_SYNCER) || object->GetSyncer() ||
-            object->HasFlag(NETOBJECT_FORCED_SYNCER) || object->GetLowestMachineCreatedFor() == -1)
-            continue;
-        if (CNetMachine* machine = m_pMachines->GetMachine(object->GetLowestMachineCreatedFor()))
-            object->SetSyncer(machine, false);
+        ForEachBit(m_Live.Word(word), word,
+                   [&](size_t slot)
+                   {
+                       CNetObject* object = m_Slots[slot];
+                       if (!object || !object->HasFlag(NETOBJECT_FIND_SYNCER) || object->GetSyncer() ||
+                           object->HasFlag(NETOBJECT_FORCED_SYNCER) || object->GetLowestMachineCreatedFor() == -1)
+                           return;
+                       if (CNetMachine* machine = m_pMachines->GetMachine(object->GetLowestMachineCreatedFor()))
+                           object->SetSyncer(machine, false);
+                   });
     }
 }
 
@@ -247,18 +343,24 @@ void CNetObjectMgr::SendSync(CNetMachine* machine, ePacketPriority priority, ePa
 {
     if (!machine)
         return;
+    if (!machine || machine->GetIndex() < 0 || machine->GetIndex() >= CNetObject::kMachineCount)
+        return;
     Packet packet(PACKET_SYNC);
     BeginCountedMessage(packet);
     uint16_t count = 0;
-    for (CNetObject* object : m_Slots)
+    const CSlotBitset& created = m_Created[machine->GetIndex()];
+    for (size_t word = 0; word < CSlotBitset::kWords; ++word)
     {
-        if (!object || !object->HasFlag(NETOBJECT_SEND_SYNC) || object->IsLocal() || !object->IsCreatedFor(machine) ||
-            !object->CanSendSync(machine) || count == UINT16_MAX)
-            continue;
-        if (!WriteSyncRecord(&packet, object))
-            continue;
-        object->SetDirty(machine, false);
-        ++count;
+        ForEachBit(created.Word(word), word,
+                   [&](size_t slot)
+                   {
+                       CNetObject* object = m_Slots[slot];
+                       if (!object || !object->HasFlag(NETOBJECT_SEND_SYNC) || object->IsLocal() ||
+                           !object->CanSendSync(machine) || count == UINT16_MAX || !WriteSyncRecord(&packet, object))
+                           return;
+                       object->SetDirty(machine, false);
+                       ++count;
+                   });
     }
     if (count == 0)
         return;
@@ -280,25 +382,31 @@ void CNetObjectMgr::SendAllSync(ePacketPriority priority, ePacketFlags flags)
         Packet packet(PACKET_SYNC);
         BeginCountedMessage(packet);
         uint16_t count = 0;
-        for (size_t slot = 0; slot < kSlotCount; ++slot)
+        const CSlotBitset& created = m_Created[index];
+        for (size_t word = 0; word < CSlotBitset::kWords; ++word)
         {
-            CNetObject* object = m_Slots[slot];
-            if (!object || !object->HasFlag(NETOBJECT_SEND_SYNC) || object->IsLocal() ||
-                !object->IsCreatedFor(machine) || !object->CanSendSync(machine) || count == UINT16_MAX)
-                continue;
-            uint32_t& offset = m_SyncOffsets[slot];
-            if (offset == kNotWritten)
-            {
-                const long start = m_SyncCache.GetLength();
-                offset = WriteSyncRecord(&m_SyncCache, object) ? static_cast<uint32_t>(start) : kUnwritable;
-            }
-            if (offset == kUnwritable)
-                continue;
-            const unsigned char* record = m_SyncCache.GetData() + offset;
-            const size_t length = sizeof(uint16_t) + (record[0] | (record[1] << 8));
-            packet.Write(record, length);
-            object->SetDirty(machine, false);
-            ++count;
+            ForEachBit(created.Word(word), word,
+                       [&](size_t slot)
+                       {
+                           CNetObject* object = m_Slots[slot];
+                           if (!object || !object->HasFlag(NETOBJECT_SEND_SYNC) || object->IsLocal() ||
+                               !object->CanSendSync(machine) || count == UINT16_MAX)
+                               return;
+                           uint32_t& offset = m_SyncOffsets[slot];
+                           if (offset == kNotWritten)
+                           {
+                               const long start = m_SyncCache.GetLength();
+                               offset =
+                                   WriteSyncRecord(&m_SyncCache, object) ? static_cast<uint32_t>(start) : kUnwritable;
+                           }
+                           if (offset == kUnwritable)
+                               return;
+                           const unsigned char* record = m_SyncCache.GetData() + offset;
+                           const size_t length = sizeof(uint16_t) + (record[0] | (record[1] << 8));
+                           packet.Write(record, length);
+                           object->SetDirty(machine, false);
+                           ++count;
+                       });
         }
         if (count == 0)
             continue;

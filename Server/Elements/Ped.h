@@ -27,6 +27,7 @@ public:
     void SetHeading(float heading) override;
     float GetHeading() override { return m_Heading[1]; }
     bool CanExistForMachine(CNetMachine* machine) override;
+    bool HasPlainExistence() override { return GetVehicle() == nullptr; }
 
     bool ReadCreatePacket(Tarnwell3D::Stream* stream) override;
     bool WriteCreatePacket(Tarnwell3D::Stream* stream) override;
