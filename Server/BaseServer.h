@@ -167,6 +167,11 @@ public:
     uint64_t GetConnectedClients() const { return static_cast<uint64_t>(m_Machines.GetPlayerCount()); }
     CNetMachines& GetMachines() { return m_Machines; }
     CBanList& GetBanList() { return m_BanList; }
+    // The server lock the main loop holds during a pass; whoever touches the server from another
+    // thread (tests driving a running server) takes it too.
+    Tarnwell3D::CLockable& GetLock() { return m_Lock; }
+    // The element manager of the game, or null while the server has none.
+    virtual CNetObjectMgr* GetElementManager() { return nullptr; }
 
 protected:
     // Runs one line typed at the console (a command without the leading "/").

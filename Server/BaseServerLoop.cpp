@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "Engine/OS.h"
+#include "Multiplayer/NetObjectMgr.h"
 #include "Server/BaseServer.h"
 #include "Server/Deadline.h"
 
@@ -70,13 +71,14 @@ bool CBaseServer::OnFrame()
 
 void CBaseServer::UpdateStreaming()
 {
-    // Hook: the element manager creates and deletes elements per joined client here, then picks syncers.
+    if (CNetObjectMgr* pManager = GetElementManager())
+        pManager->UpdateStreaming();
 }
 
 void CBaseServer::SendAllSync()
 {
-    if (TakeDeadline(m_NextSyncTime, OS::GetTicks(), m_SyncInterval))
-    {
-        // Hook: the element manager sends each joined client the sync of its elements here.
-    }
+    if (!TakeDeadline(m_NextSyncTime, OS::GetTicks(), m_SyncInterval))
+        return;
+    if (CNetObjectMgr* pManager = GetElementManager())
+        pManager->SendAllSync(m_SyncPriority, m_SyncFlags);
 }

@@ -269,8 +269,9 @@ void CClientAdmission::ProcessJoinedGame(CNetMachine* pClient)
     SendTo(pClient, Resources);
     m_Server.OnPlayerJoined(pClient);
     m_Server.TriggerPlayerJoined(pClient);
-    // The player element exists for the client only once streaming has created it for it.
-    pClient->SendPlayerId(INVALID_NETWORK_ID);
+    // The player element counts only once streaming has created it for the client.
+    const CNetObject* pPlayer = m_Server.GetElements().GetPlayer(pClient);
+    pClient->SendPlayerId(pPlayer && pPlayer->IsCreatedFor(pClient) ? pPlayer->GetId() : INVALID_NETWORK_ID);
     Packet Complete(PACKET_JOIN_COMPLETE);
     SendTo(pClient, Complete);
 }
@@ -294,9 +295,7 @@ void CClientAdmission::OnPlayerDisconnect(void* pPeer, uint32_t Reason)
         return;
     Strong<CNetMachine> pKeep(pClient); // a handler may not end the record under us
     m_Server.TriggerPlayerQuit(pClient, Reason);
-    // Hook: every element
-    // loses the client as syncer and stops existing for it, transient elements no client holds any
-    // more are destroyed, and so is the client's player element.
+    m_Server.GetElements().OnMachineLeave(pClient);
     // Hook: the server listing is told of the removal here.
     const int32_t Index = pClient->GetIndex();
     Machines.RemoveMachine(Index); // clears the peer's record and the machine's peer handle

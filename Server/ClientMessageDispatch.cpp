@@ -8,6 +8,7 @@
 #include "Network/Packet.h"
 #include "Network/PacketIds.h"
 #include "Server/ClientAdmission.h"
+#include "Server/ElementMessages.h"
 #include "Server/GTAServer.h"
 
 using namespace Tarnwell3D;
@@ -76,7 +77,6 @@ void HandleCommand(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
 
 // ---- Recognised, and ignored until their subjects exist -----------------------------------------
 
-void IgnoredUntilElementsExist(CGTAServer&, CGTAClient*, Stream*) {}
 void IgnoredUntilNetworkEventsExist(CGTAServer&, CGTAClient*, Stream*) {}
 void IgnoredUntilKeyBindsExist(CGTAServer&, CGTAClient*, Stream*) {}
 void IgnoredUntilClientEntitiesExist(CGTAServer&, CGTAClient*, Stream*) {}
@@ -225,7 +225,7 @@ const D::tMessage kMessages[] = {
     {PACKET_CONNECT, "PACKET_CONNECT", D::TO_SERVER, nullptr},
     {PACKET_CONNECT_ACCEPTED, "PACKET_CONNECT_ACCEPTED", D::TO_CLIENT, nullptr},
     {PACKET_JOINED_GAME, "PACKET_JOINED_GAME", D::TO_SERVER, HandleJoinedGame},
-    {PACKET_SYNC, "PACKET_SYNC", D::BOTH_WAYS, IgnoredUntilElementsExist},
+    {PACKET_SYNC, "PACKET_SYNC", D::BOTH_WAYS, ElementMessages::HandleSync},
     {PACKET_PLAYER, "PACKET_PLAYER", D::TO_CLIENT, nullptr},
     {PACKET_CHAT, "PACKET_CHAT", D::BOTH_WAYS, HandleChat},
     {PACKET_COMMAND, "PACKET_COMMAND", D::TO_SERVER, HandleCommand},
@@ -233,7 +233,7 @@ const D::tMessage kMessages[] = {
     {PACKET_RESOURCE_STOP, "PACKET_RESOURCE_STOP", D::TO_CLIENT, nullptr},
     {PACKET_NETWORK_EVENT, "PACKET_NETWORK_EVENT", D::BOTH_WAYS, IgnoredUntilNetworkEventsExist},
     {PACKET_ELEMENT_CREATE, "PACKET_ELEMENT_CREATE", D::TO_CLIENT, nullptr},
-    {PACKET_ELEMENT_DELETE, "PACKET_ELEMENT_DELETE", D::BOTH_WAYS, IgnoredUntilElementsExist},
+    {PACKET_ELEMENT_DELETE, "PACKET_ELEMENT_DELETE", D::BOTH_WAYS, ElementMessages::HandleElementDelete},
     {PACKET_ELEMENT_SYNCER, "PACKET_ELEMENT_SYNCER", D::TO_CLIENT, nullptr},
     {PACKET_JOIN_COMPLETE, "PACKET_JOIN_COMPLETE", D::TO_CLIENT, nullptr},
     {PACKET_ELEMENT_PARENT, "PACKET_ELEMENT_PARENT", D::TO_CLIENT, nullptr},
@@ -252,15 +252,16 @@ const D::tMessage kMessages[] = {
     {PACKET_ELEMENT_DIMENSION, "PACKET_ELEMENT_DIMENSION", D::TO_CLIENT, nullptr},
     {PACKET_SERVER_NAME, "PACKET_SERVER_NAME", D::TO_CLIENT, nullptr},
     {PACKET_CVARS, "PACKET_CVARS", D::TO_CLIENT, nullptr},
-    {PACKET_REQUEST_SYNCER, "PACKET_REQUEST_SYNCER", D::TO_SERVER, IgnoredUntilElementsExist},
+    {PACKET_REQUEST_SYNCER, "PACKET_REQUEST_SYNCER", D::TO_SERVER, ElementMessages::HandleRequestSyncer},
     {PACKET_CLIENT_STATE, "PACKET_CLIENT_STATE", D::TO_SERVER, HandleClientState},
     {PACKET_CLIENT_UPDATE, "PACKET_CLIENT_UPDATE", D::TO_CLIENT, nullptr},
     {PACKET_PED_VEHICLE_STATE, "PACKET_PED_VEHICLE_STATE", D::TO_CLIENT, nullptr},
     {PACKET_WORLD_CLOCK, "PACKET_WORLD_CLOCK", D::TO_CLIENT, nullptr},
     {PACKET_WORLD_WEATHER, "PACKET_WORLD_WEATHER", D::TO_CLIENT, nullptr},
     {PACKET_ELEMENT_MODEL, "PACKET_ELEMENT_MODEL", D::TO_CLIENT, nullptr},
-    {PACKET_PED_ENTER_EXIT_VEHICLE, "PACKET_PED_ENTER_EXIT_VEHICLE", D::BOTH_WAYS, IgnoredUntilElementsExist},
-    {PACKET_PED_WASTED, "PACKET_PED_WASTED", D::TO_SERVER, IgnoredUntilElementsExist},
+    {PACKET_PED_ENTER_EXIT_VEHICLE, "PACKET_PED_ENTER_EXIT_VEHICLE", D::BOTH_WAYS,
+     ElementMessages::HandlePedEnterExitVehicle},
+    {PACKET_PED_WASTED, "PACKET_PED_WASTED", D::TO_SERVER, ElementMessages::HandlePedWasted},
     {PACKET_FADE_CAMERA, "PACKET_FADE_CAMERA", D::TO_CLIENT, nullptr},
     {PACKET_WORLD_TIMER, "PACKET_WORLD_TIMER", D::TO_CLIENT, nullptr},
     {PACKET_WORLD_SSV_BRIDGE, "PACKET_WORLD_SSV_BRIDGE", D::TO_CLIENT, nullptr},
@@ -270,16 +271,16 @@ const D::tMessage kMessages[] = {
     {PACKET_VEHICLE_COLOURS, "PACKET_VEHICLE_COLOURS", D::TO_CLIENT, nullptr},
     {PACKET_VEHICLE_FIX, "PACKET_VEHICLE_FIX", D::TO_CLIENT, nullptr},
     {PACKET_VEHICLE_LOCKED, "PACKET_VEHICLE_LOCKED", D::TO_CLIENT, nullptr},
-    {PACKET_VEHICLE_ENGINE, "PACKET_VEHICLE_ENGINE", D::BOTH_WAYS, IgnoredUntilElementsExist},
-    {PACKET_VEHICLE_SIREN, "PACKET_VEHICLE_SIREN", D::BOTH_WAYS, IgnoredUntilElementsExist},
-    {PACKET_PED_FALL, "PACKET_PED_FALL", D::BOTH_WAYS, IgnoredUntilElementsExist},
-    {PACKET_PED_JUMP, "PACKET_PED_JUMP", D::BOTH_WAYS, IgnoredUntilElementsExist},
-    {PACKET_PED_CROUCH, "PACKET_PED_CROUCH", D::BOTH_WAYS, IgnoredUntilElementsExist},
-    {PACKET_PED_UNCROUCH, "PACKET_PED_UNCROUCH", D::BOTH_WAYS, IgnoredUntilElementsExist},
-    {PACKET_PED_RELAY_A, "PACKET_PED_RELAY_A", D::BOTH_WAYS, IgnoredUntilElementsExist},
+    {PACKET_VEHICLE_ENGINE, "PACKET_VEHICLE_ENGINE", D::BOTH_WAYS, ElementMessages::HandleVehicleEngine},
+    {PACKET_VEHICLE_SIREN, "PACKET_VEHICLE_SIREN", D::BOTH_WAYS, ElementMessages::HandleVehicleSiren},
+    {PACKET_PED_FALL, "PACKET_PED_FALL", D::BOTH_WAYS, ElementMessages::HandlePedRelay<PACKET_PED_FALL>},
+    {PACKET_PED_JUMP, "PACKET_PED_JUMP", D::BOTH_WAYS, ElementMessages::HandlePedRelay<PACKET_PED_JUMP>},
+    {PACKET_PED_CROUCH, "PACKET_PED_CROUCH", D::BOTH_WAYS, ElementMessages::HandlePedRelay<PACKET_PED_CROUCH>},
+    {PACKET_PED_UNCROUCH, "PACKET_PED_UNCROUCH", D::BOTH_WAYS, ElementMessages::HandlePedRelay<PACKET_PED_UNCROUCH>},
+    {PACKET_PED_RELAY_A, "PACKET_PED_RELAY_A", D::BOTH_WAYS, ElementMessages::HandlePedRelay<PACKET_PED_RELAY_A>},
     {PACKET_GIVE_WEAPON, "PACKET_GIVE_WEAPON", D::TO_CLIENT, nullptr},
     {PACKET_WORLD_MINUTE_DURATION, "PACKET_WORLD_MINUTE_DURATION", D::TO_CLIENT, nullptr},
-    {PACKET_PICKUP_COLLECTED, "PACKET_PICKUP_COLLECTED", D::TO_SERVER, IgnoredUntilElementsExist},
+    {PACKET_PICKUP_COLLECTED, "PACKET_PICKUP_COLLECTED", D::TO_SERVER, ElementMessages::HandlePickupCollected},
     {PACKET_IV_RELAY, "PACKET_IV_RELAY", D::BOTH_WAYS, HandleIVRelay},
     {PACKET_IV_HOST_DEFAULT, "PACKET_IV_HOST_DEFAULT", D::TO_CLIENT, nullptr},
     {PACKET_IV_QUICK_MATCH, "PACKET_IV_QUICK_MATCH", D::TO_CLIENT, nullptr},
@@ -291,11 +292,11 @@ const D::tMessage kMessages[] = {
     {PACKET_IV_SESSION_INFO_QUERY, "PACKET_IV_SESSION_INFO_QUERY", D::TO_SERVER, HandleIVSessionInfoQuery},
     {PACKET_IV_SESSION_INFO_REPLY, "PACKET_IV_SESSION_INFO_REPLY", D::TO_CLIENT, nullptr},
     {PACKET_IV_RELAY_CHANNEL, "PACKET_IV_RELAY_CHANNEL", D::BOTH_WAYS, HandleIVRelayChannel},
-    {PACKET_PED_RELAY_B, "PACKET_PED_RELAY_B", D::BOTH_WAYS, IgnoredUntilElementsExist},
-    {PACKET_PED_RELAY_C, "PACKET_PED_RELAY_C", D::BOTH_WAYS, IgnoredUntilElementsExist},
-    {PACKET_PED_RELAY_D, "PACKET_PED_RELAY_D", D::BOTH_WAYS, IgnoredUntilElementsExist},
-    {PACKET_PED_RELAY_E, "PACKET_PED_RELAY_E", D::BOTH_WAYS, IgnoredUntilElementsExist},
-    {PACKET_PED_RELAY_F, "PACKET_PED_RELAY_F", D::BOTH_WAYS, IgnoredUntilElementsExist},
+    {PACKET_PED_RELAY_B, "PACKET_PED_RELAY_B", D::BOTH_WAYS, ElementMessages::HandlePedRelay<PACKET_PED_RELAY_B>},
+    {PACKET_PED_RELAY_C, "PACKET_PED_RELAY_C", D::BOTH_WAYS, ElementMessages::HandlePedRelay<PACKET_PED_RELAY_C>},
+    {PACKET_PED_RELAY_D, "PACKET_PED_RELAY_D", D::BOTH_WAYS, ElementMessages::HandlePedRelay<PACKET_PED_RELAY_D>},
+    {PACKET_PED_RELAY_E, "PACKET_PED_RELAY_E", D::BOTH_WAYS, ElementMessages::HandlePedRelayE},
+    {PACKET_PED_RELAY_F, "PACKET_PED_RELAY_F", D::BOTH_WAYS, ElementMessages::HandlePedRelay<PACKET_PED_RELAY_F>},
     {PACKET_ANTICHEAT, "PACKET_ANTICHEAT", D::BOTH_WAYS, nullptr},
     {PACKET_ELEMENT_INTERIOR, "PACKET_ELEMENT_INTERIOR", D::TO_CLIENT, nullptr},
     {PACKET_CAMERA_INTERIOR, "PACKET_CAMERA_INTERIOR", D::BOTH_WAYS, HandleCameraInterior},

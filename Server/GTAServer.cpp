@@ -46,11 +46,14 @@ void CGTAServer::Initialise()
         m_Defines.Define(Constant.m_pszName, static_cast<int>(Constant.m_Id));
 
     SetRule("Version", kVersion);
+    m_Elements.SetNetwork(this);
+    m_Elements.SetMachines(&m_Machines);
+    m_Elements.SetVehicleColours(&m_VehicleColours);
 }
 
 CNetMachine* CGTAServer::NewMachine()
 {
-    return new CGTAClient(&m_Machines, nullptr);
+    return new CGTAClient(&m_Machines, &m_Elements);
 }
 
 bool CGTAServer::ParseConfig(const CServerConfiguration& Config)
@@ -75,6 +78,14 @@ bool CGTAServer::ParseConfig(const CServerConfiguration& Config)
         return false; // logged by the colour tables
 
     m_MinuteDuration = Config.GetFloatValue("minuteduration", bIV ? 2.0f : 1.0f);
+
+    CGTAServerManager::tSettings Elements;
+    Elements.m_Game = GetGameId();
+    Elements.m_StreamInDistance = GetStreamInDistance();
+    Elements.m_StreamOutDistance = GetStreamOutDistance();
+    Elements.m_PickupStreamInDistance = m_PickupStreamInDistance;
+    Elements.m_PickupStreamOutDistance = m_PickupStreamOutDistance;
+    m_Elements.SetSettings(Elements);
     return true;
 }
 

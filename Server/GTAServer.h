@@ -11,6 +11,7 @@
 #include "Server/BaseServer.h"
 #include "Server/ClientAdmission.h"
 #include "Server/ClientMessageDispatch.h"
+#include "Server/GTAServerManager.h"
 #include "Server/VehicleColours.h"
 
 enum eGameId : int32_t
@@ -56,6 +57,8 @@ public:
     // A client joined the game: the world state is sent to it here.
     virtual void OnPlayerJoined(CNetMachine* pClient);
     CClientAdmission& GetAdmission() { return m_Admission; }
+    CNetObjectMgr* GetElementManager() override { return &m_Elements; }
+    CGTAServerManager& GetElements() { return m_Elements; }
     bool SyncsLocalEntities() const { return m_bSyncLocalEntities; }
     float GetPickupStreamInDistance() const { return m_PickupStreamInDistance; }
     float GetPickupStreamOutDistance() const { return m_PickupStreamOutDistance; }
@@ -78,6 +81,7 @@ private:
     Tarnwell3D::CDefineHandlers m_Defines;
     CVehicleColours m_VehicleColours;
     CAnticheatList m_Anticheat;
+    CGTAServerManager m_Elements; // before admission and dispatch, which use it
     CClientAdmission m_Admission{*this};
     CClientMessageDispatch m_Dispatch{*this};
     bool m_bSyncLocalEntities = false;
