@@ -6,6 +6,7 @@
 namespace
 {
 constexpr SQInteger kMaxNesting = 250;
+constexpr size_t kMaxLocals = 256;
 } // namespace
 
 SQCompiler::SQCompiler(SQVM* v, SQLEXREADFUNC read, SQUserPointer up, const char* sourceName)
@@ -66,10 +67,15 @@ void SQCompiler::Block()
     Expect('{');
     SQInteger saved = SQInteger(m_fs->m_locals.size());
     Statements();
+    ExpectBlockEnd();
+    m_fs->CloseLocals(saved, true);
+}
+
+void SQCompiler::ExpectBlockEnd()
+{
     if (Token() == TK_EOF) // the script ended where a statement was due
         Error("expression expected");
     Expect('}');
-    m_fs->CloseLocals(saved, true);
 }
 
 void SQCompiler::OptionalSemicolon()
@@ -199,9 +205,14 @@ void SQCompiler::LocalDeclaration()
     for (;;)
     {
         std::string name = ExpectIdentifier();
-        if (Token() == '=')
-        {
+        const bool initialised = Token() == '=';
+        if (initialised)
             Lex();
+        // the stock compiler's limit: a function holds at most 256 locals, `this` included
+        if (m_fs->m_locals.size() >= kMaxLocals)
+            Error("internal compiler error: too many locals");
+        if (initialised)
+        {
             Exp e = AssignExp();
             Resolve(e);
         }

@@ -103,6 +103,8 @@ private:
     void Statement();
     void Statements();
     void Block();
+    // The '}' closing a block or function body.
+    void ExpectBlockEnd();
     void OptionalSemicolon();
     void LocalDeclaration();
     void IfStatement();

@@ -210,7 +210,7 @@ void SQCompiler::FunctionLiteral(const std::string& name, bool lambda)
         Expect('{');
         Statements();
         child->m_line = m_lex.m_line;
-        Expect('}');
+        ExpectBlockEnd();
         m_fs->Emit(OP_RETURNNULL);
     }
     child->CloseLocals(0, false);

@@ -30,14 +30,18 @@ SQInteger number_tofloat(HSQUIRRELVM v)
     const SQObject& o = ARG(1);
     return Return(v, SQObjectPtr(o._type == OT_BOOL ? SQFloat(_integer(o)) : ToFloat(o)));
 }
+// A number's or a bool's integer value (true is 1).
+SQInteger IntegerValue(const SQObject& o)
+{
+    return o._type == OT_BOOL ? _integer(o) : ToInteger(o);
+}
 SQInteger number_tointeger(HSQUIRRELVM v)
 {
-    const SQObject& o = ARG(1);
-    return Return(v, SQObjectPtr(o._type == OT_BOOL ? _integer(o) : ToInteger(o)));
+    return Return(v, SQObjectPtr(IntegerValue(ARG(1))));
 }
 SQInteger number_tochar(HSQUIRRELVM v)
 {
-    char c = char(ToInteger(ARG(1)));
+    char c = char(IntegerValue(ARG(1)));
     return Return(v, MakeString(v->m_ss->NewString(&c, 1)));
 }
 // string

@@ -510,14 +510,12 @@ SQInteger SQVM::Compare(const SQObject& a, const SQObject& b)
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     if (a._type == OT_STRING && b._type == OT_STRING)
-    {
-        SQString* x = _string(a);
-        SQString* y = _string(b);
-        size_t n = size_t(x->m_len < y->m_len ? x->m_len : y->m_len);
-        int c = memcmp(x->m_val, y->m_val, n);
-        if (c == 0)
-            c = x->m_len < y->m_len ? -1 : (x->m_len > y->m_len ? 1 : 0);
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    { // C-string order, and `<=>` gives the difference of the first differing bytes, as in the stock VM
+        const unsigned char* x = reinterpret_cast<const unsigned char*>(_string(a)->m_val);
+        const unsigned char* y = reinterpret_cast<const unsigned char*>(_string(b)->m_val);
+        while (*x && *x == *y)
+            ++x, ++y;
+        return SQInteger(*x) - SQInteger(*y);
     }
     if (a._type == b._type)
     {
@@ -529,7 +527,7 @@ SQInteger SQVM::Compare(const SQObject& a, const SQObject& b)
                 throw SQVMError();
             if (res._type != OT_INTEGER)
                 Raise("_cmp must return an integer");
-            return _integer(res) < 0 ? -1 : (_integer(res) > 0 ? 1 : 0);
+            return _integer(res); // `<=>` passes the result on unchanged
         }
         if (a._type == OT_NULL)
             return 0;

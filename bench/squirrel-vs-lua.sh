@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 sqrun="${1:-$root/build/release/tools/sqrun}"
 reference="${2:-}"
-cpu() { TIMEFORMAT='%U %S'; { time "$@" > /dev/null; } 2>&1 | awk '{ print $1 + $2 }'; }
+cpu() { TIMEFORMAT='%U %S'; { time "$@" > /dev/null || true; } 2>&1 | awk 'NF { v = $1 + $2 } END { print v }'; }
 if [ -n "$reference" ]; then
     printf '%-8s %10s %10s %8s %10s %8s\n' program squirrel lua ratio reference vs-ref
 else

@@ -66,7 +66,7 @@ METHODS = {
 }
 STDLIB = ["abs(%N)", "fabs(%N)", "sqrt(%N)", "floor(%N)", "ceil(%N)", "pow(%N, %N)", "log(%N)", "exp(%N)",
           "sin(%N)", "atan2(%N, %N)", "format(\"%%d|%%s|%%5.2f\", %N, %E, %N)", "format(%S)", "strip(%S)",
-          "lstrip(%S)", "rstrip(%S)", "split(%S, %S)", "escape(%S)", "startswith(%S, %S)", "endswith(%S, %S)",
+          "lstrip(%S)", "rstrip(%S)", "split(%S, %S)", "escape(%S + \"|\")", "startswith(%S, %S)", "endswith(%S, %S)",
           "type(%E)", "array(%I)", "array(%I, %E)", "regexp(\"a+b\").match(%S)", "regexp(\"[0-9]+\").search(%S)",
           "blob(%I).len()", "swap2(%I)", "swap4(%I)", "casti2f(%I)", "compilestring(%S)"]
 

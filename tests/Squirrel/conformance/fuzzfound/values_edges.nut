@@ -27,3 +27,6 @@ local order = [5, 3, 9, 1, 7, 2];
 order.sort(@(a, b) a > b);
 foreach (v in order) print(v + " ");
 print("\n");
+print(("ab" <=> "abc") + " " + ("abc" <=> "ab") + " " + ("b" <=> "a") + " " + ("" <=> "a") + " " + ("\n" <=> "a") + "\n");
+class Five { function _cmp(o) { return 5; } }
+print((Five() <=> Five()) + " " + (Five() > Five()) + "\n");
