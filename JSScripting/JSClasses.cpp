@@ -68,8 +68,8 @@ const JSClassOps kWrapperClassOps = {
 
 // Calls a native function with the script arguments and `self` as `this`; the first result,
 // converted, goes to `result`. A failure raises the native error text as a script error.
-bool CallNative(JSContext* cx, const JS::CallArgs& args, const ScriptFunction* function, void* user,
-                CBaseObject* self, JS::MutableHandleValue result)
+bool CallNative(JSContext* cx, const JS::CallArgs& args, const ScriptFunction* function, void* user, CBaseObject* self,
+                JS::MutableHandleValue result)
 {
     CJSScripting* vm = CJSScripting::FromContext(cx);
     CJSScriptEnvironment* pScriptEnvironment = vm->GetRunningEnvironment();
@@ -86,8 +86,8 @@ bool CallNative(JSContext* cx, const JS::CallArgs& args, const ScriptFunction* f
         }
         arguments.Append(value);
     }
-    CNativeState State(vm->GetScripting(), pScriptEnvironment ? pScriptEnvironment->GetResource() : nullptr,
-                       &arguments, self);
+    CNativeState State(vm->GetScripting(), pScriptEnvironment ? pScriptEnvironment->GetResource() : nullptr, &arguments,
+                       self);
     g_szError[0] = '\0';
     bool bResult = function->Call(&State, static_cast<int>(arguments.GetCount()), user);
     GASSERT(bResult != State.HasError());
@@ -232,8 +232,7 @@ tJSClassRecord* CJSScripting::GetClassRecord(ReflectedClass* reflectedClass)
     return DefineClass(reflectedClass);
 }
 
-JSObject* CJSScripting::NewNativeFunction(const ScriptFunction* function, void* user, bool thisCall,
-                                          const char* name)
+JSObject* CJSScripting::NewNativeFunction(const ScriptFunction* function, void* user, bool thisCall, const char* name)
 {
     std::unique_ptr<tJSNativeEntry>& entry = m_NativeEntries[function];
     if (!entry)
@@ -263,7 +262,8 @@ bool CJSScripting::DefineAccessors(JS::HandleObject target, const ReflectedPrope
 
 bool CJSScripting::DefineMembers(JS::HandleObject target, const ReflectedMembers* members, bool thisCall)
 {
-    auto defineFunction = [&](const ReflectedFunction* function, const char* name) {
+    auto defineFunction = [&](const ReflectedFunction* function, const char* name)
+    {
         JS::RootedObject callable(m_cx, NewNativeFunction(&function->m_Function, function->m_pUser, thisCall, name));
         return callable && JS_DefineProperty(m_cx, target, name, callable, JSPROP_ENUMERATE);
     };
@@ -295,17 +295,22 @@ tJSClassRecord* CJSScripting::DefineClass(ReflectedClass* reflectedClass)
         }
     }
     auto record = std::make_unique<tJSClassRecord>();
-    record->m_Class = {reflectedClass->GetName(), JSCLASS_HAS_RESERVED_SLOTS(1) | JSCLASS_FOREGROUND_FINALIZE,
-                       &kWrapperClassOps, nullptr, nullptr, nullptr};
+    record->m_Class = {reflectedClass->GetName(),
+                       JSCLASS_HAS_RESERVED_SLOTS(1) | JSCLASS_FOREGROUND_FINALIZE,
+                       &kWrapperClassOps,
+                       nullptr,
+                       nullptr,
+                       nullptr};
     record->m_pClass = reflectedClass;
 
     JS::RootedObject templateGlobal(m_cx, m_TemplateGlobal.GetObject());
     JSAutoRealm realm(m_cx, templateGlobal);
-    JS::RootedObject parentPrototype(m_cx, parent ? parent->m_Prototype.GetObject() : JS::GetRealmObjectPrototype(m_cx));
+    JS::RootedObject parentPrototype(m_cx,
+                                     parent ? parent->m_Prototype.GetObject() : JS::GetRealmObjectPrototype(m_cx));
     JS::RootedObject prototype(m_cx, JS_NewObjectWithGivenProto(m_cx, &record->m_Class, parentPrototype));
-    JSFunction* constructorFunction = js::NewFunctionWithReserved(
-        m_cx, MethodConstruct, reflectedClass->m_Constructor.m_Function.CalcArgumentCount(), JSFUN_CONSTRUCTOR,
-        reflectedClass->GetName());
+    JSFunction* constructorFunction =
+        js::NewFunctionWithReserved(m_cx, MethodConstruct, reflectedClass->m_Constructor.m_Function.CalcArgumentCount(),
+                                    JSFUN_CONSTRUCTOR, reflectedClass->GetName());
     if (!prototype || !constructorFunction)
     {
         SetError("Out of memory.");
@@ -313,7 +318,8 @@ tJSClassRecord* CJSScripting::DefineClass(ReflectedClass* reflectedClass)
     }
     JS::RootedObject constructor(m_cx, JS_GetFunctionObject(constructorFunction));
     js::SetFunctionNativeReserved(constructor, 0, JS::PrivateValue(record.get()));
-    if (!JS_LinkConstructorAndPrototype(m_cx, constructor, prototype) || !DefineMembers(prototype, reflectedClass, true))
+    if (!JS_LinkConstructorAndPrototype(m_cx, constructor, prototype) ||
+        !DefineMembers(prototype, reflectedClass, true))
     {
         SetError("cannot define the members of class %s", reflectedClass->GetName());
         return nullptr;
@@ -328,7 +334,9 @@ tJSClassRecord* CJSScripting::DefineClass(ReflectedClass* reflectedClass)
     // Vectors read by index as well: new Vec3(1, 2, 3)[2] is its z.
     ReflectedNamespace* global = GetScripting()->GetGlobal();
     static const char* const kComponents[] = {"x", "y", "z"};
-    size_t components = reflectedClass == global->m_pVector3DClass ? 3 : reflectedClass == global->m_pVector2DClass ? 2 : 0;
+    size_t components = reflectedClass == global->m_pVector3DClass   ? 3
+                        : reflectedClass == global->m_pVector2DClass ? 2
+                                                                     : 0;
     for (size_t index = 0; index < components; ++index)
         if (const ReflectedProperty* property = reflectedClass->FindOwnProperty(kComponents[index]))
             if (!DefineAccessors(prototype, property, std::to_string(index).c_str(), true))

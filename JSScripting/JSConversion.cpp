@@ -309,7 +309,8 @@ bool CJSScripting::ToValue(const CArgument* argument, JS::MutableHandleValue val
             if (!ToValue(entry.second, &element, depth + 1))
                 return false;
             key = TextToString(m_cx, entry.first);
-            if (!key || !JS_StringToId(m_cx, key, &id) || !JS_DefinePropertyById(m_cx, object, id, element, JSPROP_ENUMERATE))
+            if (!key || !JS_StringToId(m_cx, key, &id) ||
+                !JS_DefinePropertyById(m_cx, object, id, element, JSPROP_ENUMERATE))
             {
                 JS_ClearPendingException(m_cx);
                 SetError("Cannot set the key '%s'", entry.first.c_str());
@@ -335,7 +336,8 @@ bool CJSScripting::ToValue(const CArgument* argument, JS::MutableHandleValue val
                 return true;
             }
         JS::RootedObject holder(m_cx, GetWrapper(function));
-        JSFunction* callable = holder ? js::NewFunctionWithReserved(m_cx, MethodCallFunction, 0, 0, "function") : nullptr;
+        JSFunction* callable =
+            holder ? js::NewFunctionWithReserved(m_cx, MethodCallFunction, 0, 0, "function") : nullptr;
         if (!callable)
             return false;
         JSObject* object = JS_GetFunctionObject(callable);

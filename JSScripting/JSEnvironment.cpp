@@ -111,15 +111,17 @@ bool CJSScriptEnvironment::Evaluate(const char* text, size_t length, const char*
     if (!IsAlive())
         return false;
     JSContext* cx = m_pVM->GetContext();
-    return m_pVM->Run(this, [&] {
-        JS::SourceText<mozilla::Utf8Unit> source;
-        if (!source.init(cx, text, length, JS::SourceOwnership::Borrowed))
-            return false;
-        JS::CompileOptions options(cx);
-        options.setFileAndLine(name, 1);
-        JS::RootedValue result(cx);
-        return JS::Evaluate(cx, options, source, &result);
-    });
+    return m_pVM->Run(this,
+                      [&]
+                      {
+                          JS::SourceText<mozilla::Utf8Unit> source;
+                          if (!source.init(cx, text, length, JS::SourceOwnership::Borrowed))
+                              return false;
+                          JS::CompileOptions options(cx);
+                          options.setFileAndLine(name, 1);
+                          JS::RootedValue result(cx);
+                          return JS::Evaluate(cx, options, source, &result);
+                      });
 }
 
 CJSFunction::CJSFunction(CJSScriptEnvironment* environment, JSObject* function)
@@ -138,37 +140,39 @@ bool CJSFunction::Call(const CArguments& arguments, CReturnValue* result)
     }
     CJSScripting* vm = m_pEnvironment->GetVM();
     JSContext* cx = vm->GetContext();
-    return vm->Run(m_pEnvironment, [&] {
-        JS::RootedValueVector values(cx);
-        if (!values.reserve(arguments.GetCount()))
-            return false;
-        JS::RootedValue value(cx);
-        for (const CArgument* argument : arguments)
-        {
-            if (!vm->ToValue(argument, &value))
-            {
-                JS_ReportErrorUTF8(cx, "an argument cannot be converted: %s", g_szError);
-                return false;
-            }
-            values.infallibleAppend(value);
-        }
-        JS::RootedValue function(cx, m_Function.Get());
-        JS::RootedValue returned(cx);
-        if (!JS::Call(cx, JS::UndefinedHandleValue, function, values, &returned))
-            return false;
-        if (result)
-        {
-            // A function returned by the handler belongs to the handler's environment.
-            CArgument* converted = vm->CreateArgument(returned, m_pEnvironment);
-            if (!converted)
-            {
-                JS_ReportErrorUTF8(cx, "the result cannot be converted: %s", g_szError);
-                return false;
-            }
-            result->Append(converted);
-        }
-        return true;
-    });
+    return vm->Run(m_pEnvironment,
+                   [&]
+                   {
+                       JS::RootedValueVector values(cx);
+                       if (!values.reserve(arguments.GetCount()))
+                           return false;
+                       JS::RootedValue value(cx);
+                       for (const CArgument* argument : arguments)
+                       {
+                           if (!vm->ToValue(argument, &value))
+                           {
+                               JS_ReportErrorUTF8(cx, "an argument cannot be converted: %s", g_szError);
+                               return false;
+                           }
+                           values.infallibleAppend(value);
+                       }
+                       JS::RootedValue function(cx, m_Function.Get());
+                       JS::RootedValue returned(cx);
+                       if (!JS::Call(cx, JS::UndefinedHandleValue, function, values, &returned))
+                           return false;
+                       if (result)
+                       {
+                           // A function returned by the handler belongs to the handler's environment.
+                           CArgument* converted = vm->CreateArgument(returned, m_pEnvironment);
+                           if (!converted)
+                           {
+                               JS_ReportErrorUTF8(cx, "the result cannot be converted: %s", g_szError);
+                               return false;
+                           }
+                           result->Append(converted);
+                       }
+                       return true;
+                   });
 }
 
 } // namespace Tarnwell3D

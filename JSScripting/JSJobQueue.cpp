@@ -65,10 +65,12 @@ void CJSJobQueue::Drain()
         CJSScriptEnvironment* environment = function ? CJSScripting::EnvironmentOf(function) : nullptr;
         if (!environment || !environment->IsAlive())
             continue;
-        m_pVM->Run(environment, [&] {
-            JS::RootedValue result(cx);
-            return JS::Call(cx, JS::UndefinedHandleValue, function, JS::HandleValueArray::empty(), &result);
-        });
+        m_pVM->Run(environment,
+                   [&]
+                   {
+                       JS::RootedValue result(cx);
+                       return JS::Call(cx, JS::UndefinedHandleValue, function, JS::HandleValueArray::empty(), &result);
+                   });
     }
     ReportUnhandledRejections();
 }

@@ -25,7 +25,8 @@ CJSReferenceable* CJSReferenceable::Get(CBaseObject* object, CJSScripting* vm)
 
 void CJSReferenceable::UpdateAfterCollection(JSTracer* tracer)
 {
-    JS_UpdateWeakPointerAfterGC(tracer, &m_Wrapper);
+    if (m_Wrapper.unbarrieredGet()) // the engine does not accept a null pointer here
+        JS_UpdateWeakPointerAfterGC(tracer, &m_Wrapper);
 }
 
 void CJSReferenceable::Detach()

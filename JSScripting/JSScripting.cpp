@@ -51,7 +51,8 @@ void TrackRejection(JSContext*, bool, JS::HandleObject promise, JS::PromiseRejec
 // The engine is initialised once per process; the diagnostic (null on success) is kept.
 const char* InitialiseEngine()
 {
-    static const char* s_pDiagnostic = [] {
+    static const char* s_pDiagnostic = []
+    {
         const char* diagnostic = JS_InitWithFailureDiagnostic();
         if (!diagnostic)
             std::atexit(JS_ShutDown); // every context is gone by then: the facade dies before exit
@@ -122,8 +123,7 @@ bool CJSScripting::Start()
     JS_AddWeakPointerZonesCallback(m_cx, Tarnwell3D::UpdateWeakPointers, this);
 
     JS::RealmOptions options;
-    JS::RootedObject global(m_cx, JS_NewGlobalObject(m_cx, &kJSGlobalClass, nullptr, JS::FireOnNewGlobalHook,
-                                                     options));
+    JS::RootedObject global(m_cx, JS_NewGlobalObject(m_cx, &kJSGlobalClass, nullptr, JS::FireOnNewGlobalHook, options));
     if (!global)
     {
         Context::LogError("JavaScript: cannot create the template global object");

@@ -8,7 +8,8 @@ int CJSThing::s_Alive = 0;
 namespace
 {
 
-const char kPrelude[] = "function check(condition, message) { if (!condition) throw new Error(message || 'check failed'); } ";
+const char kPrelude[] =
+    "function check(condition, message) { if (!condition) throw new Error(message || 'check failed'); } ";
 
 bool Echo(CNativeState* state, int, void*)
 {

@@ -37,7 +37,10 @@ protected:
     // A new object of the class "Thing" (one reference for the caller).
     CJSThing* NewThing(int value);
     // What the native function `given()` returns next (a clone is kept).
-    void Give(const Tarnwell3D::CArgument* value) { m_Given = Tarnwell3D::Strong<Tarnwell3D::CArgument>::Adopt(value->Clone()); }
+    void Give(const Tarnwell3D::CArgument* value)
+    {
+        m_Given = Tarnwell3D::Strong<Tarnwell3D::CArgument>::Adopt(value->Clone());
+    }
     // The function that the script passed to `store` last, or null.
     Tarnwell3D::CFunction* StoredFunction() const
     {
