@@ -247,6 +247,11 @@ bool CJSScripting::ToValue(const CArgument* argument, JS::MutableHandleValue val
             value.setUndefined();
             return true;
         }
+        if (!object->GetReflectedClass())
+        {
+            value.setNull(); // an object of a kind scripts have no class for, as in the other languages
+            return true;
+        }
         JSObject* wrapper = GetWrapper(object);
         if (!wrapper)
             return false;

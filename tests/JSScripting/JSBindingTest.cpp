@@ -24,11 +24,12 @@ void PrintTo(const ScriptCase& c, std::ostream* os)
     "), message) }"
 
 const ScriptCase kPassingScripts[] = {
-    {"ConstructorAndProperties", "const t = new Thing(5); t.value = 10; check(t.add(5) === 15 && t.value === 15 && t.label === 'thing')"},
+    {"ConstructorAndProperties",
+     "const t = new Thing(5); t.value = 10; check(t.add(5) === 15 && t.value === 15 && t.label === 'thing')"},
     {"DefaultConstructorArgument", "check(new Thing().value === 0)"},
     {"ToStringHandler", "check(String(new Thing(4)) === 'Thing(4)' && `${new Thing(2)}` === 'Thing(2)')"},
-    {"DerivedClassInherits",
-     "const s = new SpecialThing(2); check(s.add(1) === 3 && s instanceof Thing && s instanceof SpecialThing && !(new Thing() instanceof SpecialThing))"},
+    {"DerivedClassInherits", "const s = new SpecialThing(2); check(s.add(1) === 3 && s instanceof Thing && s "
+                             "instanceof SpecialThing && !(new Thing() instanceof SpecialThing))"},
     {"VectorIndexesReadComponents", "const v = new Vec3(1, 2, 3); check(v[0] === v.x && v[1] === 2 && v[2] === v.z)"},
     {"NamespaceFunctionAndProperty", "check(tools.echo(7) === 7 && counter === 42)"},
     {"Constants", "check(TEST_CONSTANT === 12 && TEST_UNSIGNED === 4294967295)"},
@@ -37,19 +38,21 @@ const ScriptCase kPassingScripts[] = {
     {"MethodOnForeignReceiver",
      EXPECT_THROW_TEXT("Thing.prototype.add.call({}, 1)",
                        "\"'add' called on an object that does not implement interface Referenceable.\"")},
-    {"MethodOnWrongClass", EXPECT_THROW_TEXT("Thing.prototype.add.call(new Vec3(1, 2, 3), 1)", "'Thing expected for \\'this\\''")},
+    {"MethodOnWrongClass",
+     EXPECT_THROW_TEXT("Thing.prototype.add.call(new Vec3(1, 2, 3), 1)", "'Thing expected for \\'this\\''")},
     {"WrapperNotExtensible",
      EXPECT_THROW_TEXT("new Thing().colour = 1", "'can\\'t define property \"colour\": Object is not extensible'")},
     {"ReadOnlyProperty", EXPECT_THROW_TEXT("new Thing().label = 'x'", "\"property 'label' readonly\"")},
     {"ReadOnlyNamespaceProperty", EXPECT_THROW_TEXT("counter = 1", "\"property 'counter' readonly\"")},
     {"NativeErrorIsCatchable", EXPECT_THROW_TEXT("fail()", "'failure 7'")},
     {"ArgumentTypeError", EXPECT_THROW_TEXT("new Thing('x')", "'Expected integer for argument 1'")},
-    {"PrototypesAreShielded", "Thing.prototype.extra = 1; Thing.mine = 2; check(Thing.prototype.extra === undefined && Thing.mine === undefined)"},
-    {"DeepRecursionIsAScriptError",
-     "function down(n) { return down(n + 1) + 1 } let caught = false; try { down(0) } catch (e) { caught = e instanceof InternalError }\n"
-     "check(caught, 'too much recursion was not reported')"},
-    {"RecursionThroughNativeIsAScriptError",
-     "function down() { return tools.echo(down)() } let caught = false; try { down() } catch (e) { caught = true } check(caught)"},
+    {"PrototypesAreShielded", "Thing.prototype.extra = 1; Thing.mine = 2; check(Thing.prototype.extra === undefined && "
+                              "Thing.mine === undefined)"},
+    {"DeepRecursionIsAScriptError", "function down(n) { return down(n + 1) + 1 } let caught = false; try { down(0) } "
+                                    "catch (e) { caught = e instanceof InternalError }\n"
+                                    "check(caught, 'too much recursion was not reported')"},
+    {"RecursionThroughNativeIsAScriptError", "function down() { return tools.echo(down)() } let caught = false; try { "
+                                             "down() } catch (e) { caught = true } check(caught)"},
     {"AsyncFunctionsSettleBeforeTheCallReturns",
      "(async () => { await null; await Promise.resolve(); store('settled') })()"},
 };
@@ -83,8 +86,8 @@ void PrintTo(const LogCase& c, std::ostream* os)
 const LogCase kLoggingScripts[] = {
     {"ThrownErrorNamesFileAndLine", "\n\nthrow new Error('boom')", false, "SCRIPT ERROR: test.js:3: Error: boom"},
     {"ErrorNamesTheResource", "throw new Error('boom')", false, "in resource 'test'"},
-    {"ErrorCarriesTheStack", "function inner() { throw new Error('deep') }\nfunction outer() { inner() }\nouter()", false,
-     "inner@test.js:1:"},
+    {"ErrorCarriesTheStack", "function inner() { throw new Error('deep') }\nfunction outer() { inner() }\nouter()",
+     false, "inner@test.js:1:"},
     {"NativeErrorNamesTheCallingLine", "\nfail()", false, "SCRIPT ERROR: test.js:2: Error: failure 7"},
     {"ThrownStringIsDescribed", "throw 'plain'", false, "plain"},
     {"SyntaxErrorFails", "\nlet = = 1", false, "SCRIPT ERROR: test.js:2: SyntaxError"},

@@ -150,6 +150,8 @@ const NativeCase kNativeToScript[] = {
     {"EmptyArray", [] { return new CArgumentArray(0); }, "Array.isArray(v) && v.length === 0"},
     {"Map", MakeNestedMap, "v.text === 'value' && v.list[0] === 1 && v.list[1] === null"},
     {"NullObject", [] { return new CArgumentObject(nullptr); }, "v === undefined"},
+    {"ObjectWithoutClass", [] { return Strong<CBaseObject>::Adopt(new CBaseObject())->CreateArgument(); },
+     "v === null"},
     {"EmptyFunction", [] { return new CArgumentFunction(); }, "v === undefined"},
     {"ArrayAtDepthLimit", [] { return MakeDeepArray(64); }, "Array.isArray(v)"},
 };

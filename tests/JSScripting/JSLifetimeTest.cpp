@@ -87,8 +87,9 @@ TEST_F(JSLifetimeTest, ObjectDestroyedByNativeCodeLeavesAWrapperThatFails)
     ASSERT_TRUE(Run("globalThis.held = given()"));
     m_Given.Reset();
     thing->Obliterate(); // forced destruction, whatever the count
-    EXPECT_TRUE(Run("let message = ''; try { held.add(1) } catch (e) { message = e.message }\n"
-                    "check(message.includes('no longer exists'), message); check(kindOf(held) === 'ARGUMENT_UNDEFINED')"))
+    EXPECT_TRUE(
+        Run("let message = ''; try { held.add(1) } catch (e) { message = e.message }\n"
+            "check(message.includes('no longer exists'), message); check(kindOf(held) === 'ARGUMENT_UNDEFINED')"))
         << m_Log.Text();
 }
 
@@ -119,11 +120,13 @@ TEST_F(JSLifetimeTest, EnvironmentDestroyedByItsOwnCodeFinishesTheRun)
 {
     static CScriptEnvironment** s_ppEnvironment = nullptr;
     s_ppEnvironment = &m_pEnvironment;
-    m_Scripting.GetGlobal()->RegisterFunction("destroyMe", "", [](CNativeState*, int, void*) {
-        (*s_ppEnvironment)->Destroy();
-        *s_ppEnvironment = nullptr;
-        return true;
-    });
+    m_Scripting.GetGlobal()->RegisterFunction("destroyMe", "",
+                                              [](CNativeState*, int, void*)
+                                              {
+                                                  (*s_ppEnvironment)->Destroy();
+                                                  *s_ppEnvironment = nullptr;
+                                                  return true;
+                                              });
     CScriptEnvironment* environment = m_pVM->CreateEnvironment(nullptr, "self");
     m_pEnvironment->Destroy();
     m_pEnvironment = environment;
@@ -142,14 +145,22 @@ TEST(JSEngineLifetimeTest, FunctionsValuesAndObjectsOutlivingTheEngineTouchNothi
     {
         CScripting scripting(nullptr);
         ReflectedClass* thingClass = scripting.GetGlobal()->NewClass("Thing");
-        scripting.GetGlobal()->RegisterFunction("keepFunction", ".", [](CNativeState* state, int, void* user) {
-            *static_cast<Strong<CArgument>*>(user) = Strong<CArgument>::Adopt(state->GetArgument(0)->Clone());
-            return true;
-        }, &function);
-        scripting.GetGlobal()->RegisterFunction("keepValue", ".", [](CNativeState* state, int, void* user) {
-            *static_cast<Strong<CArgument>*>(user) = Strong<CArgument>::Adopt(state->GetArgument(0)->Clone());
-            return true;
-        }, &value);
+        scripting.GetGlobal()->RegisterFunction(
+            "keepFunction", ".",
+            [](CNativeState* state, int, void* user)
+            {
+                *static_cast<Strong<CArgument>*>(user) = Strong<CArgument>::Adopt(state->GetArgument(0)->Clone());
+                return true;
+            },
+            &function);
+        scripting.GetGlobal()->RegisterFunction(
+            "keepValue", ".",
+            [](CNativeState* state, int, void* user)
+            {
+                *static_cast<Strong<CArgument>*>(user) = Strong<CArgument>::Adopt(state->GetArgument(0)->Clone());
+                return true;
+            },
+            &value);
         auto* vm = new CJSScripting(&scripting);
         scripting.AddVM(CJSScripting::GetId(), vm);
         ASSERT_TRUE(scripting.DefineAllClasses());
