@@ -51,7 +51,12 @@ void LogScriptError(const char* resourceName, const std::string& report)
 
 void LogScriptOutput(const std::string& text)
 {
-    Context::Log("%s", Escape(text).c_str());
+    LogScriptOutput(LOGTYPE_INFO, text);
+}
+
+void LogScriptOutput(eLogType level, const std::string& text)
+{
+    Context::LogMessage(level, "%s", Escape(text).c_str());
 }
 
 } // namespace Tarnwell3D

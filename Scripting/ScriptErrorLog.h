@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "Engine/LogType.h"
+
 namespace Tarnwell3D
 {
 
@@ -14,7 +16,8 @@ namespace Tarnwell3D
 // and each stack line indented.
 void LogScriptError(const char* resourceName, const std::string& report);
 
-// A line printed by a script, at information level.
+// A line printed by a script, at information level or the level given.
 void LogScriptOutput(const std::string& text);
+void LogScriptOutput(eLogType level, const std::string& text);
 
 } // namespace Tarnwell3D

@@ -9,6 +9,7 @@
 #include "Engine/ElementChunk.h"
 #include "Engine/OS.h"
 #include "Engine/StandardStream.h"
+#include "JSScripting/JSScripting.h"
 #include "LuaScripting/LuaScripting.h"
 #include "Scripting/ResourceCommands.h"
 #include "Server/ConsoleInput.h"
@@ -47,6 +48,7 @@ CBaseServer::~CBaseServer()
 void CBaseServer::AddScriptEngines()
 {
     m_Scripting.AddVM(CLuaScripting::GetId(), new CLuaScripting(&m_Scripting));
+    m_Scripting.AddVM(CJSScripting::GetId(), new CJSScripting(&m_Scripting));
 }
 
 void CBaseServer::AddServerCommands()

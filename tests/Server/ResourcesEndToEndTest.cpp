@@ -187,4 +187,30 @@ TEST_F(ResourcesEndToEnd, PlayerCommandsReachLuaAndAStuckScriptIsStopped)
     EXPECT_NE(Text.find("hi handler got from alice"), std::string::npos) << Text;
     EXPECT_EQ(Text.find("Stopped resource hello"), std::string::npos) << Text;
 }
+
+TEST_F(ResourcesEndToEnd, JavaScriptResourceRunsHandlersPromisesAndAStuckScriptIsStopped)
+{
+    WriteFile("resources/jsdemo/meta.xml",
+              "<meta><script src=\"main.js\" type=\"server\" language=\"javascript\"/></meta>");
+    WriteFile("resources/jsdemo/main.js", R"(
+        console.log("js started in " + thisResource.name);
+        addCommandHandler("jshi", (command, parameters, client) => console.log("jshi handler got " + parameters));
+        addCommandHandler("jsspin", () => { for (;;) {} });
+        (async () => { await null; console.log("js promise settled"); })();
+    )");
+    ASSERT_TRUE(WaitForConsole("late started", 10s)) << Console();
+    Type("refresh");
+    Type("start jsdemo");
+    ASSERT_TRUE(WaitForConsole("js promise settled", 10s)) << Console();
+    CProtocolClient Alice;
+    JoinAs(Alice, "Alice");
+    Alice.SendCommand("jshi", "from alice");
+    Alice.SendCommand("jsspin", "");
+    Alice.Pump(100);
+    ASSERT_TRUE(WaitForConsole("script stopped", 20s)) << Console();
+    Alice.SendCommand("jshi", "after the stop");
+    Alice.Pump(100);
+    ASSERT_TRUE(WaitForConsole("jshi handler got after the stop", 10s)) << Console();
+    ExpectInOrder({"js started in jsdemo", "js promise settled", "jshi handler got from alice", "script stopped"});
+}
 } // namespace

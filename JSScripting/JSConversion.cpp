@@ -1,0 +1,387 @@
+// JavaScript values to arguments and back. Both directions stop at the argument depth limit, so
+// an array that contains itself cannot exhaust the native stack, and an array longer than any
+// script could mean to pass is refused before anything is allocated for it.
+#include <js/Array.h>
+#include <js/ArrayBuffer.h>
+#include <js/BigInt.h>
+#include <js/CharacterEncoding.h>
+#include <js/Object.h>
+#include <js/PropertyAndElement.h>
+#include <jsfriendapi.h>
+
+#include <cstring>
+#include <string>
+
+#include "Engine/ArgumentCodec.h"
+#include "Engine/ArgumentMap.h"
+#include "Engine/ReflectionCalls.h"
+#include "JSScripting/JSEnvironment.h"
+
+namespace Tarnwell3D
+{
+
+// A million elements: far beyond what a script passes on purpose, small enough that a sparse
+// array with a huge length cannot stall the server while it is walked.
+constexpr uint32_t kMaxConvertedArrayLength = 1u << 20;
+
+namespace
+{
+
+// The whole text of a string, zero bytes included, as UTF-8.
+bool StringToText(JSContext* cx, JSString* string, std::string& text)
+{
+    JSLinearString* linear = JS_EnsureLinearString(cx, string);
+    if (!linear)
+        return false;
+    text.resize(JS::GetDeflatedUTF8StringLength(linear));
+    JS::DeflateStringToUTF8Buffer(linear, mozilla::Span<char>(text.data(), text.size()));
+    return true;
+}
+
+// A string from UTF-8 text; malformed sequences become U+FFFD instead of failing the call.
+JSString* TextToString(JSContext* cx, const std::string& text)
+{
+    JS::UTF8Chars chars(text.data(), text.size());
+    if (JSString* string = JS_NewStringCopyUTF8N(cx, chars))
+        return string;
+    JS_ClearPendingException(cx);
+    size_t length = 0;
+    JS::TwoByteCharsZ wide = JS::LossyUTF8CharsToNewTwoByteCharsZ(cx, chars, &length, js::MallocArena);
+    if (!wide)
+        return nullptr;
+    JSString* string = JS_NewUCStringCopyN(cx, wide.get(), length);
+    js_free(wide.get());
+    return string;
+}
+
+// Calls the CFunction that a native value handed to scripts. Reserved slot 0: the wrapper of the
+// CFunction object.
+bool MethodCallFunction(JSContext* cx, unsigned argc, JS::Value* vp)
+{
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    CJSScripting* vm = CJSScripting::FromContext(cx);
+    const JS::Value& holder = js::GetFunctionNativeReserved(&args.callee(), 0);
+    CBaseObject* object = holder.isObject() ? CJSScripting::ToObject(&holder.toObject()) : nullptr;
+    ReflectedClass* functionClass = vm->GetScripting()->GetFunctionClass();
+    if (!object || !object->GetReflectedClass() || !object->GetReflectedClass()->IsA(functionClass))
+    {
+        JS_ReportErrorUTF8(cx, "The function no longer exists");
+        return false;
+    }
+    Strong<CFunction> function(static_cast<CFunction*>(object));
+    CArgumentArray arguments(args.length());
+    for (unsigned index = 0; index < args.length(); ++index)
+    {
+        CArgument* value = vm->CreateArgument(args[index], vm->GetRunningEnvironment());
+        if (!value)
+        {
+            if (!JS_IsExceptionPending(cx))
+                JS_ReportErrorUTF8(cx, "%s", g_szError);
+            return false;
+        }
+        arguments.Append(value);
+    }
+    CReturnValue result;
+    if (!function->Call(arguments, &result))
+    {
+        if (!vm->IsStoppedByBudget() && !JS_IsExceptionPending(cx))
+            JS_ReportErrorUTF8(cx, "The called function failed");
+        return false;
+    }
+    if (!vm->ToValue(result.GetReturnArgument(), args.rval()))
+    {
+        if (!JS_IsExceptionPending(cx))
+            JS_ReportErrorUTF8(cx, "%s", g_szError);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CArgument* CJSScripting::CreateArgument(JS::HandleValue value, CJSScriptEnvironment* environment, int depth)
+{
+    if (value.isUndefined() || value.isSymbol())
+        return new CArgument(ARGUMENT_UNDEFINED);
+    if (value.isNull())
+        return new CArgument(ARGUMENT_NIL);
+    if (value.isInt32())
+        return new CArgumentInteger(value.toInt32());
+    if (value.isDouble())
+        return new CArgumentDouble(value.toDouble()); // NaN and infinities stay doubles
+    if (value.isBoolean())
+        return new CArgumentBoolean(value.toBoolean());
+    if (value.isBigInt())
+        return new CArgumentDouble(JS::BigIntToNumber(value.toBigInt()));
+    if (value.isString())
+    {
+        std::string text;
+        if (!StringToText(m_cx, value.toString(), text))
+        {
+            SetError("Out of memory.");
+            return nullptr;
+        }
+        return new CArgumentString(text.data(), text.size());
+    }
+    if (!value.isObject())
+        return new CArgument(ARGUMENT_UNDEFINED);
+    JS::RootedObject object(m_cx, &value.toObject());
+    return CreateObjectArgument(object, environment, depth);
+}
+
+CArgument* CJSScripting::CreateObjectArgument(JS::HandleObject object, CJSScriptEnvironment* environment, int depth)
+{
+    if (JS_ObjectIsFunction(object))
+    {
+        if (!environment)
+        {
+            SetError("A function cannot be kept outside a running script");
+            return nullptr;
+        }
+        CJSFunction* function = new CJSFunction(environment, object);
+        CArgument* argument = new CArgumentFunction(function);
+        function->Release();
+        return argument;
+    }
+    if (JS::IsArrayBufferObject(object))
+    {
+        size_t length = 0;
+        bool shared = false;
+        uint8_t* data = nullptr;
+        JS::GetArrayBufferLengthAndData(object, &length, &shared, &data);
+        return new CArgumentBytes(data, data ? length : 0);
+    }
+    bool isWrapper = false;
+    CBaseObject* native = ToObject(object, &isWrapper);
+    if (isWrapper)
+        return native ? Reflection::ToArgument(native, GetScripting()) : new CArgument(ARGUMENT_UNDEFINED);
+    bool isArray = false;
+    if (!JS::IsArrayObject(m_cx, object, &isArray))
+    {
+        SetError("Cannot read the array");
+        return nullptr;
+    }
+    if (!isArray)
+    {
+        CArgumentJSValue* holder = new CArgumentJSValue();
+        holder->GetRoot().Set(this, object.get());
+        return holder;
+    }
+    if (depth >= kMaxArgumentDepth)
+    {
+        SetError("array nested deeper than %d levels (does it contain itself?)", kMaxArgumentDepth);
+        return nullptr;
+    }
+    uint32_t length = 0;
+    if (!JS::GetArrayLength(m_cx, object, &length))
+    {
+        SetError("Cannot read the array");
+        return nullptr;
+    }
+    if (length > kMaxConvertedArrayLength)
+    {
+        SetError("array of %u elements is too long to pass (at most %u)", length, kMaxConvertedArrayLength);
+        return nullptr;
+    }
+    Strong<CArgumentArray> array = Strong<CArgumentArray>::Adopt(new CArgumentArray(length));
+    JS::RootedValue element(m_cx);
+    for (uint32_t index = 0; index < length; ++index)
+    {
+        if (!JS_GetElement(m_cx, object, index, &element))
+        {
+            SetError("Cannot read element %u of the array", index);
+            return nullptr;
+        }
+        CArgument* converted = CreateArgument(element, environment, depth + 1);
+        if (!converted)
+            return nullptr;
+        array->Append(converted);
+    }
+    return array.Detach();
+}
+
+bool CJSScripting::ToValue(const CArgument* argument, JS::MutableHandleValue value, int depth)
+{
+    if (!argument)
+    {
+        value.setUndefined();
+        return true;
+    }
+    switch (argument->GetType())
+    {
+    case ARGUMENT_NIL:
+        value.setNull();
+        return true;
+    case ARGUMENT_BOOLEAN:
+        value.setBoolean(argument->ToBoolean());
+        return true;
+    case ARGUMENT_STRING:
+    {
+        const std::string& text = static_cast<const CArgumentString*>(argument)->GetString();
+        JSString* string = TextToString(m_cx, text);
+        if (!string)
+        {
+            JS_ClearPendingException(m_cx);
+            SetError("Cannot pass a string of %zu bytes", text.size());
+            return false;
+        }
+        value.setString(string);
+        return true;
+    }
+    case ARGUMENT_INTEGER:
+    case ARGUMENT_FLOAT:
+    case ARGUMENT_LONGINTEGER:
+    case ARGUMENT_DOUBLE:
+    {
+        double number = 0;
+        argument->ToNumber(number);
+        value.setNumber(number); // int32 when it fits
+        return true;
+    }
+    case ARGUMENT_OBJECT:
+    case ARGUMENT_NETOBJECT:
+    {
+        CBaseObject* object = argument->ToObject();
+        if (!object)
+        {
+            value.setUndefined();
+            return true;
+        }
+        if (!object->GetReflectedClass())
+        {
+            value.setNull(); // an object of a kind scripts have no class for, as in the other languages
+            return true;
+        }
+        JSObject* wrapper = GetWrapper(object);
+        if (!wrapper)
+            return false;
+        value.setObject(*wrapper);
+        return true;
+    }
+    case ARGUMENT_VECTOR2D:
+    case ARGUMENT_VECTOR3D:
+    case ARGUMENT_MATRIX4X4:
+    {
+        Strong<CBaseObject> object = Strong<CBaseObject>::Adopt(Reflection::FromValue(argument, GetScripting()));
+        JSObject* wrapper = object ? GetWrapper(object) : nullptr;
+        if (!wrapper)
+            return false;
+        value.setObject(*wrapper);
+        return true;
+    }
+    case ARGUMENT_ARRAY:
+    {
+        if (depth >= kMaxArgumentDepth)
+        {
+            SetError("array nested deeper than %d levels", kMaxArgumentDepth);
+            return false;
+        }
+        const auto* array = static_cast<const CArgumentArray*>(argument);
+        JS::RootedObject object(m_cx, JS::NewArrayObject(m_cx, array->GetCount()));
+        if (!object)
+        {
+            JS_ClearPendingException(m_cx);
+            SetError("Out of memory.");
+            return false;
+        }
+        JS::RootedValue element(m_cx);
+        for (size_t index = 0; index < array->GetCount(); ++index)
+            if (!ToValue(array->GetAt(index), &element, depth + 1) ||
+                !JS_SetElement(m_cx, object, static_cast<uint32_t>(index), element))
+                return false;
+        value.setObject(*object);
+        return true;
+    }
+    case ARGUMENT_MAP:
+    {
+        if (depth >= kMaxArgumentDepth)
+        {
+            SetError("map nested deeper than %d levels", kMaxArgumentDepth);
+            return false;
+        }
+        JS::RootedObject object(m_cx, JS_NewPlainObject(m_cx));
+        if (!object)
+        {
+            JS_ClearPendingException(m_cx);
+            SetError("Out of memory.");
+            return false;
+        }
+        JS::RootedValue element(m_cx);
+        JS::RootedString key(m_cx);
+        JS::RootedId id(m_cx);
+        for (const auto& entry : *static_cast<const CArgumentMap*>(argument))
+        {
+            if (!ToValue(entry.second, &element, depth + 1))
+                return false;
+            key = TextToString(m_cx, entry.first);
+            if (!key || !JS_StringToId(m_cx, key, &id) ||
+                !JS_DefinePropertyById(m_cx, object, id, element, JSPROP_ENUMERATE))
+            {
+                JS_ClearPendingException(m_cx);
+                SetError("Cannot set the key '%s'", entry.first.c_str());
+                return false;
+            }
+        }
+        value.setObject(*object);
+        return true;
+    }
+    case ARGUMENT_FUNCTION:
+    {
+        CFunction* function = argument->ToFunction();
+        if (!function)
+        {
+            value.setUndefined();
+            return true;
+        }
+        // A JavaScript function of this engine comes back as itself.
+        if (auto* own = dynamic_cast<CJSFunction*>(function); own && own->GetEnvironment()->GetVM() == this)
+            if (JSObject* original = own->GetFunctionObject())
+            {
+                value.setObject(*original);
+                return true;
+            }
+        JS::RootedObject holder(m_cx, GetWrapper(function));
+        JSFunction* callable =
+            holder ? js::NewFunctionWithReserved(m_cx, MethodCallFunction, 0, 0, "function") : nullptr;
+        if (!callable)
+            return false;
+        JSObject* object = JS_GetFunctionObject(callable);
+        js::SetFunctionNativeReserved(object, 0, JS::ObjectValue(*holder));
+        value.setObject(*object);
+        return true;
+    }
+    case ARGUMENT_BYTES:
+    {
+        const std::vector<uint8_t>& bytes = static_cast<const CArgumentBytes*>(argument)->GetBytes();
+        JS::RootedObject buffer(m_cx, JS::NewArrayBuffer(m_cx, bytes.size()));
+        if (!buffer)
+        {
+            JS_ClearPendingException(m_cx);
+            SetError("Cannot pass %zu bytes", bytes.size());
+            return false;
+        }
+        if (!bytes.empty())
+        {
+            JS::AutoCheckCannotGC noGC;
+            bool shared = false;
+            memcpy(JS::GetArrayBufferData(buffer, &shared, noGC), bytes.data(), bytes.size());
+        }
+        value.setObject(*buffer);
+        return true;
+    }
+    case ARGUMENT_JSVALUE:
+    {
+        const CJSRoot& root = static_cast<const CArgumentJSValue*>(argument)->GetRoot();
+        if (root.GetVM() == this)
+            value.set(root.Get());
+        else
+            value.setUndefined();
+        return true;
+    }
+    default:
+        value.setUndefined();
+        return true;
+    }
+}
+
+} // namespace Tarnwell3D

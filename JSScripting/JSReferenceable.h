@@ -1,0 +1,48 @@
+// The link between native objects and their JavaScript wrappers. A wrapper holds one counted
+// reference to its object through a CJSWrapperData (a weak slot, so an object destroyed by force
+// leaves a wrapper that fails its calls instead of a dangling pointer). CJSReferenceable is the
+// object's JavaScript record: the weak pointer to its one wrapper, so the same wrapper comes back
+// while it lives. Wrapper finalisers only queue their data; the engine releases the objects after
+// the collection (CJSScripting::ReleaseFinalised). Main thread only.
+#pragma once
+
+#include <jsapi.h>
+
+#include "Engine/TarnwellReference.h"
+
+namespace Tarnwell3D
+{
+
+class CJSScripting;
+
+struct CJSWrapperData
+{
+    CBaseObject* m_pObject; // registered as a weak slot of the object: null once it is destroyed
+    CJSScripting* m_pVM;
+};
+
+class CJSReferenceable : public IUserData
+{
+public:
+    CJSReferenceable(CJSScripting* vm, CBaseObject* object);
+    ~CJSReferenceable() override;
+
+    // The object's record, or null when it has none or one of an engine that has shut down.
+    static CJSReferenceable* Get(CBaseObject* object, CJSScripting* vm);
+
+    // The live wrapper, or null (never made, or collected).
+    JSObject* GetWrapper() const { return m_Wrapper; }
+    void SetWrapper(JSObject* wrapper) { m_Wrapper = wrapper; }
+    CJSScripting* GetVM() const { return m_pVM; }
+    // After a collection: the wrapper's new address, or null when it died.
+    void UpdateAfterCollection(JSTracer* tracer);
+    // The engine is shutting down (its context still exists): forget it.
+    void Detach();
+
+private:
+    CJSScripting* m_pVM;
+    CBaseObject* m_pObject; // not counted: the record dies with its object
+    JS::Heap<JSObject*> m_Wrapper;
+};
+
+} // namespace Tarnwell3D
