@@ -46,32 +46,35 @@ void CStreamSnapshot::Build(CNetObject* const* slots, const CSlotBitset& live)
     m_MaxStreamIn = 0.0f;
     for (size_t word = 0; word < CSlotBitset::kWords; ++word)
     {
-        ForEachBit(live.Word(word), word, [&](size_t slot) {
-            CNetObject* object = slots[slot];
-            m_Dimension[slot] = object->GetStreamingDimension();
-            m_OnAllDimensions.Set(slot, object->HasFlag(NETOBJECT_ON_ALL_DIMENSIONS));
-            const bool plain = object->HasFlag(NETOBJECT_NETWORKED) && object->HasFlag(NETOBJECT_DEFAULT_EXISTANCE) &&
-                               !object->HasFlag(NETOBJECT_ALWAYS_EXIST_FOR_SYNCER) && object->HasPlainExistence();
-            m_Plain.Set(slot, plain);
-            CVector3D position;
-            if (!plain || !object->HasFlag(NETOBJECT_DISTANCE_STREAMING) || !object->GetPosition(position) ||
-                !position.IsFinite() || std::isnan(object->GetStreamInDistance()) ||
-                std::isnan(object->GetStreamOutDistance()))
-                return;
-            m_Placed.Set(slot, true);
-            m_X[slot] = position.x;
-            m_Y[slot] = position.y;
-            m_Z[slot] = position.z;
-            m_In2[slot] = Squared(std::max(object->GetStreamInDistance(), 0.0f));
-            m_Out2[slot] = Squared(std::max(object->GetStreamOutDistance(), 0.0f));
-            m_MaxStreamIn = std::max(m_MaxStreamIn, object->GetStreamInDistance());
-        });
+        ForEachBit(live.Word(word), word,
+                   [&](size_t slot)
+                   {
+                       CNetObject* object = slots[slot];
+                       m_Dimension[slot] = object->GetStreamingDimension();
+                       m_OnAllDimensions.Set(slot, object->HasFlag(NETOBJECT_ON_ALL_DIMENSIONS));
+                       const bool plain =
+                           object->HasFlag(NETOBJECT_NETWORKED) && object->HasFlag(NETOBJECT_DEFAULT_EXISTANCE) &&
+                           !object->HasFlag(NETOBJECT_ALWAYS_EXIST_FOR_SYNCER) && object->HasPlainExistence();
+                       m_Plain.Set(slot, plain);
+                       CVector3D position;
+                       if (!plain || !object->HasFlag(NETOBJECT_DISTANCE_STREAMING) || !object->GetPosition(position) ||
+                           !position.IsFinite() || std::isnan(object->GetStreamInDistance()) ||
+                           std::isnan(object->GetStreamOutDistance()))
+                           return;
+                       m_Placed.Set(slot, true);
+                       m_X[slot] = position.x;
+                       m_Y[slot] = position.y;
+                       m_Z[slot] = position.z;
+                       m_In2[slot] = Squared(std::max(object->GetStreamInDistance(), 0.0f));
+                       m_Out2[slot] = Squared(std::max(object->GetStreamOutDistance(), 0.0f));
+                       m_MaxStreamIn = std::max(m_MaxStreamIn, object->GetStreamInDistance());
+                   });
     }
     m_CellSize = std::max(std::isfinite(m_MaxStreamIn) ? m_MaxStreamIn : kMinCellSize, kMinCellSize);
     for (size_t word = 0; word < CSlotBitset::kWords; ++word)
-        ForEachBit(m_Placed.Word(word), word, [&](size_t slot) {
-            m_Cells[CellKey(CellOf(m_X[slot]), CellOf(m_Y[slot]))].push_back(static_cast<uint16_t>(slot));
-        });
+        ForEachBit(m_Placed.Word(word), word,
+                   [&](size_t slot)
+                   { m_Cells[CellKey(CellOf(m_X[slot]), CellOf(m_Y[slot]))].push_back(static_cast<uint16_t>(slot)); });
     m_bValid = true;
 }
 
@@ -107,11 +110,13 @@ uint64_t CStreamSnapshot::MayStreamIn(size_t word, uint64_t mask, const CVector3
     if (__builtin_popcountll(mask) > 8)
         return mask & Compare(word, from, true); // many: the whole word at once is cheaper
     uint64_t result = 0;
-    ForEachBit(mask, word, [&](size_t slot) {
-        const float dx = m_X[slot] - from.x, dy = m_Y[slot] - from.y, dz = m_Z[slot] - from.z;
-        if (dx * dx + dy * dy + dz * dz <= m_In2[slot] * (1 + kBorderSlack))
-            result |= uint64_t(1) << (slot % 64);
-    });
+    ForEachBit(mask, word,
+               [&](size_t slot)
+               {
+                   const float dx = m_X[slot] - from.x, dy = m_Y[slot] - from.y, dz = m_Z[slot] - from.z;
+                   if (dx * dx + dy * dy + dz * dz <= m_In2[slot] * (1 + kBorderSlack))
+                       result |= uint64_t(1) << (slot % 64);
+               });
     return result;
 }
 

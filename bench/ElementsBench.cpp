@@ -104,9 +104,9 @@ void Report(benchmark::State& state, tWorld& world, size_t bytes, size_t message
     state.counters["bytes/pass"] = static_cast<double>(world.m_pTransport->m_Bytes - bytes) / passes;
     state.counters["msgs/pass"] = static_cast<double>(world.m_pTransport->m_Messages - messages) / passes;
     state.counters["pairs"] = static_cast<double>(clients) * (peds + clients);
-    state.counters["ns/pair"] = benchmark::Counter(static_cast<double>(clients) * (peds + clients),
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+    state.counters["ns/pair"] =
+        benchmark::Counter(static_cast<double>(clients) * (peds + clients),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // state.range: clients, peds, dense (1) or sparse (0).

@@ -7,23 +7,12 @@ using namespace Tarnwell3D;
 namespace
 {
 
-struct ScriptCase
-{
-    const char* name;
-    const char* script;
-};
-
-void PrintTo(const ScriptCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 // Runs `body` expecting it to throw; `message` is what it threw.
 #define EXPECT_THROW_TEXT(body, text)                                                                                  \
     "{ let message = ''; try { " body " } catch (e) { message = String(e.message) } check(message.includes(" text      \
     "), message) }"
 
-const ScriptCase kPassingScripts[] = {
+const tScriptCase kPassingScripts[] = {
     {"ConstructorAndProperties",
      "const t = new Thing(5); t.value = 10; check(t.add(5) === 15 && t.value === 15 && t.label === 'thing')"},
     {"DefaultConstructorArgument", "check(new Thing().value === 0)"},
@@ -57,7 +46,7 @@ const ScriptCase kPassingScripts[] = {
      "(async () => { await null; await Promise.resolve(); store('settled') })()"},
 };
 
-class JSScriptTest : public CJSFixture, public testing::WithParamInterface<ScriptCase>
+class JSScriptTest : public CJSFixture, public testing::WithParamInterface<tScriptCase>
 {
 };
 
@@ -66,8 +55,7 @@ TEST_P(JSScriptTest, Passes)
     EXPECT_TRUE(Run(GetParam().script)) << m_Log.Text();
 }
 
-INSTANTIATE_TEST_SUITE_P(Binding, JSScriptTest, testing::ValuesIn(kPassingScripts),
-                         [](const testing::TestParamInfo<ScriptCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Binding, JSScriptTest, testing::ValuesIn(kPassingScripts), CaseName());
 
 // A script and a text its run must leave in the log.
 struct LogCase
@@ -110,8 +98,7 @@ TEST_P(JSLogTest, Logs)
     EXPECT_NE(m_Log.Text().find(GetParam().logged), std::string::npos) << m_Log.Text();
 }
 
-INSTANTIATE_TEST_SUITE_P(Reports, JSLogTest, testing::ValuesIn(kLoggingScripts),
-                         [](const testing::TestParamInfo<LogCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Reports, JSLogTest, testing::ValuesIn(kLoggingScripts), CaseName());
 
 class JSEnvironmentTest : public CJSFixture
 {
@@ -154,18 +141,7 @@ TEST_F(JSEnvironmentTest, CompileErrorLeavesTheEnvironmentWorking)
     EXPECT_TRUE(Run("check(1 + 1 === 2)")) << m_Log.Text();
 }
 
-struct TimeoutCase
-{
-    const char* name;
-    const char* script;
-};
-
-void PrintTo(const TimeoutCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-const TimeoutCase kRunawayScripts[] = {
+const tScriptCase kRunawayScripts[] = {
     {"EndlessLoop", "for (;;) {}"},
     {"LoopCatchingEverything", "for (;;) { try { for (;;) {} } catch (e) {} finally { continue } }"},
     {"EndlessLoopInsideANativeCall", "tools.echo(() => { for (;;) {} })()"},
@@ -173,7 +149,7 @@ const TimeoutCase kRunawayScripts[] = {
     {"EndlessAsyncLoop", "(async () => { for (;;) await null })()"},
 };
 
-class JSTimeoutTest : public CJSFixture, public testing::WithParamInterface<TimeoutCase>
+class JSTimeoutTest : public CJSFixture, public testing::WithParamInterface<tScriptCase>
 {
 };
 
@@ -186,7 +162,6 @@ TEST_P(JSTimeoutTest, IsStoppedAndTheEngineGoesOn)
     EXPECT_TRUE(Run("check(1 + 1 === 2)")) << m_Log.Text();
 }
 
-INSTANTIATE_TEST_SUITE_P(Budget, JSTimeoutTest, testing::ValuesIn(kRunawayScripts),
-                         [](const testing::TestParamInfo<TimeoutCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Budget, JSTimeoutTest, testing::ValuesIn(kRunawayScripts), CaseName());
 
 } // namespace

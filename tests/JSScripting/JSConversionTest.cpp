@@ -14,18 +14,7 @@ using namespace Tarnwell3D;
 namespace
 {
 
-struct ScriptCase
-{
-    const char* name;
-    const char* script;
-};
-
-void PrintTo(const ScriptCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-const ScriptCase kScriptToNative[] = {
+const tScriptCase kScriptToNative[] = {
     {"SmallIntegerIsInteger", "check(kindOf(-5) === 'ARGUMENT_INTEGER' && echo(-5) === -5)"},
     {"Int32LimitsStayIntegers",
      "check(kindOf(2147483647) === 'ARGUMENT_INTEGER' && kindOf(-2147483648) === 'ARGUMENT_INTEGER')"},
@@ -68,7 +57,7 @@ const ScriptCase kScriptToNative[] = {
                          "100000 && r[99999] === 99999)"},
 };
 
-class JSScriptToNativeTest : public CJSFixture, public testing::WithParamInterface<ScriptCase>
+class JSScriptToNativeTest : public CJSFixture, public testing::WithParamInterface<tScriptCase>
 {
 };
 
@@ -77,8 +66,7 @@ TEST_P(JSScriptToNativeTest, Converts)
     EXPECT_TRUE(Run(GetParam().script)) << m_Log.Text();
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, JSScriptToNativeTest, testing::ValuesIn(kScriptToNative),
-                         [](const testing::TestParamInfo<ScriptCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Values, JSScriptToNativeTest, testing::ValuesIn(kScriptToNative), CaseName());
 
 // An argument made natively and a script that checks what it became (`given()` returns it).
 struct NativeCase
@@ -167,8 +155,7 @@ TEST_P(JSNativeToScriptTest, Converts)
     EXPECT_TRUE(Run(std::string("const v = given(); check(") + GetParam().check + ")")) << m_Log.Text();
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, JSNativeToScriptTest, testing::ValuesIn(kNativeToScript),
-                         [](const testing::TestParamInfo<NativeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Values, JSNativeToScriptTest, testing::ValuesIn(kNativeToScript), CaseName());
 
 class JSConversionTest : public CJSFixture
 {

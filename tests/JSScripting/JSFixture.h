@@ -6,12 +6,33 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "Engine/MemoryStream.h"
 #include "Engine/ReflectionCalls.h"
 #include "JSScripting/JSEnvironment.h"
 #include "tests/Engine/LogCapture.h"
+
+// A script run as one case of a table; parameterised tests are named after `name`.
+struct tScriptCase
+{
+    const char* name;
+    const char* script;
+};
+
+inline void PrintTo(const tScriptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+struct CaseName
+{
+    template <typename T> std::string operator()(const testing::TestParamInfo<T>& info) const
+    {
+        return info.param.name;
+    }
+};
 
 // The native object of the test class "Thing": a number, and a value it may keep (which can be
 // a script value, so its destruction touches the engine).
