@@ -103,11 +103,19 @@ CResource* CResourceMgr::EnsureLoadedResource(const char* pszName, const std::st
     }
     Strong<CResource> pResource = Strong<CResource>::Adopt(NewResource(pszName));
     pResource->SetReflectedClass(m_pResourceClass);
+    pResource->SetPrivileged(m_PrivilegedNames.count(Key) != 0);
     pResource->SetPaths(Folder, Archive);
     m_Resources.emplace(Key, pResource);
     if (bVerbose)
         Context::Log("Found new resource %s", pszName);
     return pResource.Get();
+}
+
+void CResourceMgr::AddPrivilegedName(const char* pszName)
+{
+    m_PrivilegedNames.insert(GetResourceKey(pszName));
+    if (CResource* pResource = FindResourceByName(pszName))
+        pResource->SetPrivileged(true);
 }
 
 std::vector<CResource*> CResourceMgr::GetResources() const

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Engine/TarnwellReference.h"
@@ -52,6 +53,8 @@ public:
                                     bool bVerbose);
     // Stops every running resource (whatever its handlers decide) and drops them all.
     void ClearAllResources();
+    // Marks the resource of that name privileged, now and whenever a refresh finds it again.
+    void AddPrivilegedName(const char* pszName);
     // Every known resource, in no particular order.
     std::vector<CResource*> GetResources() const;
     size_t GetResourceCount() const { return m_Resources.size(); }
@@ -99,6 +102,7 @@ private:
     CEventType* m_pResourceStart;
     CEventType* m_pResourceStop;
     std::unordered_map<uint32_t, Strong<CResource>> m_Resources; // key: CRC-32 of the lower-cased name
+    std::unordered_set<uint32_t> m_PrivilegedNames;              // the same keys
 };
 
 } // namespace Tarnwell3D

@@ -61,6 +61,7 @@ void CBaseServer::AddServerCommands()
     AddResourceCommands(&m_ResourceMgr);
     Commands.AddUnhandledCmdProc(new CUnhandledCommandHandler2(&Commands));
     m_ResourceMgr.RegisterFunctions();
+    RegisterChatFunctions();
 }
 
 CNetMachine* CBaseServer::NewMachine()

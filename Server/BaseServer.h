@@ -110,6 +110,8 @@ public:
     void PlayerCommand(CNetMachine* pClient, const std::string& Name, const std::string& Parameters);
     // PACKET_CHAT to one client, or to every peer when pClient is null; never to the console.
     void SendChat(CNetMachine* pClient, const char* pszText, size_t Length, uint32_t Colour);
+    // PACKET_CHAT to every client but pClient (and the console).
+    void SendChatExcept(CNetMachine* pClient, const char* pszText, size_t Length, uint32_t Colour);
 
     // The server's events, each with its arguments. A true result of a cancellable one means a
     // script prevented the default.
@@ -212,6 +214,8 @@ private:
     void CreateConsoleClient();
     // Defines the server's events (OnPlayerConnect ... OnServerStart) in the event registry.
     void AddServerEvents();
+    // Registers message, messageClient and messageAllExcept.
+    void RegisterChatFunctions();
     // Installs the script engines in the facade (Lua).
     void AddScriptEngines();
     // Installs "say", "quit", "exit", the resource commands and the unknown-command reply.

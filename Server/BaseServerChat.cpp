@@ -31,16 +31,36 @@ void CBaseServer::PlayerCommand(CNetMachine* pClient, const std::string& Name, c
     GetCommandHandlers().Trigger(Name.c_str(), Parameters.c_str(), pClient, pClient->IsAdministrator());
 }
 
-void CBaseServer::SendChat(CNetMachine* pClient, const char* pszText, size_t Length, uint32_t Colour)
+namespace
 {
-    if (pClient != nullptr && pClient->IsConsole())
-        return;
-    Packet Chat(PACKET_CHAT);
+void WriteChat(Packet& Chat, const char* pszText, size_t Length, uint32_t Colour)
+{
     CBinaryWriter Writer(&Chat);
     Writer.WriteUInt32(pszText ? static_cast<uint32_t>(Length) : 0);
     Writer.WriteUInt32(Colour);
     if (pszText != nullptr)
         Chat.Write(pszText, Length);
+}
+} // namespace
+
+void CBaseServer::SendChatExcept(CNetMachine* pClient, const char* pszText, size_t Length, uint32_t Colour)
+{
+    Packet Chat(PACKET_CHAT);
+    WriteChat(Chat, pszText, Length, Colour);
+    for (int Index = 0; Index < CNetMachines::kSlotCount; ++Index)
+    {
+        CNetMachine* pTarget = m_Machines.GetMachine(Index);
+        if (pTarget != nullptr && pTarget != pClient && !pTarget->IsConsole())
+            pTarget->SendPacket(&Chat, PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0);
+    }
+}
+
+void CBaseServer::SendChat(CNetMachine* pClient, const char* pszText, size_t Length, uint32_t Colour)
+{
+    if (pClient != nullptr && pClient->IsConsole())
+        return;
+    Packet Chat(PACKET_CHAT);
+    WriteChat(Chat, pszText, Length, Colour);
     if (pClient == nullptr)
         SendEveryonePacket(&Chat, PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0);
     else

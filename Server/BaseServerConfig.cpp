@@ -254,8 +254,13 @@ void CBaseServer::ReadResources(const CServerConfiguration& Config)
     ForEachEntry(Config.GetElement("resources"), "resource",
                  [this](const CElementChunk* pResource)
                  {
-                     if (const char* pszSource = pResource->Attribute("src"))
-                         m_ResourcesToStart.push_back(pszSource);
+                     const char* pszSource = pResource->Attribute("src");
+                     if (pszSource == nullptr)
+                         return;
+                     m_ResourcesToStart.push_back(pszSource);
+                     bool bPrivileged = false;
+                     if (pResource->GetBoolAttribute("privileged", &bPrivileged) && bPrivileged)
+                         m_ResourceMgr.AddPrivilegedName(pszSource);
                  });
 }
 

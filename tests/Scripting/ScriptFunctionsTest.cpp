@@ -135,7 +135,8 @@ TEST_F(ScriptFunctionsTest, ConsoleCommandIsTrustedForPrivilegedResourcesOnly)
     m_Mgr.RefreshResources(false);
     EXPECT_EQ(Call(m_pOther, "consoleCommand", Text("/start dance")), "false");
     EXPECT_FALSE(m_pDance->IsRunning());
-    m_pOther->SetPrivileged(true);
+    m_Mgr.AddPrivilegedName("OTHER"); // as server.xml marks it
+    m_Mgr.RefreshResources(false);
     EXPECT_EQ(Call(m_pOther, "consoleCommand", Text("/start dance")), "true");
     EXPECT_TRUE(m_pDance->IsRunning());
 }

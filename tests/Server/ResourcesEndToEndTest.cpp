@@ -44,7 +44,10 @@ protected:
             end)
             addCommandHandler("spin", function() while true do end end)
             addEventHandler("OnPlayerJoin", function(event, client) print("join event") end)
-            addEventHandler("OnPlayerJoined", function(event, client) print("joined event") end)
+            addEventHandler("OnPlayerJoined", function(event, client)
+                print("joined event")
+                message("Welcome!")
+            end)
             addEventHandler("OnPlayerChat", function(event, client, text)
                 print("chat event " .. text)
                 if text == "hush" then event:preventDefault() end
@@ -157,11 +160,17 @@ TEST_F(ResourcesEndToEnd, JoinAndChatReachLuaHandlers)
     ASSERT_TRUE(WaitForConsole("late started", 10s)) << Console();
     CProtocolClient Alice;
     JoinAs(Alice, "Alice");
+    CProtocolClient Bob;
+    JoinAs(Bob, "Bob");
+    tMessage Message;
+    tChat Chat;
+    ASSERT_TRUE(Alice.WaitFor(MSG_CHAT, &Message, kTimeoutMs)) << Console();
+    ASSERT_TRUE(DecodeChat(Message.payload, Chat));
+    EXPECT_EQ(Chat.text, "Welcome!"); // a script's line, in the default colour
+    EXPECT_EQ(Chat.colour, 0xFF00FF00u);
     Alice.SendChat("hush");
     Alice.SendChat("hello");
-    tMessage Message;
     ASSERT_TRUE(Alice.WaitFor(MSG_CHAT, &Message, kTimeoutMs)) << Console();
-    tChat Chat;
     ASSERT_TRUE(DecodeChat(Message.payload, Chat));
     EXPECT_EQ(Chat.text, "Alice: hello"); // the prevented line went nowhere
     ExpectInOrder({"join event", "joined event", "chat event hush", "chat event hello", "Alice: hello"});
