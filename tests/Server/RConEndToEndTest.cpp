@@ -21,7 +21,8 @@ protected:
                     "</port><httpserver>false</httpserver><rcon>true</rcon><rconport>" + std::to_string(m_RConPort) +
                     "</rconport>" + Password);
         Start({"-noinput"}, false);
-        ASSERT_TRUE(WaitForConsole("Server is now listening on port", 10s)) << Console();
+        // Logged once the remote console listens: the game port's line comes before it does.
+        ASSERT_TRUE(WaitForConsole("Resources loaded", 10s)) << Console();
     }
 
     void Open(CRConClient& Client)

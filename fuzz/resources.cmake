@@ -1,0 +1,2 @@
+# Resources made from untrusted meta.xml text and file trees, as folders and TAR archives.
+brindle_fuzzer(ResourceTreeFuzz ${CMAKE_CURRENT_LIST_DIR}/ResourceTreeFuzz.cpp scripting engine)
