@@ -30,10 +30,13 @@ public:
         {
             const std::string Folder = m_Folder + "/resources/r" + std::to_string(i);
             std::system(("mkdir -p " + Folder).c_str());
-            std::ofstream(Folder + "/meta.xml") << "<meta><script src=\"main.lua\" type=\"server\" language=\"lua\"/></meta>";
+            std::ofstream(Folder + "/meta.xml")
+                << "<meta><script src=\"main.lua\" type=\"server\" language=\"lua\"/></meta>";
             std::ofstream(Folder + "/main.lua")
                 << "local count = 0\n"
-                   "addCommandHandler('c" << i << "', function() count = count + 1 end)\n"
+                   "addCommandHandler('c"
+                << i
+                << "', function() count = count + 1 end)\n"
                    "addEventHandler('OnResourceStart', function(event, resource) count = count + 1 end)\n";
         }
         m_FileSystem.Mount(new CMountedPath(m_Folder.c_str()));
