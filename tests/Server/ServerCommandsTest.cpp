@@ -90,6 +90,14 @@ TEST_F(ServerCommandsTest, PlayerChatIsLoggedAndRelayed)
     EXPECT_EQ(Broadcasts(), std::vector<std::string>{"Bob: abc|1"});
 }
 
+TEST_F(ServerCommandsTest, PlayerChatCannotForgeLogLines)
+{
+    m_Server.Send(0, PACKET_CHAT, Texts({"hi\n[ERROR]   forged\x1b[2J"}));
+    const std::string Log = m_Log.Text();
+    EXPECT_NE(Log.find("Bob: hi\\n[ERROR]   forged\\x1B[2J"), std::string::npos) << Log;
+    EXPECT_EQ(Log.find("\n[ERROR]   forged"), std::string::npos);
+}
+
 struct PlayerCommandCase
 {
     const char* name;
