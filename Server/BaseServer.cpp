@@ -11,6 +11,7 @@
 #include "Engine/StandardStream.h"
 #include "JSScripting/JSScripting.h"
 #include "LuaScripting/LuaScripting.h"
+#include "SquirrelScripting/SqScripting.h"
 #include "Scripting/ResourceCommands.h"
 #include "Server/ConsoleInput.h"
 #include "Server/ServerCommands.h"
@@ -49,6 +50,7 @@ void CBaseServer::AddScriptEngines()
 {
     m_Scripting.AddVM(CLuaScripting::GetId(), new CLuaScripting(&m_Scripting));
     m_Scripting.AddVM(CJSScripting::GetId(), new CJSScripting(&m_Scripting));
+    m_Scripting.AddVM(CSqScripting::GetId(), new CSqScripting(&m_Scripting));
 }
 
 void CBaseServer::AddServerCommands()

@@ -594,6 +594,17 @@ void sq_setinstructionbudget(HSQUIRRELVM v, SQInteger budget)
 {
     v->m_ss->m_budget = budget;
     v->m_ss->m_budgetOn = budget > 0;
+    v->m_ss->m_budgetHook = nullptr;
+    v->m_ss->UpdateSlowDispatch();
+}
+
+void sq_setbudgethook(HSQUIRRELVM v, SQInteger interval, SQBUDGETHOOK hook)
+{
+    const bool on = hook && interval > 0;
+    v->m_ss->m_budgetHook = on ? hook : nullptr;
+    v->m_ss->m_budgetInterval = on ? interval : 0;
+    v->m_ss->m_budget = v->m_ss->m_budgetInterval;
+    v->m_ss->m_budgetOn = on;
     v->m_ss->UpdateSlowDispatch();
 }
 

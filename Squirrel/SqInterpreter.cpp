@@ -955,7 +955,15 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
         if (ss->m_budgetOn && --ss->m_budget < 0)
         {
             SAVE();
-            Raise("instruction budget exceeded");
+            if (!ss->m_budgetHook)
+                Raise("instruction budget exceeded");
+            ss->m_budget = ss->m_budgetInterval;
+            if (SQ_FAILED(ss->m_budgetHook(this)))
+            {
+                ss->m_budget = 0; // ask again at the next instruction, even if the error is caught
+                SQObjectPtr error = m_lastError;
+                RaiseObject(error);
+            }
         }
         if (!m_inHook && (m_nativeHook || m_debugHook._type != OT_NULL))
         {

@@ -34,7 +34,9 @@ struct SQSharedState
     std::vector<char> m_scratch;
     SQInteger m_budget = 0; // instructions left when m_budgetOn
     bool m_budgetOn = false;
-    SQInteger m_hookedVMs = 0; // threads with a debug hook set
+    SQBUDGETHOOK m_budgetHook = nullptr; // asked when the budget runs out, if set
+    SQInteger m_budgetInterval = 0;      // the budget the hook's SQ_OK grants
+    SQInteger m_hookedVMs = 0;           // threads with a debug hook set
     // The interpreter's only per-instruction test: budget or debug hooks need looking at.
     bool m_slowDispatch = false;
     void UpdateSlowDispatch() { m_slowDispatch = m_budgetOn || m_hookedVMs > 0; }

@@ -12,6 +12,7 @@
 namespace
 {
 const char* const kFileRegistryKey = "std_file";
+const char* const kStdStreamRegistryKey = "std_stdstream";
 constexpr long kMaxScriptFileSize = 64L << 20;
 
 SQInteger FileConstructor(HSQUIRRELVM v)
@@ -63,6 +64,27 @@ const SQRegFunction kFileMethods[] = {
     {"close", FileClose, 1, "x"},
     {"_typeof", FileTypeOf, 1, "x"},
     {"_cloned", FileCloned, 2, "xx"},
+    {nullptr, nullptr, 0, nullptr},
+};
+// clang-format on
+
+SQInteger StdStreamConstructor(HSQUIRRELVM v)
+{
+    return sq_throwerror(v, "a standard stream cannot be constructed");
+}
+
+SQInteger StdStreamCloned(HSQUIRRELVM v)
+{
+    if (IsStreamInstance(v, 1))
+        sq_setinstanceup(v, 1, nullptr);
+    return sq_throwerror(v, "a standard stream cannot be cloned");
+}
+
+// clang-format off
+const SQRegFunction kStdStreamMethods[] = {
+    {"constructor", StdStreamConstructor, -1, "x"},
+    {"_typeof", FileTypeOf, 1, "x"},
+    {"_cloned", StdStreamCloned, 2, "xx"},
     {nullptr, nullptr, 0, nullptr},
 };
 // clang-format on
@@ -159,10 +181,10 @@ const SQRegFunction kIoGlobals[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-SQRESULT AddStdStream(HSQUIRRELVM v, const char* name, FILE* file)
+SQRESULT AddStdStream(HSQUIRRELVM v, const char* name, FILE* file, const char* registryKey = kFileRegistryKey)
 {
     sq_pushstring(v, name, -1);
-    if (SQ_FAILED(sqstd_createfile(v, file, SQFalse)))
+    if (SQ_FAILED(PushStreamInstance(v, registryKey, new CSqFile(file, false))))
     {
         sq_pop(v, 1);
         return SQ_ERROR;
@@ -240,5 +262,20 @@ SQRESULT sqstd_register_iolib(HSQUIRRELVM v)
     if (SQ_FAILED(AddStdStream(v, "stdout", stdout)) || SQ_FAILED(AddStdStream(v, "stdin", stdin)) ||
         SQ_FAILED(AddStdStream(v, "stderr", stderr)))
         return SQ_ERROR;
+    return SQ_OK;
+}
+
+SQRESULT sqstd_register_stdstreams(HSQUIRRELVM v)
+{
+    // The class is registered into a scratch table, so only the registry keeps it.
+    sq_newtable(v);
+    const SQRESULT registered = RegisterStreamClass(v, "stdstream", kStdStreamRegistryKey, kStdStreamMethods);
+    sq_pop(v, 1);
+    if (SQ_FAILED(registered))
+        return SQ_ERROR;
+    for (const auto& stream :
+         {std::make_pair("stdout", stdout), std::make_pair("stdin", stdin), std::make_pair("stderr", stderr)})
+        if (SQ_FAILED(AddStdStream(v, stream.first, stream.second, kStdStreamRegistryKey)))
+            return SQ_ERROR;
     return SQ_OK;
 }

@@ -36,6 +36,12 @@ extern "C"
     // of the stack. Needs the blob library registered first (readblob returns blobs).
     SQUIRREL_API SQRESULT sqstd_register_iolib(HSQUIRRELVM v);
 
+    // Registers only stdout, stdin and stderr in the table on top of the stack, as streams of a
+    // class that nothing can construct or clone, so scripts that reach the class through
+    // getclass() cannot open files with it. For embedders that give scripts no file access.
+    // Needs the blob library registered first.
+    SQUIRREL_API SQRESULT sqstd_register_stdstreams(HSQUIRRELVM v);
+
 #ifdef __cplusplus
 }
 #endif

@@ -372,6 +372,13 @@ extern "C"
     // "instruction budget exceeded" (and again at each later instruction until a new budget is set).
     // A budget of 0 or less removes the limit.
     SQUIRREL_API void sq_setinstructionbudget(HSQUIRRELVM v, SQInteger budget);
+    // Extension of this implementation: every `interval` instructions run on the VM or one of its
+    // threads, `hook` is called with the running thread. SQ_OK lets the script go on for another
+    // interval; SQ_ERROR (after sq_throwerror) raises that error in the script, and the hook is
+    // asked again at each later instruction until it answers SQ_OK. A null hook or an interval of
+    // 0 or less removes it. Setting an instruction budget removes the hook and the reverse.
+    typedef SQRESULT (*SQBUDGETHOOK)(HSQUIRRELVM v);
+    SQUIRREL_API void sq_setbudgethook(HSQUIRRELVM v, SQInteger interval, SQBUDGETHOOK hook);
 
 // Helpers on raw objects
 #define sq_isnumeric(o) ((o)._type & SQOBJECT_NUMERIC)

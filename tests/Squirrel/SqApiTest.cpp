@@ -384,6 +384,36 @@ TEST_F(SqApiTest, InstructionBudgetStopsRunawayScripts)
     EXPECT_TRUE(Run("for (local i = 0; i < 200000; i++) {}")) << m_error;
 }
 
+int g_budgetHookCalls = 0;
+bool g_budgetHookRefuses = false;
+
+SQRESULT CountingBudgetHook(HSQUIRRELVM v)
+{
+    ++g_budgetHookCalls;
+    return g_budgetHookRefuses ? sq_throwerror(v, "out of time") : SQ_OK;
+}
+
+TEST_F(SqApiTest, BudgetHookIsAskedEveryIntervalAndItsErrorCannotBeCaught)
+{
+    g_budgetHookCalls = 0;
+    g_budgetHookRefuses = false;
+    sq_setbudgethook(m_vm, 1000, CountingBudgetHook);
+    EXPECT_TRUE(Run("for (local i = 0; i < 20000; i++) {}")) << m_error;
+    EXPECT_GE(g_budgetHookCalls, 20);
+    EXPECT_LT(g_budgetHookCalls, 200);
+
+    g_budgetHookRefuses = true;
+    EXPECT_FALSE(Run("while (true) { try { while (true) {} } catch (e) {} }"));
+    EXPECT_EQ(m_error, "out of time");
+
+    g_budgetHookRefuses = false;
+    EXPECT_TRUE(Run("local x = 1;")) << m_error;
+    sq_setbudgethook(m_vm, 0, nullptr);
+    g_budgetHookCalls = 0;
+    EXPECT_TRUE(Run("for (local i = 0; i < 20000; i++) {}")) << m_error;
+    EXPECT_EQ(g_budgetHookCalls, 0);
+}
+
 TEST_F(SqApiTest, ArraysThroughTheApi)
 {
     sq_newarray(m_vm, 0);

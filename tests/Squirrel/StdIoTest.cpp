@@ -2,6 +2,7 @@
 // writeclosuretofile, with files in the build folder.
 #include "StdTestVM.h"
 
+#include "Squirrel/sqstdblob.h"
 #include "Squirrel/sqstdio.h"
 
 #include <cstdio>
@@ -123,3 +124,57 @@ TEST_F(StdIoTest, StdStreamsAreFiles)
     sq_settop(v, 0);
 }
 } // namespace
+
+// The standard streams alone, as an embedder without file access registers them: whatever a
+// script does with them, no file is opened.
+struct StdStreamCase
+{
+    const char* name;
+    const char* script;
+    const char* error; // empty: the script must run
+};
+
+const StdStreamCase kStdStreamCases[] = {
+    {"ConstructingThroughTheClassFails", "stdout.getclass()(\"std_io_forbidden\", \"w\");",
+     "a standard stream cannot be constructed"},
+    {"CallingTheConstructorDirectlyFails", "stdin.constructor(\"std_io_forbidden\", \"r\");",
+     "a standard stream cannot be constructed"},
+    {"CloningFails", "local copy = clone stderr;", "a standard stream cannot be cloned"},
+    {"NoFileClass", "local f = file;", "the index 'file' does not exist"},
+    {"NoLoaders", "dofile(\"x\");", "the index 'dofile' does not exist"},
+    {"StreamsStillWork", "stdout.flush(); if (typeof stdout != \"file\") throw \"typeof\";", ""},
+};
+
+class StdStreamsOnlyTest : public testing::TestWithParam<StdStreamCase>
+{
+};
+
+TEST_P(StdStreamsOnlyTest, OpenNoFile)
+{
+    HSQUIRRELVM v = sq_open(1024);
+    sq_pushroottable(v);
+    ASSERT_TRUE(SQ_SUCCEEDED(sqstd_register_bloblib(v)));
+    ASSERT_TRUE(SQ_SUCCEEDED(sqstd_register_stdstreams(v)));
+    sq_pop(v, 1);
+    const std::string script = GetParam().script;
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, script.data(), SQInteger(script.size()), "streams", SQFalse)));
+    sq_pushroottable(v);
+    const bool ran = SQ_SUCCEEDED(sq_call(v, 1, SQFalse, SQFalse));
+    std::string error;
+    if (!ran)
+    {
+        const SQChar* text = "";
+        sq_getlasterror(v);
+        sq_getstring(v, -1, &text);
+        error = text;
+    }
+    sq_close(v);
+    EXPECT_EQ(error, GetParam().error);
+    std::FILE* forbidden = std::fopen("std_io_forbidden", "r");
+    EXPECT_EQ(forbidden, nullptr);
+    if (forbidden)
+        std::fclose(forbidden);
+}
+
+INSTANTIATE_TEST_SUITE_P(Io, StdStreamsOnlyTest, testing::ValuesIn(kStdStreamCases),
+                         [](const testing::TestParamInfo<StdStreamCase>& info) { return info.param.name; });

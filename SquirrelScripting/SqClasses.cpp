@@ -1,0 +1,359 @@
+// The reflection tree in Squirrel: native classes with type tags, instances of native objects,
+// native calls through the frame of CNativeState, and namespace tables with their properties.
+#include "SquirrelScripting/SqScripting.h"
+
+#include <string>
+
+#include "Engine/ReflectionCalls.h"
+#include "SquirrelScripting/SqEnvironment.h"
+#include "SquirrelScripting/SqInstances.h"
+
+namespace Tarnwell3D
+{
+
+namespace
+{
+
+// Every native closure carries these free variables after its arguments.
+constexpr SQInteger kClosureFreeVariables = 3; // the function, its user pointer, the call mode
+
+// The property of that name on the class or an ancestor, or null (without an error text).
+const ReflectedProperty* FindClassProperty(const ReflectedClass* reflectedClass, const char* name)
+{
+    for (; reflectedClass; reflectedClass = reflectedClass->GetParent())
+        if (const ReflectedProperty* property = reflectedClass->FindOwnProperty(name))
+            return property;
+    return nullptr;
+}
+
+SQInteger Throw(HSQUIRRELVM vm, const std::string& message)
+{
+    return sq_throwerror(vm, message.c_str());
+}
+
+// Calls a native function with the Squirrel arguments from `first` to `last` and `self` as
+// `this`. For a constructor the result is tied to the instance at index 1.
+SQInteger CallNative(HSQUIRRELVM vm, const ScriptFunction* function, void* user, CBaseObject* self, SQInteger first,
+                     SQInteger last, eSqCallMode mode)
+{
+    CSqScripting* binding = CSqScripting::FromVM(vm);
+    bool bResult = false;
+    {
+        CArgumentArray arguments(last >= first ? static_cast<size_t>(last - first + 1) : 0);
+        g_szError[0] = '\0';
+        if (binding->ReadArguments(vm, first, last, arguments))
+        {
+            CSqScriptEnvironment* environment = binding->GetRunningEnvironment();
+            CNativeState State(binding->GetScripting(), environment ? environment->GetResource() : nullptr,
+                               &arguments, self);
+            bResult = function->Call(&State, static_cast<int>(arguments.GetCount()), user);
+            GASSERT(bResult != State.HasError());
+            CArgument* returned = bResult ? State.GetResults().GetReturnArgument() : nullptr;
+            if (bResult && mode == SQCALL_CONSTRUCTOR)
+            {
+                CBaseObject* object = returned ? returned->ToObject() : nullptr;
+                if (!object)
+                    return sq_throwerror(vm, "Class not part of reflection");
+                if (!binding->AttachObject(object, vm, 1))
+                    return sq_throwerror(vm, "the object is not a class instance");
+                return 0;
+            }
+            if (returned)
+            {
+                if (binding->PushArgument(returned, vm))
+                    return 1;
+                bResult = false;
+            }
+        }
+    }
+    if (!bResult)
+        return Throw(vm, g_szError);
+    return 0;
+}
+
+// The native call entry of every published function, method and constructor.
+SQInteger SquirrelFunctionGeneric(HSQUIRRELVM vm)
+{
+    SQInteger argumentsTop = sq_gettop(vm) - kClosureFreeVariables;
+    SQUserPointer function = nullptr;
+    SQUserPointer user = nullptr;
+    SQInteger mode = SQCALL_PLAIN;
+    sq_getuserpointer(vm, argumentsTop + 1, &function);
+    sq_getuserpointer(vm, argumentsTop + 2, &user);
+    sq_getinteger(vm, argumentsTop + 3, &mode);
+    CBaseObject* self = mode == SQCALL_THIS ? CSqScripting::FromVM(vm)->ToObject(vm, 1) : nullptr;
+    return CallNative(vm, static_cast<const ScriptFunction*>(function), user, self, 2, argumentsTop,
+                      static_cast<eSqCallMode>(mode));
+}
+
+// Metamethods of native classes; each has the reflected class as its free variable.
+ReflectedClass* ClassOfClosure(HSQUIRRELVM vm)
+{
+    SQUserPointer reflectedClass = nullptr;
+    sq_getuserpointer(vm, sq_gettop(vm), &reflectedClass);
+    return static_cast<ReflectedClass*>(reflectedClass);
+}
+
+SQInteger GetInstanceMember(HSQUIRRELVM vm)
+{
+    const SQChar* name = nullptr;
+    if (sq_gettype(vm, 2) == OT_STRING && SQ_SUCCEEDED(sq_getstring(vm, 2, &name)))
+        if (const ReflectedProperty* property = FindClassProperty(ClassOfClosure(vm), name))
+            return CallNative(vm, &property->m_Getter, property->m_pUser, CSqScripting::FromVM(vm)->ToObject(vm, 1),
+                              2, 1, SQCALL_THIS);
+    sq_pushnull(vm);
+    return sq_throwobject(vm); // not found: the VM reports the missing index
+}
+
+SQInteger SetInstanceMember(HSQUIRRELVM vm)
+{
+    const SQChar* name = nullptr;
+    if (sq_gettype(vm, 2) != OT_STRING || SQ_FAILED(sq_getstring(vm, 2, &name)))
+        return sq_throwerror(vm, "property names are strings");
+    const ReflectedProperty* property = FindClassProperty(ClassOfClosure(vm), name);
+    if (!property)
+        return Throw(vm, std::string("property '") + name + "' not found");
+    if (property->IsReadOnly())
+        return Throw(vm, std::string("property '") + name + "' readonly");
+    return CallNative(vm, &property->m_Setter, property->m_pUser, CSqScripting::FromVM(vm)->ToObject(vm, 1), 3, 3,
+                      SQCALL_THIS);
+}
+
+SQInteger TypeOfInstance(HSQUIRRELVM vm)
+{
+    sq_pushstring(vm, ClassOfClosure(vm)->GetName(), -1);
+    return 1;
+}
+
+// `clone instance`: index 1 is the new instance (with the original's user pointer copied),
+// index 2 the original. The copy never shares the original's link.
+SQInteger CloneInstance(HSQUIRRELVM vm)
+{
+    CSqScripting* binding = CSqScripting::FromVM(vm);
+    CBaseObject* original = binding->ToObject(vm, 2);
+    sq_setinstanceup(vm, 1, nullptr);
+    sq_setreleasehook(vm, 1, nullptr);
+    if (!original)
+        return sq_throwerror(vm, "cannot clone an instance without its object");
+    CBaseObject* copy = Reflection::Clone(binding->GetScripting(), original);
+    if (!copy)
+        return Throw(vm, g_szError[0] ? g_szError : "the class cannot be cloned");
+    bool attached = binding->AttachObject(copy, vm, 1);
+    copy->Release();
+    return attached ? 0 : sq_throwerror(vm, "the object is not a class instance");
+}
+
+SQInteger RefuseInheritance(HSQUIRRELVM vm)
+{
+    return sq_throwerror(vm, "this class cannot be inherited");
+}
+
+SQInteger RefuseConstruction(HSQUIRRELVM vm)
+{
+    return sq_throwerror(vm, "Class is not constructable");
+}
+
+// _get and _set of a namespace table's delegate: its properties. Free variable: the namespace.
+ReflectedNamespace* NamespaceOfClosure(HSQUIRRELVM vm)
+{
+    SQUserPointer reflectedNamespace = nullptr;
+    sq_getuserpointer(vm, sq_gettop(vm), &reflectedNamespace);
+    return static_cast<ReflectedNamespace*>(reflectedNamespace);
+}
+
+SQInteger GetNamespaceMember(HSQUIRRELVM vm)
+{
+    const SQChar* name = nullptr;
+    if (sq_gettype(vm, 2) == OT_STRING && SQ_SUCCEEDED(sq_getstring(vm, 2, &name)))
+        if (const ReflectedProperty* property = NamespaceOfClosure(vm)->FindOwnProperty(name))
+            return CallNative(vm, &property->m_Getter, property->m_pUser, nullptr, 2, 1, SQCALL_PLAIN);
+    sq_pushnull(vm);
+    return sq_throwobject(vm);
+}
+
+SQInteger SetNamespaceMember(HSQUIRRELVM vm)
+{
+    const SQChar* name = nullptr;
+    if (sq_gettype(vm, 2) != OT_STRING || SQ_FAILED(sq_getstring(vm, 2, &name)))
+        return sq_throwerror(vm, "property names are strings");
+    const ReflectedProperty* property = NamespaceOfClosure(vm)->FindOwnProperty(name);
+    if (!property)
+        return Throw(vm, std::string("the index '") + name + "' does not exist");
+    if (property->IsReadOnly())
+        return Throw(vm, std::string("property '") + name + "' readonly");
+    return CallNative(vm, &property->m_Setter, property->m_pUser, nullptr, 3, 3, SQCALL_PLAIN);
+}
+
+// Adds `name`, a native closure with `user` as its one free variable, to the class or table on top.
+void AddMetamethod(HSQUIRRELVM vm, const char* name, SQFUNCTION function, void* user)
+{
+    sq_pushstring(vm, name, -1);
+    sq_pushuserpointer(vm, user);
+    sq_newclosure(vm, function, 1);
+    sq_setnativeclosurename(vm, -1, name);
+    sq_newslot(vm, -3, SQFalse);
+}
+
+} // namespace
+
+void CSqScripting::RegisterFunction(HSQUIRRELVM vm, const ScriptFunction* function, void* user, eSqCallMode mode)
+{
+    sq_pushuserpointer(vm, const_cast<ScriptFunction*>(function));
+    sq_pushuserpointer(vm, user);
+    sq_pushinteger(vm, mode);
+    sq_newclosure(vm, SquirrelFunctionGeneric, kClosureFreeVariables);
+    sq_setnativeclosurename(vm, -1, function->GetName());
+}
+
+tSquirrelType* CSqScripting::DefineClass(ReflectedClass* reflectedClass)
+{
+    auto found = m_Types.find(reflectedClass);
+    if (found != m_Types.end())
+        return found->second.get();
+    tSquirrelType* parent = reflectedClass->GetParent() ? DefineClass(reflectedClass->GetParent()) : nullptr;
+    HSQUIRRELVM vm = m_VM;
+    SQInteger top = sq_gettop(vm);
+    if (parent)
+        sq_pushobject(vm, parent->m_Class);
+    sq_newclass(vm, parent ? SQTrue : SQFalse);
+    auto type = std::make_unique<tSquirrelType>();
+    type->m_pClass = reflectedClass;
+    sq_settypetag(vm, -1, type.get());
+
+    sq_pushstring(vm, "constructor", -1);
+    if (reflectedClass->m_Constructor.IsEmpty())
+        sq_newclosure(vm, RefuseConstruction, 0);
+    else
+        RegisterFunction(vm, &reflectedClass->m_Constructor.m_Function, reflectedClass->m_Constructor.m_pUser,
+                         SQCALL_CONSTRUCTOR);
+    sq_newslot(vm, -3, SQFalse);
+    AddMetamethod(vm, "_get", GetInstanceMember, reflectedClass);
+    AddMetamethod(vm, "_set", SetInstanceMember, reflectedClass);
+    AddMetamethod(vm, "_typeof", TypeOfInstance, reflectedClass);
+    AddMetamethod(vm, "_cloned", CloneInstance, reflectedClass);
+    AddMetamethod(vm, "_inherited", RefuseInheritance, reflectedClass);
+    if (!reflectedClass->m_ToString.IsEmpty())
+    {
+        sq_pushstring(vm, "_tostring", -1);
+        RegisterFunction(vm, &reflectedClass->m_ToString.m_Function, reflectedClass->m_ToString.m_pUser, SQCALL_THIS);
+        sq_newslot(vm, -3, SQFalse);
+    }
+    for (const std::unique_ptr<ReflectedFunction>& method : reflectedClass->GetFunctions())
+    {
+        sq_pushstring(vm, method->GetName(), -1);
+        RegisterFunction(vm, &method->m_Function, method->m_pUser, SQCALL_THIS);
+        sq_newslot(vm, -3, SQFalse);
+    }
+    for (const auto& alias : reflectedClass->GetFunctionAliases())
+    {
+        sq_pushstring(vm, alias.first.c_str(), static_cast<SQInteger>(alias.first.size()));
+        RegisterFunction(vm, &alias.second->m_Function, alias.second->m_pUser, SQCALL_THIS);
+        sq_newslot(vm, -3, SQFalse);
+    }
+    sq_getstackobj(vm, -1, &type->m_Class);
+    sq_addref(vm, &type->m_Class);
+    sq_settop(vm, top);
+    m_TypeTags.insert(type.get());
+    return (m_Types[reflectedClass] = std::move(type)).get();
+}
+
+void CSqScripting::PushClass(ReflectedClass* reflectedClass, HSQUIRRELVM vm)
+{
+    sq_pushobject(vm, DefineClass(reflectedClass)->m_Class);
+}
+
+CBaseObject* CSqScripting::ToObject(HSQUIRRELVM vm, SQInteger index) const
+{
+    if (sq_gettype(vm, index) != OT_INSTANCE)
+        return nullptr;
+    SQUserPointer tag = nullptr;
+    sq_getclass(vm, index);
+    sq_gettypetag(vm, -1, &tag);
+    sq_pop(vm, 1);
+    if (!m_TypeTags.count(tag))
+        return nullptr; // a script's own class, whatever it claims to be
+    SQUserPointer link = nullptr;
+    sq_getinstanceup(vm, index, &link, nullptr, SQFalse);
+    return link ? static_cast<tSqInstanceLink*>(link)->m_pObject : nullptr;
+}
+
+bool CSqScripting::AttachObject(CBaseObject* object, HSQUIRRELVM vm, SQInteger index)
+{
+    if (sq_gettype(vm, index) != OT_INSTANCE)
+        return false;
+    SQUserPointer link = nullptr;
+    sq_getinstanceup(vm, index, &link, nullptr, SQFalse);
+    if (link)
+        return false; // already tied to an object
+    LinkInstance(this, vm, index, object);
+    return true;
+}
+
+void CSqScripting::PushReferenceable(CBaseObject* object, HSQUIRRELVM vm)
+{
+    ReflectedClass* reflectedClass = object ? object->GetReflectedClass() : nullptr;
+    if (!reflectedClass || object->IsObliterating())
+    {
+        sq_pushnull(vm);
+        return;
+    }
+    auto* record = static_cast<CSqScriptReference*>(object->GetSqScriptReference());
+    if (record && record->m_pLink && record->m_pVM == this)
+    {
+        sq_pushobject(vm, record->m_Instance);
+        return;
+    }
+    PushClass(reflectedClass, vm);
+    if (SQ_FAILED(sq_createinstance(vm, -1)))
+    {
+        sq_pop(vm, 1);
+        sq_pushnull(vm);
+        return;
+    }
+    sq_remove(vm, -2);
+    LinkInstance(this, vm, -1, object);
+}
+
+void CSqScripting::RegisterFunctions(HSQUIRRELVM vm, ReflectedNamespace* reflectedNamespace)
+{
+    for (const std::unique_ptr<ReflectedFunction>& function : reflectedNamespace->GetFunctions())
+    {
+        sq_pushstring(vm, function->GetName(), -1);
+        RegisterFunction(vm, &function->m_Function, function->m_pUser, SQCALL_PLAIN);
+        sq_newslot(vm, -3, SQFalse);
+    }
+    for (const auto& alias : reflectedNamespace->GetFunctionAliases())
+    {
+        sq_pushstring(vm, alias.first.c_str(), static_cast<SQInteger>(alias.first.size()));
+        RegisterFunction(vm, &alias.second->m_Function, alias.second->m_pUser, SQCALL_PLAIN);
+        sq_newslot(vm, -3, SQFalse);
+    }
+    for (const std::unique_ptr<ReflectedClass>& reflectedClass : reflectedNamespace->GetClasses())
+    {
+        sq_pushstring(vm, reflectedClass->GetName(), -1);
+        PushClass(reflectedClass.get(), vm);
+        sq_newslot(vm, -3, SQFalse);
+    }
+    for (const std::unique_ptr<ReflectedNamespace>& child : reflectedNamespace->GetNamespaces())
+    {
+        sq_pushstring(vm, child->GetName(), -1);
+        sq_newtable(vm);
+        RegisterFunctions(vm, child.get());
+        if (child->GetAlias()[0])
+        {
+            sq_pushstring(vm, child->GetAlias(), -1);
+            sq_push(vm, -2);
+            sq_newslot(vm, -5, SQFalse);
+        }
+        sq_newslot(vm, -3, SQFalse);
+    }
+    if (!reflectedNamespace->GetProperties().empty())
+    {
+        sq_newtable(vm);
+        AddMetamethod(vm, "_get", GetNamespaceMember, reflectedNamespace);
+        AddMetamethod(vm, "_set", SetNamespaceMember, reflectedNamespace);
+        sq_setdelegate(vm, -2);
+    }
+}
+
+} // namespace Tarnwell3D

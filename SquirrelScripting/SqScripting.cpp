@@ -1,0 +1,223 @@
+// The Squirrel VM: creation with its trimmed libraries, the print and error handlers, the time
+// budget hook, calls into script code with error reports, and the environments' life around it.
+#include "SquirrelScripting/SqScripting.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "Scripting/ScriptErrorLog.h"
+#include "Squirrel/sqstdblob.h"
+#include "Squirrel/sqstdio.h"
+#include "Squirrel/sqstdmath.h"
+#include "Squirrel/sqstdstring.h"
+#include "Squirrel/sqstdsystem.h"
+#include "SquirrelScripting/SqEnvironment.h"
+
+namespace Tarnwell3D
+{
+
+namespace
+{
+
+// How many instructions run between two looks at the clock: cheap enough to be invisible, often
+// enough to stop a runaway loop within a millisecond of its budget.
+constexpr SQInteger kBudgetHookInstructions = 1000;
+constexpr SQInteger kInitialStackSize = 1024;
+
+const char* RunningResourceName(HSQUIRRELVM vm)
+{
+    CSqScriptEnvironment* environment = CSqScripting::FromVM(vm)->GetRunningEnvironment();
+    return environment ? environment->GetName() : "";
+}
+
+void PrintLine(HSQUIRRELVM, const SQChar* format, ...) __attribute__((format(printf, 2, 3)));
+void PrintLine(HSQUIRRELVM, const SQChar* format, ...)
+{
+    char buffer[4096];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(buffer, sizeof(buffer), format, arguments);
+    va_end(arguments);
+    LogScriptOutput(buffer);
+}
+
+void PrintError(HSQUIRRELVM, const SQChar* format, ...) __attribute__((format(printf, 2, 3)));
+void PrintError(HSQUIRRELVM, const SQChar* format, ...)
+{
+    char buffer[4096];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(buffer, sizeof(buffer), format, arguments);
+    va_end(arguments);
+    Context::LogError("%s", buffer);
+}
+
+void ReportCompileError(HSQUIRRELVM vm, const SQChar* description, const SQChar* source, SQInteger line,
+                        SQInteger column)
+{
+    LogScriptError(RunningResourceName(vm), std::string(source ? source : "?") + ":" + std::to_string(line) + ":" +
+                                                std::to_string(column) + ": " + (description ? description : ""));
+}
+
+// The runtime error handler: the message at the first script frame's file and line, then the
+// frames. Level 0 is this handler itself.
+SQInteger ReportRuntimeError(HSQUIRRELVM vm)
+{
+    std::string message = "(error object is not a string)";
+    const SQChar* text = nullptr;
+    if (sq_gettop(vm) >= 2 && sq_gettype(vm, 2) == OT_STRING && SQ_SUCCEEDED(sq_getstring(vm, 2, &text)))
+        message = text;
+    std::string location;
+    std::string stack = "\nstack traceback:";
+    SQStackInfos frame;
+    for (SQInteger level = 1; SQ_SUCCEEDED(sq_stackinfos(vm, level, &frame)); ++level)
+    {
+        const char* source = frame.source ? frame.source : "unknown_source_file";
+        const char* function = frame.funcname ? frame.funcname : "unknown_function";
+        if (location.empty() && frame.line > 0)
+            location = std::string(source) + ":" + std::to_string(frame.line) + ": ";
+        stack += "\n\t" + std::string(source) + ":" + std::to_string(frame.line) + ": in function '" + function + "'";
+    }
+    LogScriptError(RunningResourceName(vm), location + message + stack);
+    return 0;
+}
+
+SQRESULT CheckBudget(HSQUIRRELVM vm)
+{
+    const CScriptBudget& budget = CSqScripting::FromVM(vm)->GetScripting()->GetBudget();
+    if (!budget.Expired())
+        return SQ_OK;
+    char message[96];
+    snprintf(message, sizeof(message), "script stopped: it ran longer than %u ms", budget.GetTimeout());
+    return sq_throwerror(vm, message);
+}
+
+// Removes a slot of the table on top of the stack, if it is there.
+void RemoveSlot(HSQUIRRELVM vm, const char* name)
+{
+    sq_pushstring(vm, name, -1);
+    if (SQ_FAILED(sq_deleteslot(vm, -2, SQFalse)))
+        sq_reseterror(vm);
+}
+
+void SetSlot(HSQUIRRELVM vm, const char* name, SQInteger value)
+{
+    sq_pushstring(vm, name, -1);
+    sq_pushinteger(vm, value);
+    sq_newslot(vm, -3, SQFalse);
+}
+
+} // namespace
+
+CSqScripting::CSqScripting(CScripting* scripting) : CScriptingVM(scripting)
+{
+    m_VM = sq_open(kInitialStackSize);
+    sq_setforeignptr(m_VM, this);
+    m_pHandle = Strong<CSqVMHandle>::Adopt(new CSqVMHandle(m_VM));
+    sq_setprintfunc(m_VM, PrintLine, PrintError);
+    sq_setcompilererrorhandler(m_VM, ReportCompileError);
+    sq_newclosure(m_VM, ReportRuntimeError, 0);
+    sq_seterrorhandler(m_VM);
+    OpenLibraries();
+    sq_setbudgethook(m_VM, kBudgetHookInstructions, CheckBudget);
+    sq_collectgarbage(m_VM);
+}
+
+CSqScripting::~CSqScripting()
+{
+    // Environments and functions that outlive the VM (held by native code) must not touch it.
+    for (CSqScriptEnvironment* environment : std::unordered_set<CSqScriptEnvironment*>(m_Environments))
+        environment->Detach();
+    m_Environments.clear();
+    for (auto& type : m_Types)
+        sq_release(m_VM, &type.second->m_Class);
+    m_pHandle->Close();
+    sq_close(m_VM); // runs the release hook of every instance left, releasing its object
+}
+
+void CSqScripting::OpenLibraries()
+{
+    sq_pushroottable(m_VM);
+    sqstd_register_bloblib(m_VM);
+    // Only the standard streams of the io library, as objects of a class that opens no file.
+    sqstd_register_stdstreams(m_VM);
+    sqstd_register_mathlib(m_VM);
+    SetSlot(m_VM, "RAND_MAX", 2147483647);
+    sqstd_register_systemlib(m_VM);
+    sqstd_register_stringlib(m_VM);
+    for (const char* name : {"file", "system", "remove", "rename", "loadfile", "dofile", "writeclosuretofile"})
+        RemoveSlot(m_VM, name);
+    sq_pop(m_VM, 1);
+}
+
+bool CSqScripting::DefineClasses()
+{
+    DefineClasses(GetScripting()->GetGlobal());
+    return true;
+}
+
+void CSqScripting::DefineClasses(ReflectedNamespace* reflectedNamespace)
+{
+    for (const std::unique_ptr<ReflectedClass>& reflectedClass : reflectedNamespace->GetClasses())
+        DefineClass(reflectedClass.get());
+    for (const std::unique_ptr<ReflectedNamespace>& child : reflectedNamespace->GetNamespaces())
+        DefineClasses(child.get());
+}
+
+void CSqScripting::CollectGarbage()
+{
+    sq_collectgarbage(m_VM);
+}
+
+CScriptEnvironment* CSqScripting::CreateEnvironment(const char* name)
+{
+    CSqScriptEnvironment* environment = new CSqScriptEnvironment(this, name);
+    if (!environment->Create())
+    {
+        environment->Destroy();
+        return nullptr;
+    }
+    return environment;
+}
+
+void CSqScripting::PushRunningEnvironment(CSqScriptEnvironment* environment)
+{
+    environment->AddRef();
+    m_RunningEnvironments.push_back(environment);
+}
+
+void CSqScripting::PopRunningEnvironment()
+{
+    CSqScriptEnvironment* environment = m_RunningEnvironments.back();
+    m_RunningEnvironments.pop_back();
+    environment->Release();
+}
+
+bool CSqScripting::Call(CSqScriptEnvironment* environment, SQInteger argumentCount, bool keepResult)
+{
+    HSQUIRRELVM thread = environment->GetThread();
+    PushRunningEnvironment(environment);
+    tSquirrelStrongReference previousConstants;
+    environment->SwapConstTable(previousConstants);
+    SQRESULT status;
+    {
+        CScriptBudgetScope budget(GetScripting()->GetBudget());
+        status = sq_call(thread, argumentCount, keepResult ? SQTrue : SQFalse, SQTrue);
+    }
+    previousConstants.Push(m_VM);
+    sq_setconsttable(m_VM);
+    if (SQ_FAILED(status))
+    {
+        sq_reseterror(thread);
+        sq_pop(thread, 1); // the closure
+    }
+    else if (keepResult)
+        sq_remove(thread, -2);
+    else
+        sq_pop(thread, 1);
+    PopRunningEnvironment();
+    return SQ_SUCCEEDED(status);
+}
+
+} // namespace Tarnwell3D
