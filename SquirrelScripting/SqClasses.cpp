@@ -44,8 +44,8 @@ SQInteger CallNative(HSQUIRRELVM vm, const ScriptFunction* function, void* user,
         if (binding->ReadArguments(vm, first, last, arguments))
         {
             CSqScriptEnvironment* environment = binding->GetRunningEnvironment();
-            CNativeState State(binding->GetScripting(), environment ? environment->GetResource() : nullptr,
-                               &arguments, self);
+            CNativeState State(binding->GetScripting(), environment ? environment->GetResource() : nullptr, &arguments,
+                               self);
             bResult = function->Call(&State, static_cast<int>(arguments.GetCount()), user);
             GASSERT(bResult != State.HasError());
             CArgument* returned = bResult ? State.GetResults().GetReturnArgument() : nullptr;
@@ -99,8 +99,8 @@ SQInteger GetInstanceMember(HSQUIRRELVM vm)
     const SQChar* name = nullptr;
     if (sq_gettype(vm, 2) == OT_STRING && SQ_SUCCEEDED(sq_getstring(vm, 2, &name)))
         if (const ReflectedProperty* property = FindClassProperty(ClassOfClosure(vm), name))
-            return CallNative(vm, &property->m_Getter, property->m_pUser, CSqScripting::FromVM(vm)->ToObject(vm, 1),
-                              2, 1, SQCALL_THIS);
+            return CallNative(vm, &property->m_Getter, property->m_pUser, CSqScripting::FromVM(vm)->ToObject(vm, 1), 2,
+                              1, SQCALL_THIS);
     sq_pushnull(vm);
     return sq_throwobject(vm); // not found: the VM reports the missing index
 }
@@ -262,16 +262,21 @@ void CSqScripting::PushClass(ReflectedClass* reflectedClass, HSQUIRRELVM vm)
     sq_pushobject(vm, DefineClass(reflectedClass)->m_Class);
 }
 
-CBaseObject* CSqScripting::ToObject(HSQUIRRELVM vm, SQInteger index) const
+bool CSqScripting::IsWrapper(HSQUIRRELVM vm, SQInteger index) const
 {
     if (sq_gettype(vm, index) != OT_INSTANCE)
-        return nullptr;
+        return false;
     SQUserPointer tag = nullptr;
     sq_getclass(vm, index);
     sq_gettypetag(vm, -1, &tag);
     sq_pop(vm, 1);
-    if (!m_TypeTags.count(tag))
-        return nullptr; // a script's own class, whatever it claims to be
+    return m_TypeTags.count(tag) != 0; // not a script's own class, whatever it claims to be
+}
+
+CBaseObject* CSqScripting::ToObject(HSQUIRRELVM vm, SQInteger index) const
+{
+    if (!IsWrapper(vm, index))
+        return nullptr;
     SQUserPointer link = nullptr;
     sq_getinstanceup(vm, index, &link, nullptr, SQFalse);
     return link ? static_cast<tSqInstanceLink*>(link)->m_pObject : nullptr;

@@ -135,8 +135,11 @@ CArgument* CSqScripting::CreateArgument(HSQUIRRELVM vm, SQInteger index, int dep
 
 CArgument* CSqScripting::CreateInstanceArgument(HSQUIRRELVM vm, SQInteger index)
 {
-    if (CBaseObject* object = ToObject(vm, index))
-        return Reflection::ToArgument(object, GetScripting());
+    if (IsWrapper(vm, index))
+    {
+        CBaseObject* object = ToObject(vm, index);
+        return object ? Reflection::ToArgument(object, GetScripting()) : new CArgument(ARGUMENT_NIL);
+    }
     SQUserPointer blob = nullptr;
     if (SQ_SUCCEEDED(sqstd_getblob(vm, index, &blob)))
     {

@@ -68,6 +68,8 @@ public:
     // The native object of one of this binding's instances at `index`, or null (not one of ours,
     // or its object is gone). Decided by the instance's class, never by what the instance says.
     CBaseObject* ToObject(HSQUIRRELVM vm, SQInteger index) const;
+    // Whether the value at `index` is an instance of one of this binding's classes (alive or not).
+    bool IsWrapper(HSQUIRRELVM vm, SQInteger index) const;
     // Ties a new native object to the instance at `index` (its user pointer and release hook).
     bool AttachObject(CBaseObject* object, HSQUIRRELVM vm, SQInteger index);
 

@@ -7,21 +7,10 @@
 #include <string>
 
 #include "Engine/MemoryStream.h"
-#include "Engine/ReflectionCalls.h"
 #include "LuaScripting/LuaEnvironment.h"
 #include "Scripting/EventHandlers.h"
+#include "tests/Scripting/ScriptTestNatives.h"
 #include "tests/Engine/LogCapture.h"
-
-// The native object of the test class "Thing": a number and a name.
-class CThing : public Tarnwell3D::CBaseObject
-{
-public:
-    explicit CThing(int value = 0) : m_Value(value) { ++s_Alive; }
-    ~CThing() override { --s_Alive; }
-
-    int m_Value;
-    static int s_Alive;
-};
 
 class CLuaFixture : public testing::Test
 {

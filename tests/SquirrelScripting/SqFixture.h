@@ -1,0 +1,39 @@
+// CSqFixture: a facade with the Squirrel engine, the shared native test functions and classes,
+// and one environment ("test") to run script text in. The log is captured so tests can read it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Engine/MemoryStream.h"
+#include "Scripting/EventHandlers.h"
+#include "SquirrelScripting/SqEnvironment.h"
+#include "tests/Engine/LogCapture.h"
+#include "tests/Scripting/ScriptTestNatives.h"
+
+class CSqFixture : public testing::Test
+{
+protected:
+    CSqFixture();
+    ~CSqFixture() override;
+
+    // Runs the text as the file "test.nut" of the environment; true when it ran without error.
+    bool Run(const std::string& code, Tarnwell3D::CScriptEnvironment* environment = nullptr);
+    // A new object of the class "Thing" (one reference for the caller).
+    CThing* NewThing(int value);
+    // Sets the root-table slot `name` of the environment to the converted value.
+    void SetGlobal(const char* name, const Tarnwell3D::CArgument* value);
+
+    CLogCapture m_Log;
+    Tarnwell3D::CScripting m_Scripting{nullptr};
+    Tarnwell3D::CEventHandlers m_Events; // destroyed before the engine, as the server does
+    // The identity of the resource that owns the environment "test"; never looked into.
+    Tarnwell3D::CResource* const m_pResource = reinterpret_cast<Tarnwell3D::CResource*>(0x1000);
+    Tarnwell3D::CSqScripting* m_pVM;
+    Tarnwell3D::CScriptEnvironment* m_pEnvironment;
+    Tarnwell3D::ReflectedClass* m_pThingClass;
+    Tarnwell3D::ReflectedClass* m_pSpecialThingClass;
+    // What the native function "store" kept last.
+    Tarnwell3D::Strong<Tarnwell3D::CArgument> m_Stored;
+};
