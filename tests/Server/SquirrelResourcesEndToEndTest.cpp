@@ -15,8 +15,8 @@ protected:
     {
         const std::string Folder = m_Folder + "/resources/" + Name;
         std::system(("mkdir -p '" + Folder + "'").c_str());
-        std::ofstream(Folder + "/meta.xml") << "<meta><script src=\"" << File
-                                            << "\" type=\"server\" language=\"" << Language << "\"/></meta>";
+        std::ofstream(Folder + "/meta.xml")
+            << "<meta><script src=\"" << File << "\" type=\"server\" language=\"" << Language << "\"/></meta>";
         std::ofstream(Folder + "/" + File, std::ios::binary) << Script;
     }
 

@@ -51,12 +51,14 @@ const ScriptCase kConversionScripts[] = {
     {"ClassIsReference", R"~(class C {}; assert(kindOf(C) == "ARGUMENT_SQREF" && echo(C) == C);)~"},
     {"NativeClosureIsReference", R"~(assert(kindOf(print) == "ARGUMENT_SQREF" && echo(print) == print);)~"},
     {"ThreadIsReference", R"~(local t = newthread(print); assert(kindOf(t) == "ARGUMENT_SQREF" && echo(t) == t);)~"},
-    {"ScriptInstanceIsReference", R"~(class C {}; local c = C(); assert(kindOf(c) == "ARGUMENT_SQREF" && echo(c) == c);)~"},
+    {"ScriptInstanceIsReference",
+     R"~(class C {}; local c = C(); assert(kindOf(c) == "ARGUMENT_SQREF" && echo(c) == c);)~"},
     {"BlobIsBytes",
      R"~(local b = blob(3); b[0] = 65; b[2] = 0; assert(kindOf(b) == "ARGUMENT_BYTES");
         local c = echo(b); assert(typeof c == "blob" && c.len() == 3 && c[0] == 65 && c != b);)~"},
     {"NativeInstanceIsObject", R"~(assert(kindOf(Thing(1)) == "ARGUMENT_OBJECT");)~"},
-    {"VectorsCrossAsValueObjects", R"~(local v = vector(); assert(typeof v == "Vec3" && kindOf(v) == "ARGUMENT_VECTOR3D");)~"},
+    {"VectorsCrossAsValueObjects",
+     R"~(local v = vector(); assert(typeof v == "Vec3" && kindOf(v) == "ARGUMENT_VECTOR3D");)~"},
     {"MissingArgumentIsNone", R"~(assert(kindOf() == "none");)~"},
 };
 
@@ -78,7 +80,8 @@ const ScriptCase kBindingScripts[] = {
     {"UnknownGlobalStillMissing",
      R"~(try { local x = nothingHere; assert(false); } catch (e) { assert(e == "the index 'nothingHere' does not exist", e); })~"},
     {"ScriptGlobalsStillWork", R"~(someGlobal <- 5; assert(someGlobal == 5 && getroottable().someGlobal == 5);)~"},
-    {"Constants", R"~(assert(TEST_CONSTANT == 12 && TEST_UNSIGNED == 4294967295 && !("TEST_CONSTANT" in getroottable()));)~"},
+    {"Constants",
+     R"~(assert(TEST_CONSTANT == 12 && TEST_UNSIGNED == 4294967295 && !("TEST_CONSTANT" in getroottable()));)~"},
     {"NativeErrorIsThrown", R"~(try { fail(); assert(false); } catch (e) { assert(e == "failure 7", e); })~"},
     {"ArgumentTypeError",
      R"~(try { Thing("x"); assert(false); } catch (e) { assert(e.find("Expected integer for argument 1") != null, e); })~"},
@@ -198,7 +201,8 @@ const ScriptCase kRunawayScripts[] = {
     {"LoopCatchingTheError", "while (true) { try { while (true) {} } catch (e) {} }"},
     {"EndlessLoopInAThread", "local t = newthread(function() { while (true) {} }); t.call();"},
     {"EndlessLoopInAGenerator", "function g() { while (true) {} yield 1; } resume g();"},
-    {"EndlessStringWork", R"~(local s = ""; while (true) { s = "xxxxxxxxxx" + s.slice(0, s.len() < 100 ? s.len() : 100); })~"},
+    {"EndlessStringWork",
+     R"~(local s = ""; while (true) { s = "xxxxxxxxxx" + s.slice(0, s.len() < 100 ? s.len() : 100); })~"},
 };
 
 class SqTimeoutTest : public CSqFixture, public testing::WithParamInterface<ScriptCase>
