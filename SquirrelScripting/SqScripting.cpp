@@ -31,26 +31,29 @@ const char* RunningResourceName(HSQUIRRELVM vm)
     return environment ? environment->GetName() : "";
 }
 
+std::string FormatText(const SQChar* format, va_list arguments)
+{
+    char buffer[4096];
+    vsnprintf(buffer, sizeof(buffer), format, arguments);
+    return buffer;
+}
+
 void PrintLine(HSQUIRRELVM, const SQChar* format, ...) __attribute__((format(printf, 2, 3)));
 void PrintLine(HSQUIRRELVM, const SQChar* format, ...)
 {
-    char buffer[4096];
     va_list arguments;
     va_start(arguments, format);
-    vsnprintf(buffer, sizeof(buffer), format, arguments);
+    LogScriptOutput(FormatText(format, arguments));
     va_end(arguments);
-    LogScriptOutput(buffer);
 }
 
 void PrintError(HSQUIRRELVM, const SQChar* format, ...) __attribute__((format(printf, 2, 3)));
 void PrintError(HSQUIRRELVM, const SQChar* format, ...)
 {
-    char buffer[4096];
     va_list arguments;
     va_start(arguments, format);
-    vsnprintf(buffer, sizeof(buffer), format, arguments);
+    Context::LogError("%s", FormatText(format, arguments).c_str());
     va_end(arguments);
-    Context::LogError("%s", buffer);
 }
 
 void ReportCompileError(HSQUIRRELVM vm, const SQChar* description, const SQChar* source, SQInteger line,
