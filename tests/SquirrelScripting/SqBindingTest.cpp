@@ -191,6 +191,16 @@ TEST_F(SqEnvironmentTest, ErrorObjectThatIsNoStringIsDescribed)
         << m_Log.Text();
 }
 
+TEST_F(SqEnvironmentTest, SuspendingTheResourcesOwnThreadLeavesItUsable)
+{
+    Run("suspend(1);");
+    EXPECT_TRUE(
+        Run("local t = newthread(function() { suspend(2); return 3; }); assert(t.call() == 2 && t.wakeup() == 3);"))
+        << m_Log.Text();
+    Run("function f() { suspend(); } f();");
+    EXPECT_TRUE(Run("assert(1 + 1 == 2);")) << m_Log.Text();
+}
+
 TEST_F(SqEnvironmentTest, ByteOrderMarkIsSkipped)
 {
     EXPECT_TRUE(Run("\xEF\xBB\xBFlocal x = 1; assert(x == 1);")) << m_Log.Text();
