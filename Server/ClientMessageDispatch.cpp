@@ -220,8 +220,9 @@ void HandleIVJoinedSession(CGTAServer&, CGTAClient* pClient, Stream* pPayload)
 
 using D = CClientMessageDispatch;
 
-// Sorted by id. PACKET_CONNECT and PACKET_ANTICHEAT are taken by the gate before the table.
-const D::tMessage kMessages[] = {
+// Sorted by id (FindMessage searches it by halves). PACKET_CONNECT and PACKET_ANTICHEAT are taken
+// by the gate before the table.
+constexpr D::tMessage kMessages[] = {
     {PACKET_CONNECT, "PACKET_CONNECT", D::TO_SERVER, nullptr},
     {PACKET_CONNECT_ACCEPTED, "PACKET_CONNECT_ACCEPTED", D::TO_CLIENT, nullptr},
     {PACKET_JOINED_GAME, "PACKET_JOINED_GAME", D::TO_SERVER, HandleJoinedGame},
@@ -303,6 +304,18 @@ const D::tMessage kMessages[] = {
     {PACKET_IV_JOINED_SESSION, "PACKET_IV_JOINED_SESSION", D::TO_SERVER, HandleIVJoinedSession},
     {PACKET_PLAYER_POSITION, "PACKET_PLAYER_POSITION", D::TO_CLIENT, nullptr},
 };
+
+constexpr bool IsSortedById(const D::tMessage* pFirst, const D::tMessage* pLast)
+{
+    for (const D::tMessage* pEntry = pFirst; pEntry + 1 < pLast; ++pEntry)
+    {
+        if (!(pEntry->m_Id < (pEntry + 1)->m_Id))
+            return false;
+    }
+    return true;
+}
+static_assert(IsSortedById(std::begin(kMessages), std::end(kMessages)),
+              "kMessages must be sorted by id, without repeats");
 } // namespace
 
 const CClientMessageDispatch::tMessage* CClientMessageDispatch::FindMessage(uint32_t Id)

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "tests/Engine/LogCapture.h"
+
 using namespace Tarnwell3D;
 
 namespace
@@ -27,15 +31,23 @@ TEST(ArrayTest, AddTakesTheLowestFreeSlotAndFailsWhenFull)
 
 TEST(ArrayTest, OutOfRangeIsReportedAndHarmless)
 {
-    bool asserts = g_bAsserts;
-    g_bAsserts = false;
+    CLogCapture capture;
+    const bool asserts = g_bAsserts;
+    g_bAsserts = true;
     Array<int> array(2);
     array.Add(7);
     EXPECT_EQ(array.GetAt(2), 0);
     array.RemoveAt(5);
-    array.RemoveAt(1); // a free slot
-    EXPECT_EQ(array.GetCount(), 1u);
+    array.RemoveAt(1); // a free slot: no report, nothing changes
     g_bAsserts = asserts;
+    EXPECT_EQ(array.GetCount(), 1u);
+    EXPECT_EQ(array.GetAt(0), 7);
+    const std::string text = capture.Text();
+    size_t reports = 0;
+    for (size_t at = text.find("Expression: Index < m_Size"); at != std::string::npos;
+         at = text.find("Expression: Index < m_Size", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 2u) << text;
 }
 
 TEST(ArrayTest, ZeroCapacityRefusesEveryAdd)

@@ -38,7 +38,7 @@ public:
 
     bool Connect(const char*, uint16_t) override { return false; }
     void Disconnect(void* peer, uint32_t reason) override { m_Disconnects.push_back({peer, reason}); }
-    void Update() override {}
+    void Update() override { ++m_Updates; }
     bool SendPacket(void* peer, Packet* packet, ePacketPriority priority, ePacketFlags flags, uint8_t channel) override
     {
         const bool broadcast = (flags & PACKETFLAG_BROADCAST) != 0;
@@ -76,6 +76,7 @@ public:
     void StopNetworkThread() override {}
 
     CNetEvents* m_pReceiver = nullptr;
+    int m_Updates = 0;
     std::set<void*> m_Connected;
     std::map<void*, void*> m_PeerData;
     std::vector<tSent> m_Sent;

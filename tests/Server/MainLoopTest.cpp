@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Server/Deadline.h"
+#include "tests/Server/InProcessServer.h"
 #include "tests/Server/ServerTestSupport.h"
 
 namespace
@@ -58,19 +59,22 @@ INSTANTIATE_TEST_SUITE_P(Times, DeadlineTest, testing::ValuesIn(kDeadlineCases),
                          [](const testing::TestParamInfo<DeadlineCase>& Info)
                          { return std::string(Info.param.m_Name); });
 
-TEST(MainLoop, StopRequestOrSignalEndsThePass)
+TEST(MainLoop, StopRequestOrSignalEndsThePassBeforeTheNetwork)
 {
+    CLogCapture Capture;
     {
-        CServerFixture Fixture;
-        EXPECT_TRUE(Fixture.Server().OnFrame());
-        Fixture.Server().GetStopSignal().Signal(); // what the interrupt handler does
-        EXPECT_FALSE(Fixture.Server().OnFrame());
+        CInProcessServer Server;
+        EXPECT_TRUE(Server.Server().OnFrame());
+        EXPECT_EQ(Server.Transport().m_Updates, 1);
+        Server.Server().GetStopSignal().Signal(); // what the interrupt handler does
+        EXPECT_FALSE(Server.Server().OnFrame());
+        EXPECT_EQ(Server.Transport().m_Updates, 1);
     }
     {
-        CServerFixture Fixture;
-        Fixture.Server().RequestStop(); // what "quit" does
-        Fixture.Server().MainLoop();    // returns at its first check
-        SUCCEED();
+        CInProcessServer Server;
+        Server.Server().RequestStop(); // what "quit" does
+        Server.Server().MainLoop();    // returns at its first check
+        EXPECT_EQ(Server.Transport().m_Updates, 0);
     }
 }
 } // namespace

@@ -274,6 +274,8 @@ SQInteger RecordError(HSQUIRRELVM v)
 
 TEST_F(SqApiTest, RuntimeErrorHandlerSeesTheFailingFrame)
 {
+    g_errorLine = 0; // what an earlier test recorded must not pass for this one's
+    g_errorFunction.clear();
     sq_newclosure(m_vm, RecordError, 0);
     sq_seterrorhandler(m_vm);
     const char* code = "function broken() {\n  local x = null;\n  return x.field;\n}\nbroken();";
@@ -286,6 +288,8 @@ TEST_F(SqApiTest, RuntimeErrorHandlerSeesTheFailingFrame)
 
 TEST_F(SqApiTest, RuntimeErrorLineIsTheFailingLineOfAStatement)
 {
+    g_errorLine = 0; // the previous test left 3 here, the very line this one expects
+    g_errorFunction.clear();
     sq_newclosure(m_vm, RecordError, 0);
     sq_seterrorhandler(m_vm);
     const char* code = "local t = {\n  a = 1,\n  b = missing\n};";
@@ -293,6 +297,7 @@ TEST_F(SqApiTest, RuntimeErrorLineIsTheFailingLineOfAStatement)
     sq_pushroottable(m_vm);
     EXPECT_TRUE(SQ_FAILED(sq_call(m_vm, 1, SQFalse, SQTrue)));
     EXPECT_EQ(g_errorLine, 3);
+    EXPECT_EQ(g_errorFunction, "main");
 }
 
 std::string g_compileError;
@@ -304,6 +309,7 @@ void RecordCompileError(HSQUIRRELVM, const SQChar* desc, const SQChar* source, S
 
 TEST_F(SqApiTest, CompileErrorsReportSourceLineAndColumn)
 {
+    g_compileError.clear();
     sq_setcompilererrorhandler(m_vm, RecordCompileError);
     EXPECT_TRUE(SQ_FAILED(sq_compilebuffer(m_vm, "local a = 1;\nlocal b = ]", -1, "file.nut", SQTrue)));
     EXPECT_EQ(g_compileError, "file.nut:2:12 expression expected");
