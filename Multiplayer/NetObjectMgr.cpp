@@ -190,6 +190,8 @@ bool CNetObjectMgr::DestroyObject(CNetObject* object, bool, bool force)
             machine->SendPlayerId(INVALID_NETWORK_ID);
         }
     }
+    if (m_pEvents)
+        m_pEvents->OnElementRemoved(object);
     object->ClearData();
     object->Remove();
     ReleaseSlot(object);

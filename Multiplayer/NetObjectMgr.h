@@ -32,6 +32,8 @@ public:
     virtual bool OnElementStreamIn(CNetObject* object, CNetMachine* machine) = 0;
     virtual bool OnElementStreamOut(CNetObject* object, CNetMachine* machine) = 0;
     virtual bool OnElementDestroy(CNetObject* object) = 0;
+    // The object is leaving the registry for good: what was bound to it goes too.
+    virtual void OnElementRemoved(CNetObject*) {}
 };
 
 class CNetObjectMgr : public Tarnwell3D::INetObjectResolver

@@ -49,6 +49,7 @@ void CGTAServer::Initialise()
     m_Elements.SetNetwork(this);
     m_Elements.SetMachines(&m_Machines);
     m_Elements.SetVehicleColours(&m_VehicleColours);
+    m_Elements.SetEvents(&m_ElementEvents);
 }
 
 CNetMachine* CGTAServer::NewMachine()

@@ -11,6 +11,7 @@
 #include "Server/BaseServer.h"
 #include "Server/ClientAdmission.h"
 #include "Server/ClientMessageDispatch.h"
+#include "Server/ElementEvents.h"
 #include "Server/GTAServerManager.h"
 #include "Server/VehicleColours.h"
 
@@ -81,7 +82,8 @@ private:
     Tarnwell3D::CDefineHandlers m_Defines;
     CVehicleColours m_VehicleColours;
     CAnticheatList m_Anticheat;
-    CGTAServerManager m_Elements; // before admission and dispatch, which use it
+    CElementEvents m_ElementEvents{GetResourceMgr().GetEventHandlers()}; // outlives the manager
+    CGTAServerManager m_Elements;                                        // before admission and dispatch, which use it
     CClientAdmission m_Admission{*this};
     CClientMessageDispatch m_Dispatch{*this};
     bool m_bSyncLocalEntities = false;

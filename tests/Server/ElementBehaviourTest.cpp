@@ -4,6 +4,7 @@
 
 #include "Engine/BinaryWriter.h"
 #include "Engine/UnlimitedStream.h"
+#include "Scripting/EventHandlers.h"
 #include "Server/Elements/Blip.h"
 #include "Server/Elements/Pickup.h"
 #include "tests/Server/ElementFixture.h"
@@ -134,6 +135,39 @@ TEST_F(ElementBehaviourTest, DestroyedVehicleLetsItsPlayerOut)
     EXPECT_EQ(pDriver->GetVehicleId(), INVALID_NETWORK_ID);
     EXPECT_EQ(pDriver->GetVehicleEnteringState(), VEHICLE_STATE_NONE);
     EXPECT_EQ(Elements().FromId(StrayId), nullptr);
+}
+
+// A native handler that keeps its element from streaming in and counts its calls.
+class CVetoHandler : public CEventHandler
+{
+public:
+    CVetoHandler(CBaseObject* pSource, int* pCalls) : CEventHandler(nullptr, pSource), m_pCalls(pCalls) {}
+    void Execute(CEvent* pEvent, const char*, const CArguments&) override
+    {
+        ++*m_pCalls;
+        static_cast<CCancellableEvent*>(pEvent)->PreventDefault();
+    }
+
+private:
+    int* m_pCalls;
+};
+
+TEST_F(ElementBehaviourTest, ScriptsKeepABoundElementFromStreamingInUntilItIsDestroyed)
+{
+    CGTAClient* pA = JoinWithPlayer(0, {0, 0, 0});
+    CNetObject* pVetoed = Spawn(ELEMENT_VEHICLE, {1, 0, 0});
+    CNetObject* pOther = Spawn(ELEMENT_VEHICLE, {1, 0, 0});
+    CEventType* pType = m_Server.Server().GetResourceMgr().GetEventHandlers().GetEventType("OnElementStreamIn");
+    ASSERT_NE(pType, nullptr);
+    int Calls = 0;
+    pType->AddHandler(new CVetoHandler(pVetoed, &Calls));
+    Elements().UpdateStreaming();
+    Elements().UpdateStreaming();
+    EXPECT_FALSE(pVetoed->IsCreatedFor(pA));
+    EXPECT_TRUE(pOther->IsCreatedFor(pA));
+    EXPECT_EQ(Calls, 4); // tried again at every pass, by the vehicle walk and the full walk
+    ASSERT_TRUE(Elements().DestroyObject(pVetoed, true, false));
+    EXPECT_EQ(pType->GetHandlerCount(), 0u); // what was bound to it went with it
 }
 
 // ---- Messages from clients -------------------------------------------------------------------
