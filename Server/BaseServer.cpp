@@ -13,6 +13,8 @@
 #include "LuaScripting/LuaScripting.h"
 #include "SquirrelScripting/SqScripting.h"
 #include "Scripting/ResourceCommands.h"
+#include "Server/BanFunctions.h"
+#include "Server/HttpFunctions.h"
 #include "Server/ConsoleInput.h"
 #include "Server/ServerCommands.h"
 #include "Server/ServerConfiguration.h"
@@ -64,6 +66,9 @@ void CBaseServer::AddServerCommands()
     Commands.AddUnhandledCmdProc(new CUnhandledCommandHandler2(&Commands));
     m_ResourceMgr.RegisterFunctions();
     RegisterChatFunctions();
+    RegisterHttpFunctions(m_Scripting.GetGlobal(), &m_HTTPMgr);
+    AddBanCommands(&Commands, &m_BanList);
+    RegisterBanFunctions(m_Scripting.GetGlobal()->AddNamespace("server"), &m_BanList);
 }
 
 CNetMachine* CBaseServer::NewMachine()

@@ -22,6 +22,7 @@
 #include "Engine/TimeManager.h"
 #include "Multiplayer/NetMachines.h"
 #include "Server/BanList.h"
+#include "Multiplayer/HTTPMgr.h"
 #include "Network/HttpServer.h"
 #include "Network/NetCompatibilityShim.h"
 #include "Scripting/ResourceMgr.h"
@@ -275,6 +276,7 @@ private:
     uint16_t m_StreamInterval = 1000;
 
     CBanList m_BanList{Tarnwell3D::OS::GetExecutableFolder() + "banlist.txt"};
+    CHTTPMgr m_HTTPMgr{m_pContext != nullptr ? m_pContext->GetUserAgent() : ""};
     CHttpServer m_HttpServer;
     CRConServer m_RConServer{&GetCommandHandlers(), &m_HttpServer};
     CSkylarkGameProtocolHandler m_QueryHandler;

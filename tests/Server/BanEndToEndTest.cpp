@@ -2,6 +2,7 @@
 // address with reason 7, while a file with broken lines and ended bans still admits everyone else.
 #include "tests/Server/ServerProcess.h"
 #include "tools/ProtocolClient/ProtocolClient.h"
+#include "tools/RConClient/RConClient.h"
 
 namespace
 {
@@ -60,4 +61,61 @@ const BanFileCase kBanFileCases[] = {
 INSTANTIATE_TEST_SUITE_P(Files, BanEndToEnd, testing::ValuesIn(kBanFileCases),
                          [](const testing::TestParamInfo<BanFileCase>& Info)
                          { return std::string(Info.param.m_Name); });
+} // namespace
+
+namespace
+{
+// A script bans the loopback address; the operator lifts the ban over the remote console.
+TEST_F(ServerProcess, ScriptBansAndTheOperatorUnbans)
+{
+    std::system(("mkdir -p '" + m_Folder + "/resources/guard'").c_str());
+    std::ofstream(m_Folder + "/resources/guard/meta.xml")
+        << "<meta><script src=\"main.lua\" type=\"server\" language=\"lua\"/></meta>";
+    std::ofstream(m_Folder + "/resources/guard/main.lua") << R"(
+        server.banIP("127.0.0.1")
+        server.banIP("10.0.0.1", 60000)
+        print("banned " .. tostring(server.isIPBanned("127.0.0.1")) .. " " .. tostring(server.unbanIP("10.9.9.9")))
+        local ok = pcall(server.banIP, "10.0.0.2", -1)
+        print("negative refused " .. tostring(not ok) .. " " .. tostring(server.isIPBanned("10.0.0.2")))
+    )";
+    const uint16_t Port = FindFreePort(SOCK_DGRAM);
+    const uint16_t RConPort = FindFreePort(SOCK_STREAM);
+    WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(Port) +
+                "</port><httpserver>false</httpserver><rcon>true</rcon><rconport>" + std::to_string(RConPort) +
+                "</rconport><rconpassword>pw</rconpassword><resources><resource src=\"guard\"/></resources>");
+    Start({"-noinput"}, false);
+    ASSERT_TRUE(WaitForConsole("banned true false", 10s)) << Console();
+    EXPECT_TRUE(WaitForConsole("negative refused true false", 5s)) << Console();
+    EXPECT_NE(ReadFile(m_Folder + "/banlist.txt").find("127.0.0.1 0\n"), std::string::npos);
+
+    tConnectOptions Options;
+    Options.port = Port;
+    Options.nickname = "Eve";
+    Options.game = 1;
+    {
+        CProtocolClient Client;
+        ASSERT_TRUE(Client.Connect(Options, kTimeoutMs));
+        ASSERT_TRUE(Client.WaitForDisconnect(kTimeoutMs)) << Console();
+        EXPECT_EQ(Client.GetDisconnectReason(), 7u);
+    }
+
+    RConClient::CRConClient Operator;
+    std::string Error;
+    ASSERT_TRUE(Operator.Connect("127.0.0.1", RConPort, Error)) << Error;
+    ASSERT_TRUE(Operator.SendAuth("pw"));
+    RConClient::tReply Reply;
+    ASSERT_TRUE(Operator.WaitForReply(Reply, kTimeoutMs));
+    ASSERT_EQ(Reply.m_Value, 1);
+    ASSERT_TRUE(Operator.SendCommand("/unban 127.0.0.1"));
+    ASSERT_TRUE(Operator.WaitForReply(Reply, kTimeoutMs));
+    EXPECT_EQ(Reply.m_Text, "Unbanned 127.0.0.1");
+    ASSERT_TRUE(Operator.SendCommand("/ban"));
+    ASSERT_TRUE(Operator.WaitForReply(Reply, kTimeoutMs));
+    EXPECT_EQ(Reply.m_Text, "Usage: ban <address> [milliseconds]");
+
+    CProtocolClient Client;
+    ASSERT_TRUE(Client.Connect(Options, kTimeoutMs));
+    EXPECT_TRUE(Client.Admit({}, kTimeoutMs)) << Console();
+    EXPECT_EQ(ReadFile(m_Folder + "/banlist.txt").find("127.0.0.1"), std::string::npos);
+}
 } // namespace

@@ -62,7 +62,8 @@ protected:
             WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(FindFreePort(SOCK_DGRAM)) +
                         "</port><httpport>" + std::to_string(m_HttpPort) + "</httpport>");
             Start({"-noinput"}, false);
-            ASSERT_TRUE(WaitForConsole("Server is now listening on port", 10s)) << Console();
+            // The web listeners open after the game port; the resources start after them.
+            ASSERT_TRUE(WaitForConsole("Resources loaded", 10s)) << Console();
         }
 
         std::string Url(const char* pszPath) const
