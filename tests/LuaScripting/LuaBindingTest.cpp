@@ -2,6 +2,8 @@
 // expected to fail with a given message in the log.
 #include "tests/LuaScripting/LuaFixture.h"
 
+#include <vector>
+
 using namespace Tarnwell3D;
 
 namespace
@@ -147,6 +149,14 @@ INSTANTIATE_TEST_SUITE_P(Sandbox, LuaSandboxTest, testing::ValuesIn(kSandboxScri
 class LuaEnvironmentTest : public CLuaFixture
 {
 };
+
+TEST_F(LuaEnvironmentTest, ExitAsksTheServerToStop)
+{
+    std::vector<int> requests;
+    m_Scripting.SetExitHandler([&requests](int status) { requests.push_back(status); });
+    EXPECT_TRUE(Run("os.exit(3) os.exit(true) os.exit(false) os.exit()")) << m_Log.Text();
+    EXPECT_EQ(requests, (std::vector<int>{3, 0, 1, 0}));
+}
 
 TEST_F(LuaEnvironmentTest, ResourcesDoNotSeeEachOthersGlobals)
 {

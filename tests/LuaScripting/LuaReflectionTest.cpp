@@ -1,0 +1,50 @@
+// The "reflection" script functions on the test classes.
+#include "tests/LuaScripting/LuaFixture.h"
+
+using namespace Tarnwell3D;
+
+namespace
+{
+
+struct ReflectionCase
+{
+    const char* name;
+    const char* script;
+};
+
+void PrintTo(const ReflectionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ReflectionCase kReflectionScripts[] = {
+    {"ToStringUsesTheHandler", "assert(reflection.tostring(Thing(3)) == 'Thing(3)')"},
+    {"ToStringWithoutHandler", "local ok, err = pcall(reflection.tostring, reflection.createFunction(print)) "
+                               "assert(err:find(\"Class doesn't implement ToString\"), err)"},
+    {"CloneWithoutHandler",
+     "local ok, err = pcall(reflection.clone, Thing()) assert(err:find('Class is not cloneable'), err)"},
+    {"MoveOntoItself", "local t = Thing() local ok, err = pcall(reflection.move, t, t) assert(err:find('Cannot move to "
+                       "same place'), err)"},
+    {"MoveNeedsTwoObjects",
+     "local ok, err = pcall(reflection.move, Thing(), 5) assert(err:find('Expected Object for argument 2'), err)"},
+    {"CloneNeedsAnObject",
+     "local ok, err = pcall(reflection.clone, 'x') assert(err:find('Expected Object for argument 1'), err)"},
+    {"FunctionObjectCallsBack", "local f = reflection.createFunction(function(a, b) return a + b end)\n"
+                                "assert(getmetatable(f) == reflection.Function and reflection.call(f, 2, 3) == 5)"},
+    {"CallNeedsAFunctionObject",
+     "local ok, err = pcall(reflection.call, Thing()) assert(err:find('Expected Function for argument 1'), err)"},
+};
+
+class LuaReflectionTest : public CLuaFixture, public testing::WithParamInterface<ReflectionCase>
+{
+};
+
+TEST_P(LuaReflectionTest, Passes)
+{
+    EXPECT_TRUE(Run(GetParam().script)) << m_Log.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Reflection, LuaReflectionTest, testing::ValuesIn(kReflectionScripts),
+                         [](const testing::TestParamInfo<ReflectionCase>& info) { return info.param.name; });
+
+} // namespace
