@@ -6,18 +6,7 @@ using namespace Tarnwell3D;
 namespace
 {
 
-struct ReflectionCase
-{
-    const char* name;
-    const char* script;
-};
-
-void PrintTo(const ReflectionCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-const ReflectionCase kReflectionScripts[] = {
+const CLuaScriptCase kReflectionScripts[] = {
     {"ToStringUsesTheHandler", "assert(reflection.tostring(Thing(3)) == 'Thing(3)')"},
     {"ToStringWithoutHandler", "local ok, err = pcall(reflection.tostring, reflection.createFunction(print)) "
                                "assert(err:find(\"Class doesn't implement ToString\"), err)"},
@@ -35,16 +24,6 @@ const ReflectionCase kReflectionScripts[] = {
      "local ok, err = pcall(reflection.call, Thing()) assert(err:find('Expected Function for argument 1'), err)"},
 };
 
-class LuaReflectionTest : public CLuaFixture, public testing::WithParamInterface<ReflectionCase>
-{
-};
-
-TEST_P(LuaReflectionTest, Passes)
-{
-    EXPECT_TRUE(Run(GetParam().script)) << m_Log.Text();
-}
-
-INSTANTIATE_TEST_SUITE_P(Reflection, LuaReflectionTest, testing::ValuesIn(kReflectionScripts),
-                         [](const testing::TestParamInfo<ReflectionCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Reflection, CLuaScriptTest, testing::ValuesIn(kReflectionScripts), LuaScriptCaseName);
 
 } // namespace
