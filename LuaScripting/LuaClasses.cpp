@@ -229,6 +229,20 @@ void CLuaScripting::PushNativeClosure(const ScriptFunction* function, void* user
     Tarnwell3D::PushNativeClosure(m_pState, function, user, thisCall ? CALL_THIS : CALL_PLAIN);
 }
 
+void CLuaScripting::PublishFunctions(const ReflectedMembers& members, int table, bool thisCall)
+{
+    for (const std::unique_ptr<ReflectedFunction>& function : members.GetFunctions())
+    {
+        PushNativeClosure(&function->m_Function, function->m_pUser, thisCall);
+        SetField(m_pState, table, function->GetName());
+    }
+    for (const auto& alias : members.GetFunctionAliases())
+    {
+        PushNativeClosure(&alias.second->m_Function, alias.second->m_pUser, thisCall);
+        SetField(m_pState, table, alias.first.c_str());
+    }
+}
+
 void CLuaScripting::DefineClass(ReflectedClass* reflectedClass)
 {
     if (reflectedClass->m_UserData.GetUserData(GetId()))
@@ -267,16 +281,7 @@ void CLuaScripting::DefineClass(ReflectedClass* reflectedClass)
         PushNativeClosure(&reflectedClass->m_ToString.m_Function, reflectedClass->m_ToString.m_pUser, true);
         SetField(state, table, "__tostring");
     }
-    for (const std::unique_ptr<ReflectedFunction>& method : reflectedClass->GetFunctions())
-    {
-        PushNativeClosure(&method->m_Function, method->m_pUser, true);
-        SetField(state, table, method->GetName());
-    }
-    for (const auto& alias : reflectedClass->GetFunctionAliases())
-    {
-        PushNativeClosure(&alias.second->m_Function, alias.second->m_pUser, true);
-        SetField(state, table, alias.first.c_str());
-    }
+    PublishFunctions(*reflectedClass, table, true);
     if (!reflectedClass->m_Constructor.IsEmpty())
     {
         lua_createtable(state, 0, 1); // Vec3(1, 2, 3) calls the class table
@@ -345,16 +350,7 @@ void CLuaScripting::RegisterNamespace(ReflectedNamespace* reflectedNamespace, in
     lua_State* state = m_pState;
     int table = lua_absindex(state, tableIndex);
     luaL_checkstack(state, 6, "publishing a namespace");
-    for (const std::unique_ptr<ReflectedFunction>& function : reflectedNamespace->GetFunctions())
-    {
-        PushNativeClosure(&function->m_Function, function->m_pUser, false);
-        SetField(state, table, function->GetName());
-    }
-    for (const auto& alias : reflectedNamespace->GetFunctionAliases())
-    {
-        PushNativeClosure(&alias.second->m_Function, alias.second->m_pUser, false);
-        SetField(state, table, alias.first.c_str());
-    }
+    PublishFunctions(*reflectedNamespace, table, false);
     for (const std::unique_ptr<ReflectedClass>& reflectedClass : reflectedNamespace->GetClasses())
     {
         PushClassTable(reflectedClass.get(), state);

@@ -57,28 +57,31 @@ void PushLibraryField(lua_State* state, const char* library, const char* name)
     lua_remove(state, -2);
 }
 
-// The upvalues of native functions are the binding's pointers; scripts may read and change
-// upvalues of Lua functions only. Upvalue 1: the original debug function.
-int GuardUpvalues(lua_State* state)
+// Calls the original library function (upvalue 1 of a guard) with the guard's arguments.
+int CallOriginal(lua_State* state)
 {
-    if (lua_iscfunction(state, 1))
-        return luaL_argerror(state, 1, "Lua function expected");
     lua_pushvalue(state, lua_upvalueindex(1));
     lua_insert(state, 1);
     lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
     return lua_gettop(state);
 }
 
+// The upvalues of native functions are the binding's pointers; scripts may read and change
+// upvalues of Lua functions only.
+int GuardUpvalues(lua_State* state)
+{
+    if (lua_iscfunction(state, 1))
+        return luaL_argerror(state, 1, "Lua function expected");
+    return CallOriginal(state);
+}
+
 // io.input and io.output take file handles only: a file name would open a file outside the
-// resource. Upvalue 1: the original function.
+// resource.
 int GuardFileSelection(lua_State* state)
 {
     if (lua_type(state, 1) == LUA_TSTRING)
         return luaL_argerror(state, 1, "file handle expected (opening files by name is not allowed)");
-    lua_pushvalue(state, lua_upvalueindex(1));
-    lua_insert(state, 1);
-    lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
-    return lua_gettop(state);
+    return CallOriginal(state);
 }
 
 // os.setlocale can only query: changing the process locale would change how the whole server

@@ -97,6 +97,8 @@ private:
     void DefineClasses(ReflectedNamespace* reflectedNamespace);
     void DefineClass(ReflectedClass* reflectedClass);
     void PushNativeClosure(const ScriptFunction* function, void* user, bool thisCall);
+    // Every function and alias of the members into the table at the absolute index `table`.
+    void PublishFunctions(const ReflectedMembers& members, int table, bool thisCall);
     CArgument* CreateTableArgument(lua_State* state, int index, int depth);
 
     lua_State* m_pState;

@@ -14,6 +14,7 @@ CScripting::CScripting(Context* context) : m_pContext(context)
     m_pReflection = m_Global.AddNamespace("reflection");
     m_pModule = m_Global.AddNamespace("module");
     m_pFunctionClass = m_pReflection->NewClass("Function");
+    RegisterReflectionFunctions();
 }
 
 CScripting::~CScripting()

@@ -67,6 +67,9 @@ public:
     }
 
 private:
+    // clone, move, tostring, createFunction and call (ReflectionFunctions.cpp).
+    void RegisterReflectionFunctions();
+
     struct tVMEntry
     {
         uint32_t m_Id;

@@ -53,6 +53,13 @@ void CBaseServer::AddScriptEngines()
     m_Scripting.AddVM(CLuaScripting::GetId(), new CLuaScripting(&m_Scripting));
     m_Scripting.AddVM(CJSScripting::GetId(), new CJSScripting(&m_Scripting));
     m_Scripting.AddVM(CSqScripting::GetId(), new CSqScripting(&m_Scripting));
+    // A script's os.exit asks for the orderly stop an operator's "quit" gets.
+    m_Scripting.SetExitHandler(
+        [this](int Status)
+        {
+            Context::Log("A script asked the server to stop (status %d)", Status);
+            RequestStop();
+        });
 }
 
 void CBaseServer::AddServerCommands()

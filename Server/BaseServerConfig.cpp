@@ -83,6 +83,14 @@ bool CBaseServer::ParseConfig(const CServerConfiguration& Config)
         sscanf(pszVersion, "%d.%d.%d.%d", &m_MinClientVersion[0], &m_MinClientVersion[1], &m_MinClientVersion[2],
                &m_MinClientVersion[3]);
 
+    const int32_t ScriptTimeout =
+        Config.GetInt32Value("scripttimeout", static_cast<int32_t>(CScriptBudget::kDefaultTimeoutMs));
+    if (ScriptTimeout < 0)
+        Context::LogWarn("scripttimeout must be 0 (no limit) or a number of milliseconds; using %u",
+                         CScriptBudget::kDefaultTimeoutMs);
+    m_Scripting.GetBudget().SetTimeout(ScriptTimeout < 0 ? CScriptBudget::kDefaultTimeoutMs
+                                                         : static_cast<uint32_t>(ScriptTimeout));
+
     if (const char* pszPassword = Config.GetText("password"))
         m_Password.SetPassword(pszPassword);
     else

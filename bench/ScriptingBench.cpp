@@ -112,6 +112,18 @@ void LuaRawCFunctionCall(benchmark::State& state)
 }
 BENCHMARK(LuaRawCFunctionCall)->Unit(benchmark::kMillisecond);
 
+// Triggers with two arguments and reports the cost per handler reached.
+void TriggerRepeatedly(benchmark::State& state, CEventType* type)
+{
+    CArgumentArray arguments;
+    arguments.AddNumber(int32_t(1));
+    arguments.AddString("text");
+    for (auto _ : state)
+        type->Trigger(arguments);
+    state.counters["ns/handler"] = benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 class CCountingHandler : public CEventHandler
 {
 public:
@@ -129,13 +141,7 @@ void EventDispatchNative(benchmark::State& state)
     int count = 0;
     for (int64_t i = 0; i < state.range(0); ++i)
         type->AddHandler(new CCountingHandler(count));
-    CArgumentArray arguments;
-    arguments.AddNumber(int32_t(1));
-    arguments.AddString("text");
-    for (auto _ : state)
-        type->Trigger(arguments);
-    state.counters["ns/handler"] = benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)),
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    TriggerRepeatedly(state, type);
 }
 BENCHMARK(EventDispatchNative)->Arg(1)->Arg(100);
 
@@ -144,14 +150,7 @@ void EventDispatchLua(benchmark::State& state)
     CBenchScripting bench;
     bench.Run("addEvent('OnBench') count = 0 for i = 1, " + std::to_string(state.range(0)) +
               " do addEventHandler('OnBench', function(event, a, b) count = count + a end) end");
-    CEventType* type = bench.m_Events.GetEventType("OnBench");
-    CArgumentArray arguments;
-    arguments.AddNumber(int32_t(1));
-    arguments.AddString("text");
-    for (auto _ : state)
-        type->Trigger(arguments);
-    state.counters["ns/handler"] = benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)),
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    TriggerRepeatedly(state, bench.m_Events.GetEventType("OnBench"));
 }
 BENCHMARK(EventDispatchLua)->Arg(1)->Arg(100);
 

@@ -2,23 +2,14 @@
 // expected to fail with a given message in the log.
 #include "tests/LuaScripting/LuaFixture.h"
 
+#include <vector>
+
 using namespace Tarnwell3D;
 
 namespace
 {
 
-struct ScriptCase
-{
-    const char* name;
-    const char* script;
-};
-
-void PrintTo(const ScriptCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-const ScriptCase kPassingScripts[] = {
+const CLuaScriptCase kPassingScripts[] = {
     {"IntegerTopOfRangeIsLong", "assert(kindOf(2147483647) == 'ARGUMENT_LONGINTEGER')"},
     {"MinusOneIsInteger", "assert(kindOf(-1) == 'ARGUMENT_INTEGER')"},
     {"SmallestIntegerStays32Bit", "assert(kindOf(math.mininteger // (1 << 32)) == 'ARGUMENT_INTEGER')"},
@@ -82,30 +73,9 @@ const ScriptCase kPassingScripts[] = {
      "assert(kindOf(f) == 'ARGUMENT_LUAREF')"},
 };
 
-class LuaScriptTest : public CLuaFixture, public testing::WithParamInterface<ScriptCase>
-{
-};
+INSTANTIATE_TEST_SUITE_P(Binding, CLuaScriptTest, testing::ValuesIn(kPassingScripts), LuaScriptCaseName);
 
-TEST_P(LuaScriptTest, Passes)
-{
-    EXPECT_TRUE(Run(GetParam().script)) << m_Log.Text();
-}
-
-INSTANTIATE_TEST_SUITE_P(Binding, LuaScriptTest, testing::ValuesIn(kPassingScripts),
-                         [](const testing::TestParamInfo<ScriptCase>& info) { return info.param.name; });
-
-struct SandboxCase
-{
-    const char* name;
-    const char* script;
-};
-
-void PrintTo(const SandboxCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-const SandboxCase kSandboxScripts[] = {
+const CLuaScriptCase kSandboxScripts[] = {
     {"NoFileOpening", "assert(io.open == nil and io.popen == nil and io.lines == nil and io.tmpfile == nil)"},
     {"NoProcessControl", "assert(os.execute == nil and os.getenv == nil and os.remove == nil and os.rename == nil)"},
     {"NoTemporaryNames", "assert(os.tmpname == nil)"},
@@ -132,21 +102,19 @@ const SandboxCase kSandboxScripts[] = {
     {"LibrariesAreCopies", "string.upper = nil assert(('x'):upper() == 'X')"},
 };
 
-class LuaSandboxTest : public CLuaFixture, public testing::WithParamInterface<SandboxCase>
-{
-};
-
-TEST_P(LuaSandboxTest, Holds)
-{
-    EXPECT_TRUE(Run(GetParam().script)) << m_Log.Text();
-}
-
-INSTANTIATE_TEST_SUITE_P(Sandbox, LuaSandboxTest, testing::ValuesIn(kSandboxScripts),
-                         [](const testing::TestParamInfo<SandboxCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Sandbox, CLuaScriptTest, testing::ValuesIn(kSandboxScripts), LuaScriptCaseName);
 
 class LuaEnvironmentTest : public CLuaFixture
 {
 };
+
+TEST_F(LuaEnvironmentTest, ExitAsksTheServerToStop)
+{
+    std::vector<int> requests;
+    m_Scripting.SetExitHandler([&requests](int status) { requests.push_back(status); });
+    EXPECT_TRUE(Run("os.exit(3) os.exit(true) os.exit(false) os.exit()")) << m_Log.Text();
+    EXPECT_EQ(requests, (std::vector<int>{3, 0, 1, 0}));
+}
 
 TEST_F(LuaEnvironmentTest, ResourcesDoNotSeeEachOthersGlobals)
 {
@@ -188,25 +156,14 @@ TEST_F(LuaEnvironmentTest, ErrorObjectThatIsNoStringIsDescribed)
     EXPECT_NE(m_Log.Text().find("SCRIPT ERROR: (error object is a table value)"), std::string::npos) << m_Log.Text();
 }
 
-struct TimeoutCase
-{
-    const char* name;
-    const char* script;
-};
-
-void PrintTo(const TimeoutCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-const TimeoutCase kRunawayScripts[] = {
+const CLuaScriptCase kRunawayScripts[] = {
     {"EndlessLoop", "while true do end"},
     {"LoopCatchingTheError", "while true do pcall(function() while true do end end) end"},
     {"EndlessRecursionInCoroutine", "local co = coroutine.wrap(function() while true do end end) co()"},
     {"EndlessStringWork", "local s = '' while true do s = ('x'):rep(10) .. s:sub(1, 100) end"},
 };
 
-class LuaTimeoutTest : public CLuaFixture, public testing::WithParamInterface<TimeoutCase>
+class LuaTimeoutTest : public CLuaFixture, public testing::WithParamInterface<CLuaScriptCase>
 {
 };
 
@@ -219,7 +176,6 @@ TEST_P(LuaTimeoutTest, IsStoppedAndTheEngineGoesOn)
     EXPECT_TRUE(Run("assert(1 + 1 == 2)"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Budget, LuaTimeoutTest, testing::ValuesIn(kRunawayScripts),
-                         [](const testing::TestParamInfo<TimeoutCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Budget, LuaTimeoutTest, testing::ValuesIn(kRunawayScripts), LuaScriptCaseName);
 
 } // namespace

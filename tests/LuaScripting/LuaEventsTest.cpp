@@ -6,18 +6,7 @@ using namespace Tarnwell3D;
 namespace
 {
 
-struct EventScriptCase
-{
-    const char* name;
-    const char* script;
-};
-
-void PrintTo(const EventScriptCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-const EventScriptCase kEventScripts[] = {
+const CLuaScriptCase kEventScripts[] = {
     {"AddEventIgnoresCase", "assert(addEvent('OnTest') == true and addEvent('ontest') == true)"},
     {"EventObjectComesFirst",
      "addEvent('OnPair', 2) local got\n"
@@ -64,17 +53,7 @@ const EventScriptCase kEventScripts[] = {
      "triggerEvent('OnGrow') assert(runs == 0) triggerEvent('OnGrow') assert(runs == 1)"},
 };
 
-class LuaEventScriptTest : public CLuaFixture, public testing::WithParamInterface<EventScriptCase>
-{
-};
-
-TEST_P(LuaEventScriptTest, Passes)
-{
-    EXPECT_TRUE(Run(GetParam().script)) << m_Log.Text();
-}
-
-INSTANTIATE_TEST_SUITE_P(Events, LuaEventScriptTest, testing::ValuesIn(kEventScripts),
-                         [](const testing::TestParamInfo<EventScriptCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Events, CLuaScriptTest, testing::ValuesIn(kEventScripts), LuaScriptCaseName);
 
 class LuaEventTest : public CLuaFixture
 {

@@ -44,3 +44,18 @@ void CLuaFixture::SetGlobal(const char* name, const CArgument* value)
     lua_setfield(state, -2, name);
     lua_pop(state, 1);
 }
+
+void PrintTo(const CLuaScriptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::string LuaScriptCaseName(const testing::TestParamInfo<CLuaScriptCase>& info)
+{
+    return info.param.name;
+}
+
+TEST_P(CLuaScriptTest, Passes)
+{
+    EXPECT_TRUE(Run(GetParam().script)) << m_Log.Text();
+}

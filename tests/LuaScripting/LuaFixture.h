@@ -37,3 +37,18 @@ protected:
     // What the native function "store" kept last.
     Tarnwell3D::Strong<Tarnwell3D::CArgument> m_Stored;
 };
+
+// One script that must run without error (it asserts with Lua's own assert).
+struct CLuaScriptCase
+{
+    const char* name;
+    const char* script;
+};
+
+void PrintTo(const CLuaScriptCase& c, std::ostream* os);
+std::string LuaScriptCaseName(const testing::TestParamInfo<CLuaScriptCase>& info);
+
+// Instantiate with a table of CLuaScriptCase; each case runs in a fresh fixture.
+class CLuaScriptTest : public CLuaFixture, public testing::WithParamInterface<CLuaScriptCase>
+{
+};
