@@ -280,6 +280,7 @@ void CResourceMgr::RegisterFunctions()
         pResource->SetReflectedClass(m_pResourceClass);
     m_EventHandlers.RegisterFunctions(m_pScripting);
     m_CommandHandlers.RegisterFunctions(m_pScripting);
+    m_TimerHandlers.RegisterFunctions(m_pScripting);
 }
 
 } // namespace Tarnwell3D

@@ -1,6 +1,6 @@
 // CResourceMgr: finds the resources under "/resources" (folders, "[group]" folders, TAR archives),
 // loads their meta.xml, starts and stops them, and owns the registries scripts use through it
-// (events and commands; the others join as they are built). The server builds one and owns it; it owns
+// (events, commands and timers; the others join as they are built). The server builds one and owns it; it owns
 // every resource (one reference each). Main thread only.
 // Lifecycle: built before any resource is known; RefreshResources at start-up and on "refresh";
 // ClearAllResources at shutdown stops everything before the scripting facade goes away.
@@ -15,6 +15,7 @@
 #include "Scripting/CommandHandlers.h"
 #include "Scripting/EventHandlers.h"
 #include "Scripting/Resource.h"
+#include "Scripting/TimerHandlers.h"
 
 namespace Tarnwell3D
 {
@@ -68,6 +69,7 @@ public:
     void RegisterFunctions();
     CCommandHandlers& GetCommandHandlers() { return m_CommandHandlers; }
     CEventHandlers& GetEventHandlers() { return m_EventHandlers; }
+    CTimerHandlers& GetTimerHandlers() { return m_TimerHandlers; }
 
     // ---- What a resource's lifecycle asks of the scripting side (ResourceScripting.cpp) ----
     // One environment per installed engine, named after the resource.
@@ -96,6 +98,7 @@ private:
     bool m_bServerSide = true;
     CEventHandlers m_EventHandlers;
     CCommandHandlers m_CommandHandlers{this};
+    CTimerHandlers m_TimerHandlers{this};
     CEventType* m_pResourceStart;
     CEventType* m_pResourceStop;
     std::unordered_map<uint32_t, Strong<CResource>> m_Resources; // key: CRC-32 of the lower-cased name

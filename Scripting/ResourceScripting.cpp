@@ -88,6 +88,7 @@ void CResourceMgr::RemoveResourceRegistrations(CResource* pResource)
     RemoveThingsAssociatedWithResource(pResource);
     m_EventHandlers.RemoveHandlers(pResource);
     m_CommandHandlers.RemoveHandlers(pResource);
+    m_TimerHandlers.RemoveTimers(pResource);
 }
 
 void CResourceMgr::CollectGarbage()

@@ -47,7 +47,8 @@ bool CBaseServer::OnFrame()
     m_TimeManager.Process();
     const uint64_t Now = OS::GetTicks();
     m_ResourceMgr.GetEventHandlers().ProcessLatentEvents();
-    // Hooks: script timers and finished HTTP client requests run here.
+    m_ResourceMgr.GetTimerHandlers().Process(m_TimeManager.GetFrameTimeInfo().m_fFrameTime);
+    // Hook: finished HTTP client requests run here.
     if (m_bRCon)
         m_RConServer.Poll();
 

@@ -161,6 +161,7 @@ CLuaFixture::CLuaFixture()
     ReflectedClass* vector = global->NewClass("Vec3");
     vector->RegisterConstructor("", ConstructVector, vector);
     m_Events.RegisterFunctions(&m_Scripting);
+    m_Timers.RegisterFunctions(&m_Scripting);
     m_Scripting.GetDefineHandlers().Define("TEST_CONSTANT", 12);
     m_Scripting.GetDefineHandlers().Define("TEST_UNSIGNED", 0xFFFFFFFFu);
 
@@ -173,6 +174,7 @@ CLuaFixture::CLuaFixture()
 CLuaFixture::~CLuaFixture()
 {
     m_Stored.Reset();
+    m_Timers.RemoveTimers();
     if (m_pEnvironment)
         m_pEnvironment->Destroy();
 }
