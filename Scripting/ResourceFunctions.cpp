@@ -281,6 +281,7 @@ void CResourceMgr::RegisterFunctions()
     m_EventHandlers.RegisterFunctions(m_pScripting);
     m_CommandHandlers.RegisterFunctions(m_pScripting);
     m_TimerHandlers.RegisterFunctions(m_pScripting);
+    m_KeyBinds.RegisterFunctions(m_pScripting);
 }
 
 } // namespace Tarnwell3D

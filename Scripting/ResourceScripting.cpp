@@ -89,6 +89,7 @@ void CResourceMgr::RemoveResourceRegistrations(CResource* pResource)
     m_EventHandlers.RemoveHandlers(pResource);
     m_CommandHandlers.RemoveHandlers(pResource);
     m_TimerHandlers.RemoveTimers(pResource);
+    m_KeyBinds.RemoveHandlers(pResource);
 }
 
 void CResourceMgr::CollectGarbage()

@@ -23,8 +23,8 @@ bool CreateTimer(CNativeState* pState, void* pUser, double fInterval, int32_t iR
     if (pFunction == nullptr)
         return false;
     CTimerHandlers* pTimers = Registry(pUser);
-    Strong<CScriptTimer> pTimer = Strong<CScriptTimer>::Adopt(
-        new CScriptTimer(pTimers, pState->GetResource(), pFunction, fInterval, iRepeats));
+    Strong<CScriptTimer> pTimer =
+        Strong<CScriptTimer>::Adopt(new CScriptTimer(pTimers, pState->GetResource(), pFunction, fInterval, iRepeats));
     if (!pTimers->AddTimer(pTimer.Get()))
         return pState->Error("Too many timers (at most %d)", CTimerHandlers::kMaxTimers);
     for (size_t i = iFirstValue; i < pState->GetArgumentCount(); ++i)

@@ -61,6 +61,7 @@ void CBaseServer::AddServerCommands()
     AddResourceCommands(&m_ResourceMgr);
     Commands.AddUnhandledCmdProc(new CUnhandledCommandHandler2(&Commands));
     m_ResourceMgr.RegisterFunctions();
+    m_ResourceMgr.GetKeyBinds().SetPassClient(true);
 }
 
 CNetMachine* CBaseServer::NewMachine()

@@ -162,6 +162,7 @@ CLuaFixture::CLuaFixture()
     vector->RegisterConstructor("", ConstructVector, vector);
     m_Events.RegisterFunctions(&m_Scripting);
     m_Timers.RegisterFunctions(&m_Scripting);
+    m_KeyBinds.RegisterFunctions(&m_Scripting);
     m_Scripting.GetDefineHandlers().Define("TEST_CONSTANT", 12);
     m_Scripting.GetDefineHandlers().Define("TEST_UNSIGNED", 0xFFFFFFFFu);
 
@@ -175,6 +176,7 @@ CLuaFixture::~CLuaFixture()
 {
     m_Stored.Reset();
     m_Timers.RemoveTimers();
+    m_KeyBinds.RemoveHandlers();
     if (m_pEnvironment)
         m_pEnvironment->Destroy();
 }

@@ -23,9 +23,13 @@ void PrintTo(const TimerCase& c, std::ostream* os)
 }
 
 const TimerCase kTimerCases[] = {
-    {"ZeroTimeoutFiresOnceOnTheNextPass", "runs = 0 setTimeout(function() runs = runs + 1 end, 0)", {0.0, 0.0, 0.0},
+    {"ZeroTimeoutFiresOnceOnTheNextPass",
+     "runs = 0 setTimeout(function() runs = runs + 1 end, 0)",
+     {0.0, 0.0, 0.0},
      "assert(runs == 1, runs)"},
-    {"TimeoutPassesItsValues", "got = nil setTimeout(function(a, b) got = {a, b} end, 100, 'x', 5)", {0.05, 0.05},
+    {"TimeoutPassesItsValues",
+     "got = nil setTimeout(function(a, b) got = {a, b} end, 100, 'x', 5)",
+     {0.05, 0.05},
      "assert(got and got[1] == 'x' and got[2] == 5)"},
     {"IntervalClearingItselfStops",
      "runs = 0 cleared = nil\n"
