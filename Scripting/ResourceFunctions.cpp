@@ -280,6 +280,8 @@ void CResourceMgr::RegisterFunctions()
         pResource->SetReflectedClass(m_pResourceClass);
     m_EventHandlers.RegisterFunctions(m_pScripting);
     m_CommandHandlers.RegisterFunctions(m_pScripting);
+    m_TimerHandlers.RegisterFunctions(m_pScripting);
+    m_KeyBinds.RegisterFunctions(m_pScripting);
 }
 
 } // namespace Tarnwell3D

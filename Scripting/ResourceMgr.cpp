@@ -189,6 +189,7 @@ void CResourceMgr::ClearAllResources()
         pResource->CloseArchive();
     }
     m_Resources.clear();
+    m_TimerHandlers.RemoveTimers(); // those native callers made
     CollectGarbage();
 }
 

@@ -1,9 +1,9 @@
 // CResourceMgr: finds the resources under "/resources" (folders, "[group]" folders, TAR archives),
 // loads their meta.xml, starts and stops them, and owns the registries scripts use through it
-// (events and commands; the others join as they are built). The server builds one and owns it; it owns
-// every resource (one reference each). Main thread only.
-// Lifecycle: built before any resource is known; RefreshResources at start-up and on "refresh";
-// ClearAllResources at shutdown stops everything before the scripting facade goes away.
+// (events, commands, timers and key binds; the others join as they are built). The server builds one and owns it; it
+// owns every resource (one reference each). Main thread only. Lifecycle: built before any resource is known;
+// RefreshResources at start-up and on "refresh"; ClearAllResources at shutdown stops everything before the scripting
+// facade goes away.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,9 @@
 #include "Engine/TarnwellReference.h"
 #include "Scripting/CommandHandlers.h"
 #include "Scripting/EventHandlers.h"
+#include "Scripting/KeyBinds.h"
 #include "Scripting/Resource.h"
+#include "Scripting/TimerHandlers.h"
 
 namespace Tarnwell3D
 {
@@ -71,6 +73,8 @@ public:
     void RegisterFunctions();
     CCommandHandlers& GetCommandHandlers() { return m_CommandHandlers; }
     CEventHandlers& GetEventHandlers() { return m_EventHandlers; }
+    CTimerHandlers& GetTimerHandlers() { return m_TimerHandlers; }
+    CKeyBinds& GetKeyBinds() { return m_KeyBinds; }
 
     // ---- What a resource's lifecycle asks of the scripting side (ResourceScripting.cpp) ----
     // One environment per installed engine, named after the resource.
@@ -99,6 +103,8 @@ private:
     bool m_bServerSide = true;
     CEventHandlers m_EventHandlers;
     CCommandHandlers m_CommandHandlers{this};
+    CTimerHandlers m_TimerHandlers{this};
+    CKeyBinds m_KeyBinds{this};
     CEventType* m_pResourceStart;
     CEventType* m_pResourceStop;
     std::unordered_map<uint32_t, Strong<CResource>> m_Resources; // key: CRC-32 of the lower-cased name

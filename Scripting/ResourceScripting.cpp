@@ -88,6 +88,8 @@ void CResourceMgr::RemoveResourceRegistrations(CResource* pResource)
     RemoveThingsAssociatedWithResource(pResource);
     m_EventHandlers.RemoveHandlers(pResource);
     m_CommandHandlers.RemoveHandlers(pResource);
+    m_TimerHandlers.RemoveTimers(pResource);
+    m_KeyBinds.RemoveHandlers(pResource);
 }
 
 void CResourceMgr::CollectGarbage()

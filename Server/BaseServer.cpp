@@ -76,6 +76,7 @@ void CBaseServer::AddServerCommands()
     RegisterHttpFunctions(m_Scripting.GetGlobal(), &m_HTTPMgr);
     AddBanCommands(&Commands, &m_BanList);
     RegisterBanFunctions(m_Scripting.GetGlobal()->AddNamespace("server"), &m_BanList);
+    m_ResourceMgr.GetKeyBinds().SetPassClient(true);
 }
 
 CNetMachine* CBaseServer::NewMachine()

@@ -47,7 +47,7 @@ bool CBaseServer::OnFrame()
     m_TimeManager.Process();
     const uint64_t Now = OS::GetTicks();
     m_ResourceMgr.GetEventHandlers().ProcessLatentEvents();
-    // Hook: script timers run here.
+    m_ResourceMgr.GetTimerHandlers().Process(m_TimeManager.GetFrameTimeInfo().m_fFrameTime);
     m_HTTPMgr.Process();
     if (m_bRCon)
         m_RConServer.Poll();

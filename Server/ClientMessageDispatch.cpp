@@ -7,6 +7,7 @@
 #include "Multiplayer/GTAClient.h"
 #include "Network/Packet.h"
 #include "Network/PacketIds.h"
+#include "Scripting/KeyBinds.h"
 #include "Server/ClientAdmission.h"
 #include "Server/ElementMessages.h"
 #include "Server/GTAServer.h"
@@ -75,10 +76,23 @@ void HandleCommand(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
         Server.PlayerCommand(pClient, Name, Parameters);
 }
 
+// ---- Key binds -----------------------------------------------------------------------------------
+
+void HandleKeyEvent(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
+{
+    CKeySym Key;
+    uint8_t Pressed;
+    int32_t Repeat;
+    CBinaryReader Reader(pPayload);
+    if (!Reader.ReadUInt8(&Pressed) || !Reader.ReadInt32(&Key.m_iScanCode) || !Reader.ReadInt32(&Key.m_iKeyCode) ||
+        !Reader.ReadUInt16(&Key.m_usModifiers) || !Reader.ReadInt32(&Repeat))
+        return; // a cut message fires nothing
+    Server.GetResourceMgr().GetKeyBinds().Trigger(pClient, Key, Repeat, (Pressed & 1) != 0);
+}
+
 // ---- Recognised, and ignored until their subjects exist -----------------------------------------
 
 void IgnoredUntilNetworkEventsExist(CGTAServer&, CGTAClient*, Stream*) {}
-void IgnoredUntilKeyBindsExist(CGTAServer&, CGTAClient*, Stream*) {}
 void IgnoredUntilClientEntitiesExist(CGTAServer&, CGTAClient*, Stream*) {}
 
 // ---- GTA IV native session --------------------------------------------------------------------
@@ -249,7 +263,7 @@ constexpr D::tMessage kMessages[] = {
     {PACKET_CLIENT_DATA, "PACKET_CLIENT_DATA", D::TO_CLIENT, nullptr},
     {PACKET_CLIENT_DATA_CLEAR, "PACKET_CLIENT_DATA_CLEAR", D::TO_CLIENT, nullptr},
     {PACKET_CLIENT_PLAYER, "PACKET_CLIENT_PLAYER", D::TO_CLIENT, nullptr},
-    {PACKET_KEY_EVENT, "PACKET_KEY_EVENT", D::TO_SERVER, IgnoredUntilKeyBindsExist},
+    {PACKET_KEY_EVENT, "PACKET_KEY_EVENT", D::TO_SERVER, HandleKeyEvent},
     {PACKET_ELEMENT_DIMENSION, "PACKET_ELEMENT_DIMENSION", D::TO_CLIENT, nullptr},
     {PACKET_SERVER_NAME, "PACKET_SERVER_NAME", D::TO_CLIENT, nullptr},
     {PACKET_CVARS, "PACKET_CVARS", D::TO_CLIENT, nullptr},

@@ -9,6 +9,8 @@ CLuaFixture::CLuaFixture()
     m_pThingClass = classes.m_pThing;
     m_pSpecialThingClass = classes.m_pSpecialThing;
     m_Events.RegisterFunctions(&m_Scripting);
+    m_Timers.RegisterFunctions(&m_Scripting);
+    m_KeyBinds.RegisterFunctions(&m_Scripting);
 
     m_pVM = new CLuaScripting(&m_Scripting);
     m_Scripting.AddVM(CLuaScripting::GetId(), m_pVM);
@@ -19,6 +21,8 @@ CLuaFixture::CLuaFixture()
 CLuaFixture::~CLuaFixture()
 {
     m_Stored.Reset();
+    m_Timers.RemoveTimers();
+    m_KeyBinds.RemoveHandlers();
     if (m_pEnvironment)
         m_pEnvironment->Destroy();
 }

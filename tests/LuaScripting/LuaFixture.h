@@ -10,6 +10,8 @@
 #include "LuaScripting/LuaEnvironment.h"
 #include "Scripting/EventHandlers.h"
 #include "tests/Scripting/ScriptTestNatives.h"
+#include "Scripting/KeyBinds.h"
+#include "Scripting/TimerHandlers.h"
 #include "tests/Engine/LogCapture.h"
 
 class CLuaFixture : public testing::Test
@@ -28,6 +30,8 @@ protected:
     CLogCapture m_Log;
     Tarnwell3D::CScripting m_Scripting{nullptr};
     Tarnwell3D::CEventHandlers m_Events; // destroyed before the engine, as the server does
+    Tarnwell3D::CTimerHandlers m_Timers{nullptr};
+    Tarnwell3D::CKeyBinds m_KeyBinds{nullptr};
     // The identity of the resource that owns the environment "test"; never looked into.
     Tarnwell3D::CResource* const m_pResource = reinterpret_cast<Tarnwell3D::CResource*>(0x1000);
     Tarnwell3D::CLuaScripting* m_pVM;
