@@ -41,7 +41,8 @@ bool FunctionMessage(CNativeState* pState, int, void* pUser)
     return true;
 }
 
-bool FunctionMessageClient(CNativeState* pState, int, void* pUser)
+// A message for one client (the text, then the client) or for everyone but that client.
+bool SendChatAboutClient(CNativeState* pState, void* pUser, bool bEveryoneElse)
 {
     const char* pszText;
     size_t Length;
@@ -49,20 +50,21 @@ bool FunctionMessageClient(CNativeState* pState, int, void* pUser)
     CNetMachine* pClient;
     if (!ReadMessage(pState, 2, pszText, Length, Colour) || !ReadClient(pState, &pClient))
         return false;
-    Server(pUser)->SendChat(pClient, pszText, Length, Colour);
+    if (bEveryoneElse)
+        Server(pUser)->SendChatExcept(pClient, pszText, Length, Colour);
+    else
+        Server(pUser)->SendChat(pClient, pszText, Length, Colour);
     return true;
+}
+
+bool FunctionMessageClient(CNativeState* pState, int, void* pUser)
+{
+    return SendChatAboutClient(pState, pUser, false);
 }
 
 bool FunctionMessageAllExcept(CNativeState* pState, int, void* pUser)
 {
-    const char* pszText;
-    size_t Length;
-    uint32_t Colour;
-    CNetMachine* pClient;
-    if (!ReadMessage(pState, 2, pszText, Length, Colour) || !ReadClient(pState, &pClient))
-        return false;
-    Server(pUser)->SendChatExcept(pClient, pszText, Length, Colour);
-    return true;
+    return SendChatAboutClient(pState, pUser, true);
 }
 } // namespace
 
