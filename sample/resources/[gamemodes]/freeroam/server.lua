@@ -4,7 +4,7 @@ local joined = 0
 
 addEventHandler("OnResourceStart", function(event, resource)
     if resource == thisResource then
-        print("freeroam is running on " .. platform)
+        print(thisResource.name .. " is running on " .. platform)
     end
 end)
 
@@ -21,12 +21,12 @@ end)
 
 -- Players type "/roll" (or "/roll 20") in chat.
 addCommandHandler("roll", function(command, parameters, client)
-    local sides = tonumber(parameters) or 6
+    local sides = math.tointeger(tonumber(parameters)) or 6
     if sides < 2 then sides = 6 end
     message("Rolled " .. math.random(1, sides) .. " of " .. sides)
 end)
 
 -- The operator types "status" at the console (a player can run it too).
 addCommandHandler("status", function(command, parameters, client)
-    print("freeroam: " .. joined .. " joins since the start")
+    print(thisResource.name .. ": " .. joined .. " joins since the start")
 end)
