@@ -32,6 +32,8 @@ public:
     // The value of the attribute named exactly pszName, with its length; null when there is no such
     // attribute or it holds no string. Borrowed until the attribute changes.
     const char* Attribute(const char* pszName, size_t* pLength = nullptr) const;
+    // Every attribute, by name.
+    const CArgumentMap& GetAttributes() const { return m_Attributes; }
     // Replaces or adds a string attribute.
     void SetAttribute(const char* pszName, const char* pszValue);
     // True when the attribute exists and reads as "true"/"1"/"false"/"0"; *pbValue is then set.

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "Engine/Reflection.h"
+#include "Engine/StreamObject.h"
+#include "Scripting/Scripting.h"
 
 namespace Tarnwell3D
 {
@@ -183,6 +185,24 @@ CFunction* CNativeState::CheckFunction(size_t index)
     return function;
 }
 
+Stream* CNativeState::CheckStream(size_t index)
+{
+    CBaseObject* object = nullptr;
+    ReflectedClass* streamClass = m_pScripting ? m_pScripting->GetGlobal()->m_pStreamClass : nullptr;
+    const CArgument* argument = GetArgument(index);
+    if (argument && argument->IsObject())
+        object = argument->ToObject();
+    auto* streamObject = dynamic_cast<CStreamObject*>(object);
+    if (!streamObject || !streamClass || !object->GetReflectedClass() || !object->GetReflectedClass()->IsA(streamClass))
+    {
+        TypeError("Stream", index);
+        return nullptr;
+    }
+    if (streamObject->GetStream() == nullptr)
+        Error("Stream closed");
+    return streamObject->GetStream();
+}
+
 bool CNativeState::GetThis(ReflectedClass* reflectedClass, CBaseObject** object)
 {
     CBaseObject* receiver = m_pThis;
@@ -266,6 +286,19 @@ void CNativeState::ReturnMatrix4x4(const CMatrix4x4& value)
 void CNativeState::ReturnObject(CBaseObject* object)
 {
     m_RVal.AddObject(object);
+}
+
+void CNativeState::ReturnStream(Stream* stream)
+{
+    if (stream == nullptr)
+    {
+        ReturnNull();
+        return;
+    }
+    Strong<CStreamObject> object = Strong<CStreamObject>::Adopt(new CStreamObject(stream));
+    if (m_pScripting)
+        object->SetReflectedClass(m_pScripting->GetGlobal()->m_pStreamClass);
+    ReturnObject(object.Get());
 }
 
 void CNativeState::Return(const CArgument* value)

@@ -18,6 +18,7 @@ class CResource;
 class CNativeState;
 class CScripting;
 class ReflectedClass;
+class Stream;
 
 // Returns true with its result (if any) appended to the state's results, or the result of
 // CNativeState::Error. `user` is the pointer given when the function was registered.
@@ -83,6 +84,9 @@ public:
     CBaseObject* CheckReferenceable(size_t index);
     // A function ("Function"); borrowed.
     CFunction* CheckFunction(size_t index);
+    // The stream inside an instance of the stream class ("Stream"); borrowed. A stream the script
+    // has closed reports "Stream closed".
+    Stream* CheckStream(size_t index);
     // Reports the standard argument error for a type word and a zero-based index; returns false.
     bool TypeError(const char* type, size_t index);
 
@@ -111,6 +115,9 @@ public:
     void ReturnMatrix4x4(const CMatrix4x4& value);
     // The object's own CreateArgument(); null for a null object.
     void ReturnObject(CBaseObject* object);
+    // A new instance of the stream class over the stream (which it references); null for a null
+    // stream.
+    void ReturnStream(Stream* stream);
     // Appends a clone (undefined when the value cannot be cloned).
     void Return(const CArgument* value);
     // Takes over the caller's reference.

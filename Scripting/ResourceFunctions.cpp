@@ -7,6 +7,7 @@
 #include "Engine/Native.h"
 #include "Engine/TextReader.h"
 #include "Engine/TextWriter.h"
+#include "Scripting/Library.h"
 #include "Scripting/ResourceMgr.h"
 #include "Scripting/Scripting.h"
 
@@ -41,16 +42,7 @@ bool GetCallingResource(CNativeState* pState, CResource** ppResource)
 bool ReturnStream(CNativeState* pState, Stream* pStream)
 {
     Strong<Stream> pOwned = Strong<Stream>::Adopt(pStream);
-    if (pOwned.Get() == nullptr)
-        pState->ReturnNull();
-    else
-        pState->ReturnObject(pOwned.Get());
-    return true;
-}
-
-bool FunctionGetPlatform(CNativeState* pState, int, void*)
-{
-    pState->ReturnString("Linux");
+    pState->ReturnStream(pOwned.Get());
     return true;
 }
 
@@ -255,8 +247,17 @@ void CResourceMgr::RegisterFunctions()
 {
     if (m_pScripting == nullptr)
         return;
+    // The general library first, then the registries, then the constants: the documentation
+    // lists the entries in this order.
+    RegisterLibrary(m_pScripting);
+    m_EventHandlers.RegisterFunctions(m_pScripting);
+    m_CommandHandlers.RegisterFunctions(m_pScripting);
+    m_TimerHandlers.RegisterFunctions(m_pScripting);
+    m_KeyBinds.RegisterFunctions(m_pScripting);
+    m_XmlInterface.RegisterFunctions(m_pScripting);
+    DefineLibraryConstants(m_pScripting);
+
     ReflectedNamespace* pGlobal = m_pScripting->GetGlobal();
-    pGlobal->AddProperty(this, "platform", ARGUMENT_STRING, FunctionGetPlatform);
     pGlobal->AddProperty(this, "thisResource", ARGUMENT_OBJECT, FunctionGetThisResource);
     pGlobal->RegisterFunction("findResourceByName", "s", FunctionFindResourceByName, this);
     pGlobal->RegisterFunction("getResources", "", FunctionGetResources, this);
@@ -278,10 +279,6 @@ void CResourceMgr::RegisterFunctions()
     m_pResourceClass->RegisterFunction("getExport", "ts", FunctionResourceGetExport, this);
     for (CResource* pResource : GetResources())
         pResource->SetReflectedClass(m_pResourceClass);
-    m_EventHandlers.RegisterFunctions(m_pScripting);
-    m_CommandHandlers.RegisterFunctions(m_pScripting);
-    m_TimerHandlers.RegisterFunctions(m_pScripting);
-    m_KeyBinds.RegisterFunctions(m_pScripting);
 }
 
 } // namespace Tarnwell3D

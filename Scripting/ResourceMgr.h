@@ -1,6 +1,6 @@
 // CResourceMgr: finds the resources under "/resources" (folders, "[group]" folders, TAR archives),
 // loads their meta.xml, starts and stops them, and owns the registries scripts use through it
-// (events, commands, timers and key binds; the others join as they are built). The server builds one and owns it; it
+// (events, commands, timers, key binds and XML). The server builds one and owns it; it
 // owns every resource (one reference each). Main thread only. Lifecycle: built before any resource is known;
 // RefreshResources at start-up and on "refresh"; ClearAllResources at shutdown stops everything before the scripting
 // facade goes away.
@@ -18,6 +18,7 @@
 #include "Scripting/KeyBinds.h"
 #include "Scripting/Resource.h"
 #include "Scripting/TimerHandlers.h"
+#include "Scripting/XmlFunctions.h"
 
 namespace Tarnwell3D
 {
@@ -68,8 +69,9 @@ public:
     CScripting* GetScripting() const { return m_pScripting; }
     // The reflected class "Resource"; null until RegisterFunctions.
     ReflectedClass* GetResourceClass() const { return m_pResourceClass; }
-    // Registers the resource functions and the class "Resource" (ResourceFunctions.cpp), and the
-    // command functions, with the facade given at construction.
+    // Registers the script library, the registries' functions, the constants, the resource
+    // functions and the class "Resource" (ResourceFunctions.cpp) with the facade given at
+    // construction.
     void RegisterFunctions();
     CCommandHandlers& GetCommandHandlers() { return m_CommandHandlers; }
     CEventHandlers& GetEventHandlers() { return m_EventHandlers; }
@@ -105,6 +107,7 @@ private:
     CCommandHandlers m_CommandHandlers{this};
     CTimerHandlers m_TimerHandlers{this};
     CKeyBinds m_KeyBinds{this};
+    CXmlInterface m_XmlInterface;
     CEventType* m_pResourceStart;
     CEventType* m_pResourceStop;
     std::unordered_map<uint32_t, Strong<CResource>> m_Resources; // key: CRC-32 of the lower-cased name

@@ -28,9 +28,9 @@ void CGTAServer::Initialise()
     Games.AddGame("gta:iv", GAME_GTA_IV);
     Games.AddGame("bully", GAME_BULLY);
 
-    m_Defines.Define("SERVER_VERSION_MAJOR", 1);
-    m_Defines.Define("SERVER_VERSION_MINOR", 6);
-    m_Defines.Define("SERVER_VERSION_PATCH", 1);
+    GetScripting().GetDefineHandlers().Define("SERVER_VERSION_MAJOR", 1);
+    GetScripting().GetDefineHandlers().Define("SERVER_VERSION_MINOR", 6);
+    GetScripting().GetDefineHandlers().Define("SERVER_VERSION_PATCH", 1);
     static const struct
     {
         const char* m_pszName;
@@ -43,7 +43,7 @@ void CGTAServer::Initialise()
         {"GAME_MAFIA_THREE", GAME_MAFIA_THREE}, {"GAME_MAFIA_ONE_DE", GAME_MAFIA_ONE_DE},
     };
     for (const auto& Constant : kGameConstants)
-        m_Defines.Define(Constant.m_pszName, static_cast<int>(Constant.m_Id));
+        GetScripting().GetDefineHandlers().Define(Constant.m_pszName, static_cast<int>(Constant.m_Id));
 
     SetRule("Version", kVersion);
     m_Elements.SetNetwork(this);
@@ -123,7 +123,7 @@ void CGTAServer::ReadConstantHeader()
             continue;
         Strong<Stream> pFile = Strong<Stream>::Adopt(m_pContext->GetFileSystem().Open(Header.m_pszPath, false));
         if (pFile.Get() != nullptr)
-            m_Defines.Process(pFile.Get(), Header.m_pszPath + sizeof("/GTAInterface/") - 1);
+            GetScripting().GetDefineHandlers().Process(pFile.Get(), Header.m_pszPath + sizeof("/GTAInterface/") - 1);
     }
 }
 

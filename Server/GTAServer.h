@@ -40,7 +40,8 @@ public:
     // The general settings first; then the game's. False stops start-up (the reason is logged).
     bool ParseConfig(const CServerConfiguration& Config) override;
 
-    const Tarnwell3D::CDefineHandlers& GetDefines() const { return m_Defines; }
+    // The constants scripts see: the server's, the game ids and the game's constant header.
+    const Tarnwell3D::CDefineHandlers& GetDefines() { return GetScripting().GetDefineHandlers(); }
     CVehicleColours& GetVehicleColours() { return m_VehicleColours; }
     const std::vector<tAnticheatFile>& GetAnticheatFiles() const { return m_Anticheat.GetFiles(); }
     const CAnticheatList& GetAnticheat() const { return m_Anticheat; }
@@ -79,7 +80,6 @@ private:
     void ReadAnticheatFiles(const CServerConfiguration& Config);
     void ReadConstantHeader();
 
-    Tarnwell3D::CDefineHandlers m_Defines;
     CVehicleColours m_VehicleColours;
     CAnticheatList m_Anticheat;
     CElementEvents m_ElementEvents{GetResourceMgr().GetEventHandlers()}; // outlives the manager

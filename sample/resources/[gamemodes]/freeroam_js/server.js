@@ -4,7 +4,7 @@ let joined = 0;
 
 addEventHandler("OnResourceStart", function(event, resource) {
     if (resource == thisResource) {
-        console.log(thisResource.name + " is running on " + platform);
+        console.log(thisResource.name + " is running on " + platform.name);
     }
 });
 

@@ -4,7 +4,7 @@ local joined = 0;
 
 addEventHandler("OnResourceStart", function(event, resource) {
     if (resource == thisResource) {
-        print(thisResource.name + " is running on " + platform);
+        print(thisResource.name + " is running on " + platform.name);
     }
 });
 

@@ -1,0 +1,25 @@
+// The engine's general-purpose script library: the global helpers (toColour, inPoly,
+// collectAllGarbage), the "platform" and "sdl" namespaces, the classes Stream, TextReader,
+// Matrix4x4, Vec2 and Vec3, and the named constants. The resource manager registers it into the
+// facade's reflection tree before anything else; main thread only.
+#pragma once
+
+namespace Tarnwell3D
+{
+
+class CScripting;
+class ReflectedNamespace;
+
+// Registers the whole library in its documented order.
+void RegisterLibrary(CScripting* scripting);
+
+// The parts, each in its own file.
+void RegisterGlobalHelpers(CScripting* scripting);
+void RegisterPlatformNamespaces(ReflectedNamespace* global);
+void RegisterStreamClass(ReflectedNamespace* global);
+void RegisterTextReaderClass(ReflectedNamespace* global);
+void RegisterMatrixClass(ReflectedNamespace* global);
+void RegisterVectorClasses(ReflectedNamespace* global);
+void DefineLibraryConstants(CScripting* scripting);
+
+} // namespace Tarnwell3D
