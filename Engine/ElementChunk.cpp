@@ -101,7 +101,7 @@ bool CElementChunk::WriteData(Stream* pOut)
     return m_Text.Write(pOut) && m_Attributes.Write(pOut);
 }
 
-CElementChunk* CElementChunk::Load(Stream* pStream)
+CElementChunk* CElementChunk::Load(Stream* pStream, const char* pszSourceName)
 {
     Strong<Stream> pHold(pStream);
     {
@@ -117,7 +117,7 @@ CElementChunk* CElementChunk::Load(Stream* pStream)
     }
     if (!pStream->Rewind())
         return nullptr;
-    return LoadText(pStream);
+    return LoadText(pStream, pszSourceName);
 }
 
 const char* CElementChunk::GetText(size_t* pLength) const

@@ -21,8 +21,10 @@ public:
     bool WriteData(Stream* pOut) override;
 
     // The document element of a binary or XML stream, owned by the caller, or null when the stream
-    // holds no element. Keeps a reference to the stream for the call only. Logs nothing.
-    static CElementChunk* Load(Stream* pStream);
+    // holds no element. Keeps a reference to the stream for the call only. XML that the parser
+    // reports as malformed still gives what was read before the fault, with a warning that names
+    // pszSourceName, the line, the column and the parser's message.
+    static CElementChunk* Load(Stream* pStream, const char* pszSourceName = "XML document");
 
     const char* Value() const { return GetName().c_str(); }
     // The element's text and its length, or null when the element has none (an empty text is none).
@@ -52,7 +54,7 @@ public:
 
 private:
     // Reads the whole stream as text and converts its XML document element; null when none.
-    static CElementChunk* LoadText(Stream* pStream);
+    static CElementChunk* LoadText(Stream* pStream, const char* pszSourceName);
 
     CArgumentString m_Text;
     CArgumentMap m_Attributes;

@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include "Engine/ChunkTypes.h"
+#include "Engine/Context.h"
 #include "Engine/ElementChunk.h"
 #include "Engine/TextReader.h"
 
@@ -65,9 +66,33 @@ bool NestsDeeperThan(const char* pszText, unsigned Limit)
     }
     return false;
 }
+
+// The parser has no place for a fault it meets at the end of the text (a truncated file): the
+// end of the text is that place.
+void WarnMalformed(const TiXmlDocument& Document, const char* pszSourceName, const char* pszText, size_t Length)
+{
+    int Line = Document.ErrorRow();
+    int Column = Document.ErrorCol();
+    if (Line <= 0)
+    {
+        Line = 1;
+        Column = 1;
+        for (const char* p = pszText; p < pszText + Length; ++p)
+        {
+            if (*p == '\n')
+            {
+                ++Line;
+                Column = 1;
+            }
+            else
+                ++Column;
+        }
+    }
+    Context::LogWarn("%s is malformed at line %d, column %d: %s", pszSourceName, Line, Column, Document.ErrorDesc());
+}
 } // namespace
 
-CElementChunk* CElementChunk::LoadText(Stream* pStream)
+CElementChunk* CElementChunk::LoadText(Stream* pStream, const char* pszSourceName)
 {
     CTextReader Reader(pStream);
     size_t Length = 0;
@@ -75,9 +100,12 @@ CElementChunk* CElementChunk::LoadText(Stream* pStream)
     if (pszText == nullptr || Length == 0 || NestsDeeperThan(pszText, kMaxDepth + 1))
         return nullptr;
 
-    // The parser's error state is not consulted: whatever element it produced is the document.
+    // Whatever element the parser produced before a fault is the document, as it always was; the
+    // warning tells an operator why a truncated file gave defaults.
     TiXmlDocument Document;
     Document.Parse(pszText);
+    if (Document.Error())
+        WarnMalformed(Document, pszSourceName, pszText, Length);
     const TiXmlElement* pRoot = Document.FirstChildElement();
     if (pRoot == nullptr)
         return nullptr;

@@ -80,7 +80,8 @@ bool CResource::RunServerScripts()
             Strong<Stream>::Adopt(new CMemoryStream(Script.m_Content.data(), Script.m_Content.size()));
         if (Script.m_Kind == RESOURCE_SCRIPT_MAP)
         {
-            std::unique_ptr<CElementChunk> pMap(CElementChunk::Load(pSource.Get()));
+            const std::string MapName = m_Name + "/" + Script.m_Path;
+            std::unique_ptr<CElementChunk> pMap(CElementChunk::Load(pSource.Get(), MapName.c_str()));
             if (pMap == nullptr)
             {
                 Context::LogError("Unable to read map %s in resource %s!", Script.m_Path.c_str(), m_Name.c_str());

@@ -178,7 +178,9 @@ bool CResourceMgr::LoadResource(CResource* pResource)
 {
     const char* pszName = pResource->GetName().c_str();
     Strong<Stream> pMeta = Strong<Stream>::Adopt(pResource->OpenFile("meta.xml", false));
-    std::unique_ptr<CElementChunk> pRoot(pMeta.Get() != nullptr ? CElementChunk::Load(pMeta.Get()) : nullptr);
+    const std::string MetaName = pResource->GetName() + "/meta.xml";
+    std::unique_ptr<CElementChunk> pRoot(pMeta.Get() != nullptr ? CElementChunk::Load(pMeta.Get(), MetaName.c_str())
+                                                                : nullptr);
     if (pRoot == nullptr)
     {
         Context::LogError("unable to load meta.xml in resource %s!", pszName);

@@ -104,7 +104,7 @@ bool CBaseServer::LoadConfig(const char* pszPath)
         Context::LogError("I can't start because server.xml doesn't exist...");
         return false;
     }
-    std::unique_ptr<CElementChunk> pRoot(CElementChunk::Load(pFile.Get()));
+    std::unique_ptr<CElementChunk> pRoot(CElementChunk::Load(pFile.Get(), "server.xml"));
     if (pRoot == nullptr)
     {
         Context::LogError("I can't start because server.xml failed to parse...");

@@ -9,6 +9,7 @@
 #include "Engine/ElementChunk.h"
 #include "Engine/MemoryStream.h"
 #include "tests/Engine/ChunkFileBuilder.h"
+#include "tests/Engine/LogCapture.h"
 
 using namespace Tarnwell3D;
 using namespace ChunkFileBuilder;
@@ -334,5 +335,57 @@ TEST(ElementChunkXml, NestingWithinTheLimitIsKept)
     for (unsigned i = 0; i < CChunk::kMaxDepth; ++i)
         Text += "</a>";
     EXPECT_NE(LoadText(Text), nullptr);
+}
+
+// A malformed document still gives what the parser read before the fault (a truncated server.xml
+// keeps its first settings), and the operator is told where the fault is.
+struct MalformedCase
+{
+    const char* m_Name;
+    std::string m_Text;
+    const char* m_FirstChild; // the element read before the fault
+    const char* m_Warning;
+};
+
+void PrintTo(const MalformedCase& c, std::ostream* os)
+{
+    *os << c.m_Name;
+}
+
+const MalformedCase kMalformedCases[] = {
+    {"Truncated", "<config>\n  <port>7</port>\n  <name>x", "port",
+     "config.xml is malformed at line 3, column 10: Error reading Element value."},
+    {"MismatchedEnd", "<config>\n<port>7</port>\n<name>x</nmae>\n</config>", "port",
+     "config.xml is malformed at line 3, column 8: Error reading end tag."},
+    {"UnclosedAttribute", "<config>\n<port>7</port>\n  <file src=\"x/>\n</config>", "port",
+     "config.xml is malformed at line 3, column 9: Error parsing Element."},
+};
+
+class ElementChunkMalformedTest : public testing::TestWithParam<MalformedCase>
+{
+};
+
+TEST_P(ElementChunkMalformedTest, KeepsWhatWasReadAndWarnsWithThePlace)
+{
+    CLogCapture Capture;
+    const std::string& Text = GetParam().m_Text;
+    Strong<Stream> pStream = Strong<Stream>::Adopt(new CMemoryStream(Text.data(), Text.size()));
+    std::unique_ptr<CElementChunk> pDocument(CElementChunk::Load(pStream.Get(), "config.xml"));
+
+    ASSERT_NE(pDocument, nullptr);
+    EXPECT_STREQ(pDocument->Value(), "config");
+    EXPECT_NE(pDocument->FirstChildElement(GetParam().m_FirstChild), nullptr);
+    EXPECT_NE(Capture.Text().find(GetParam().m_Warning), std::string::npos) << Capture.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ElementChunkMalformedTest, testing::ValuesIn(kMalformedCases),
+                         [](const testing::TestParamInfo<MalformedCase>& Info)
+                         { return std::string(Info.param.m_Name); });
+
+TEST(ElementChunkXml, WellFormedDocumentWarnsNothing)
+{
+    CLogCapture Capture;
+    EXPECT_NE(LoadText("<config><port>7</port></config>"), nullptr);
+    EXPECT_EQ(Capture.Text(), "");
 }
 } // namespace

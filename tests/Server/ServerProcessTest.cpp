@@ -40,6 +40,22 @@ TEST_F(ServerProcess, StartsLogsAndStopsOnInterrupt)
     EXPECT_NE(Console().find("Server shutting down..."), std::string::npos);
 }
 
+// A server.xml cut short still starts with what was read, and the operator sees where it broke.
+TEST_F(ServerProcess, TruncatedConfigStartsWithWhatWasReadAndSaysWhere)
+{
+    const uint16_t Port = FindFreePort(SOCK_DGRAM);
+    std::ofstream(m_Folder + "/server.xml")
+        << "<server>\n<bindip>127.0.0.1</bindip>\n<port>" << Port << "</port><httpserver>false</httpserver>\n"
+        << "<maxplayers>16</maxplayers>\n<servername>cut";
+    Start({"-noinput"}, false);
+
+    ASSERT_TRUE(WaitForConsole("Server is now listening on port " + std::to_string(Port) + " max players 16", 10s))
+        << Console();
+    EXPECT_NE(Console().find("server.xml is malformed at line 5, column 16: Error reading Element value."),
+              std::string::npos)
+        << Console();
+}
+
 struct FailureCase
 {
     const char* m_Name;
