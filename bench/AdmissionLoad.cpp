@@ -75,7 +75,7 @@ int main(int argc, char** argv)
         std::system(("rm -rf " + Folder).c_str());
         return 1;
     }
-    const uint16_t Port = FindFreePort(SOCK_DGRAM);
+    const uint16_t Port = FindFreePort();
     std::ofstream(Folder + "/server.xml")
         << "<server><bindip>127.0.0.1</bindip><port>" << Port << "</port><httpserver>false</httpserver><maxplayers>"
         << kClients << "</maxplayers></server>";

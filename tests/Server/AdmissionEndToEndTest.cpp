@@ -26,11 +26,11 @@ protected:
 
     void StartServer(int MaxPlayers = 8, const std::string& Extra = "")
     {
-        m_Port = FindFreePort(SOCK_DGRAM);
+        m_Port = FindFreePort();
         std::ofstream(m_Folder + "/handling.cfg") << kFileContent;
         WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(m_Port) + "</port><httpport>" +
-                    std::to_string(FindFreePort(SOCK_STREAM)) + "</httpport><httpserver>false</httpserver>" +
-                    "<maxplayers>" + std::to_string(MaxPlayers) + "</maxplayers><game>gta:vc</game>" +
+                    std::to_string(FindFreePort()) + "</httpport><httpserver>false</httpserver>" + "<maxplayers>" +
+                    std::to_string(MaxPlayers) + "</maxplayers><game>gta:vc</game>" +
                     "<servername>E2E</servername><gamemode>Tests</gamemode><password>secret</password>" +
                     "<minclientversion>1.1.0.0</minclientversion><cvar name=\"gravity\" value=\"0.008\"/>" +
                     "<anticheat><file path=\"data/handling.cfg\" src=\"handling.cfg\"/></anticheat>" + Extra);

@@ -30,7 +30,7 @@ TEST_P(BanEndToEnd, RefusesTheAddressesInTheFile)
 {
     const BanFileCase& Case = GetParam();
     std::ofstream(m_Folder + "/banlist.txt") << Case.m_File;
-    const uint16_t Port = FindFreePort(SOCK_DGRAM);
+    const uint16_t Port = FindFreePort();
     WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(Port) + "</port><httpserver>false</httpserver>");
     Start({"-noinput"}, false);
     ASSERT_TRUE(WaitForConsole("Server is now listening on port", 10s)) << Console();
@@ -78,8 +78,8 @@ TEST_F(ServerProcess, ScriptBansAndTheOperatorUnbans)
         local ok = pcall(server.banIP, "10.0.0.2", -1)
         print("negative refused " .. tostring(not ok) .. " " .. tostring(server.isIPBanned("10.0.0.2")))
     )";
-    const uint16_t Port = FindFreePort(SOCK_DGRAM);
-    const uint16_t RConPort = FindFreePort(SOCK_STREAM);
+    const uint16_t Port = FindFreePort();
+    const uint16_t RConPort = FindFreePort();
     WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(Port) +
                 "</port><httpserver>false</httpserver><rcon>true</rcon><rconport>" + std::to_string(RConPort) +
                 "</rconport><rconpassword>pw</rconpassword><resources><resource src=\"guard\"/></resources>");

@@ -30,7 +30,7 @@ class ElementEndToEnd : public testing::TestWithParam<bool>
 protected:
     void SetUp() override
     {
-        m_Port = FindFreePort(SOCK_DGRAM);
+        m_Port = FindFreePort();
         const std::string Text = "<server><bindip>127.0.0.1</bindip><port>" + std::to_string(m_Port) +
                                  "</port><httpserver>false</httpserver><game>gta:sa</game>"
                                  "<streaminterval>500</streaminterval><multithreaded>" +

@@ -51,7 +51,7 @@ protected:
 
         void StartWithFiles()
         {
-            m_HttpPort = FindFreePort(SOCK_STREAM);
+            m_HttpPort = FindFreePort();
             std::ofstream(m_Folder + "/secret.txt") << kSecret;
             mkdir((m_Folder + "/htdocs").c_str(), 0755);
             mkdir((m_Folder + "/htdocs/resources").c_str(), 0755);
@@ -59,8 +59,8 @@ protected:
             mkdir((m_Folder + "/htdocs/empty").c_str(), 0755);
             std::ofstream(m_Folder + "/htdocs/resources/race/5F3A") << "client script bytes\n\x01\x02";
             symlink((m_Folder + "/secret.txt").c_str(), (m_Folder + "/htdocs/leak.txt").c_str());
-            WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(FindFreePort(SOCK_DGRAM)) +
-                        "</port><httpport>" + std::to_string(m_HttpPort) + "</httpport>");
+            WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(FindFreePort()) + "</port><httpport>" +
+                        std::to_string(m_HttpPort) + "</httpport>");
             Start({"-noinput"}, false);
             // The web listeners open after the game port; the resources start after them.
             ASSERT_TRUE(WaitForConsole("Resources loaded", 10s)) << Console();
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Refused, HttpEndToEnd, testing::ValuesIn(kRefusedCases)
 
 TEST_F(ServerProcess, HttpPortTakenStopsStartUp)
 {
-    const uint16_t HttpPort = FindFreePort(SOCK_STREAM);
+    const uint16_t HttpPort = FindFreePort();
     const int Holder = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in Address = {};
     Address.sin_family = AF_INET;
@@ -129,7 +129,7 @@ TEST_F(ServerProcess, HttpPortTakenStopsStartUp)
     Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(bind(Holder, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)), 0);
     ASSERT_EQ(listen(Holder, 1), 0);
-    WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(FindFreePort(SOCK_DGRAM)) + "</port><httpport>" +
+    WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(FindFreePort()) + "</port><httpport>" +
                 std::to_string(HttpPort) + "</httpport>");
     Start({"-noinput"}, true);
     EXPECT_EQ(WaitForExit(10s), 1) << Console();

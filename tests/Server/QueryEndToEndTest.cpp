@@ -32,7 +32,7 @@ class QueryEndToEnd : public ServerProcess
 protected:
     void StartServer()
     {
-        m_Port = FindFreePort(SOCK_DGRAM);
+        m_Port = FindFreePort();
         WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(m_Port) +
                     "</port><httpserver>false</httpserver><maxplayers>20</maxplayers><game>gta:vc</game>"
                     "<servername>Night Race</servername><gamemode>Race</gamemode><password>pw</password>"

@@ -16,8 +16,8 @@ class RConEndToEnd : public ServerProcess
 protected:
     void StartServer(const std::string& Password = "<rconpassword>s3cret-pw</rconpassword>")
     {
-        m_RConPort = FindFreePort(SOCK_STREAM);
-        WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(FindFreePort(SOCK_DGRAM)) +
+        m_RConPort = FindFreePort();
+        WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(FindFreePort()) +
                     "</port><httpserver>false</httpserver><rcon>true</rcon><rconport>" + std::to_string(m_RConPort) +
                     "</rconport>" + Password);
         Start({"-noinput"}, false);
@@ -186,7 +186,7 @@ TEST_F(RConEndToEnd, ConnectionsBeyondTheCapAreRefused)
 
 TEST_F(RConEndToEnd, PortTakenStopsStartUp)
 {
-    const uint16_t Port = FindFreePort(SOCK_STREAM);
+    const uint16_t Port = FindFreePort();
     const int Holder = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in Address = {};
     Address.sin_family = AF_INET;
@@ -194,7 +194,7 @@ TEST_F(RConEndToEnd, PortTakenStopsStartUp)
     Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(bind(Holder, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)), 0);
     ASSERT_EQ(listen(Holder, 1), 0);
-    WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(FindFreePort(SOCK_DGRAM)) +
+    WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(FindFreePort()) +
                 "</port><httpserver>false</httpserver><rcon>true</rcon><rconport>" + std::to_string(Port) +
                 "</rconport>");
     Start({"-noinput"}, true);

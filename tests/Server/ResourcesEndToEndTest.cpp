@@ -62,9 +62,9 @@ protected:
         WriteResource("needy", "<dependency src=\"ghost\"/>");
         WriteResource("escape", "<script src=\"../late/main.lua\" type=\"server\" language=\"lua\"/>");
         WriteFile("commandline.txt", "/start late\n");
-        m_Port = FindFreePort(SOCK_DGRAM);
+        m_Port = FindFreePort();
         WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(m_Port) + "</port><httpport>" +
-                    std::to_string(FindFreePort(SOCK_STREAM)) + "</httpport><httpserver>false</httpserver>" +
+                    std::to_string(FindFreePort()) + "</httpport><httpserver>false</httpserver>" +
                     "<game>gta:vc</game><resources><resource src=\"hello\"/><resource src=\"packed\"/>" +
                     "<resource src=\"crash\"/><resource src=\"broken\"/></resources>");
         StartWithConsole({});

@@ -34,7 +34,7 @@ TEST_P(ScriptHttpEndToEnd, CallsBackWithTheBodyAndTheEnd)
     std::ofstream(m_Folder + "/resources/web/meta.xml")
         << "<meta><script src=\"main.lua\" type=\"server\" language=\"lua\"/></meta>";
     std::ofstream(m_Folder + "/resources/web/main.lua") << Script;
-    WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(FindFreePort(SOCK_DGRAM)) +
+    WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(FindFreePort()) +
                 "</port><httpserver>false</httpserver><resources><resource src=\"web\"/></resources>");
     Start({"-noinput"}, false);
     for (const std::string& Line : Case.m_Expected)

@@ -6,9 +6,9 @@ namespace
 {
 TEST_F(ServerProcess, StartsLogsAndStopsOnInterrupt)
 {
-    const uint16_t Port = FindFreePort(SOCK_DGRAM);
+    const uint16_t Port = FindFreePort();
     WriteConfig("<logpath>logs</logpath><bindip>127.0.0.1</bindip><port>" + std::to_string(Port) + "</port><httpport>" +
-                std::to_string(FindFreePort(SOCK_STREAM)) +
+                std::to_string(FindFreePort()) +
                 "</httpport><maxplayers>16</maxplayers><resources><resource src=\"missing\"/></resources>");
     Start({"-noinput"}, false);
 
@@ -43,7 +43,7 @@ TEST_F(ServerProcess, StartsLogsAndStopsOnInterrupt)
 // A server.xml cut short still starts with what was read, and the operator sees where it broke.
 TEST_F(ServerProcess, TruncatedConfigStartsWithWhatWasReadAndSaysWhere)
 {
-    const uint16_t Port = FindFreePort(SOCK_DGRAM);
+    const uint16_t Port = FindFreePort();
     std::ofstream(m_Folder + "/server.xml")
         << "<server>\n<bindip>127.0.0.1</bindip>\n<port>" << Port << "</port><httpserver>false</httpserver>\n"
         << "<maxplayers>16</maxplayers>\n<servername>cut";

@@ -12,7 +12,9 @@
 #include <netinet/in.h>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -26,18 +28,53 @@ inline std::string ReadFile(const std::string& Path)
     return Text.str();
 }
 
-// A loopback port that is free right now, for the given socket type.
-inline uint16_t FindFreePort(int Type)
+namespace ServerProcessDetail
+{
+// True when a loopback socket of the type can bind the port right now.
+inline bool CanBind(uint16_t Port, int Type)
 {
     const int Socket = socket(AF_INET, Type, 0);
     sockaddr_in Address = {};
     Address.sin_family = AF_INET;
     Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t Length = sizeof(Address);
-    bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof(Address));
-    getsockname(Socket, reinterpret_cast<sockaddr*>(&Address), &Length);
+    Address.sin_port = htons(Port);
+    const bool bBound = bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof(Address)) == 0;
     close(Socket);
-    return ntohs(Address.sin_port);
+    return bBound;
+}
+
+// The lowest port the kernel hands out for sockets bound to port 0.
+inline uint16_t FirstEphemeralPort()
+{
+    unsigned First = 32768;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> First;
+    return static_cast<uint16_t>(First > 20000 ? First : 32768);
+}
+} // namespace ServerProcessDetail
+
+// A loopback port, free for both UDP and TCP, that nothing else will take before the server binds
+// it: it lies below the kernel's ephemeral range (so no client socket is given it), and a lock file
+// held until this process exits keeps every other test process from choosing it too. A port is
+// never given twice in one process.
+inline uint16_t FindFreePort()
+{
+    using namespace ServerProcessDetail;
+    constexpr unsigned kRange = 10000;
+    static const uint16_t First = FirstEphemeralPort() - kRange;
+    static unsigned Next = static_cast<unsigned>(getpid()) * 7919u % kRange;
+    mkdir("/tmp/brindle-test-ports", 0777);
+    for (unsigned Tried = 0; Tried < kRange; ++Tried)
+    {
+        const uint16_t Port = static_cast<uint16_t>(First + Next++ % kRange);
+        const std::string LockPath = "/tmp/brindle-test-ports/" + std::to_string(Port);
+        const int Lock = open(LockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (Lock < 0)
+            continue;
+        if (flock(Lock, LOCK_EX | LOCK_NB) == 0 && CanBind(Port, SOCK_DGRAM) && CanBind(Port, SOCK_STREAM))
+            return Port; // the lock stays held: the descriptor is deliberately left open
+        close(Lock);
+    }
+    return 0;
 }
 
 // Forks and runs "./brindle-server" with the arguments inside the folder, its output going to

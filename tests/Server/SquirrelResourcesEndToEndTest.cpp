@@ -38,9 +38,8 @@ protected:
             print("lua started beside squirrel")
         )");
         WriteResource("sqbroken", "squirrel", "broken.nut", "local x = = 1;\n");
-        WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(FindFreePort(SOCK_DGRAM)) +
-                    "</port><httpport>" + std::to_string(FindFreePort(SOCK_STREAM)) +
-                    "</httpport><httpserver>false</httpserver>" +
+        WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(FindFreePort()) + "</port><httpport>" +
+                    std::to_string(FindFreePort()) + "</httpport><httpserver>false</httpserver>" +
                     "<game>gta:vc</game><resources><resource src=\"sqhello\"/><resource src=\"luahello\"/>" +
                     "<resource src=\"sqbroken\"/></resources>");
         StartWithConsole({});
