@@ -1,5 +1,7 @@
 #include "Network/ENetSystem.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -20,6 +22,7 @@ namespace
 std::once_flag g_ENetInit;
 
 constexpr unsigned kThreadPassMs = 5;
+constexpr unsigned kDrainBudgetMs = 20; // per pass, on whichever thread services the socket
 
 // Moves everything queued by the other thread out from under the queue's lock and clears its
 // signal, so the items can be handled without holding the lock.
@@ -105,7 +108,7 @@ bool CENetSystem::Connect(const char* host, uint16_t port)
     return false;
 }
 
-bool CENetSystem::InitAsServer(uint16_t port, const char* bindIP, bool multithreaded)
+bool CENetSystem::InitAsServer(uint16_t port, const char* bindIP, bool multithreaded, size_t maxPeers)
 {
     if (m_pHost)
         return false;
@@ -117,10 +120,14 @@ bool CENetSystem::InitAsServer(uint16_t port, const char* bindIP, bool multithre
     if (bindIP && *bindIP && enet_address_set_host(&address, bindIP) != 0) // lookup, then dotted quad
         return false;
 
-    ENetHost* host =
-        enet_host_create(&address, ENET_PROTOCOL_MAXIMUM_PEER_ID, ENET_PROTOCOL_MAXIMUM_CHANNEL_COUNT, 0, 0);
+    // Every slot can be held by a connection that never says who it is, so there are only as many as
+    // the server can use; and no peer may make ENet gather more than the largest message for it.
+    const size_t peers = std::min<size_t>(std::max<size_t>(maxPeers, 1), ENET_PROTOCOL_MAXIMUM_PEER_ID);
+    ENetHost* host = enet_host_create(&address, peers, ENET_PROTOCOL_MAXIMUM_CHANNEL_COUNT, 0, 0);
     if (!host)
         return false;
+    host->maximumPacketSize = kMaxMessageSize;
+    host->maximumWaitingData = kMaxWaitingData;
     host->intercept = InterceptCallback;
     if (enet_host_compress_with_range_coder(host) != 0)
     {
@@ -187,16 +194,32 @@ void CENetSystem::Update()
         ProcessEvent(event);
 }
 
+bool CENetSystem::SocketHasData() const
+{
+    enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+    return enet_socket_wait(m_pHost->socket, &condition, 0) == 0 && (condition & ENET_SOCKET_WAIT_RECEIVE) != 0;
+}
+
 void CENetSystem::DrainEvents(std::vector<tThreadEvent>& out)
 {
+    // ENet reads a fixed number of datagrams per service call, so a flood of junk would leave real
+    // clients' messages waiting behind it pass after pass. The socket is read for as long as it
+    // holds data, up to a time budget: junk costs time, not a place in a count.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainBudgetMs);
     ENetEvent event;
-    for (;;)
+    while (std::chrono::steady_clock::now() < deadline)
     {
         int result = enet_host_check_events(m_pHost, &event);
         if (result == 0)
             result = enet_host_service(m_pHost, &event, 0);
-        if (result <= 0)
-            return; // nothing more, or a service error: the next pass tries again
+        if (result < 0)
+            return; // a service error: the next pass tries again
+        if (result == 0)
+        {
+            if (!SocketHasData())
+                return;
+            continue;
+        }
         switch (event.type)
         {
         case ENET_EVENT_TYPE_CONNECT:

@@ -38,8 +38,9 @@ public:
     void* GetPeerData(void* peer) override;
 
     // Listens on bindIP (any address when null or empty; a host name or a dotted quad) and
-    // port (0 picks a free one). False, with no socket, when either cannot be had. Call once.
-    bool InitAsServer(uint16_t port, const char* bindIP, bool multithreaded) override;
+    // port (0 picks a free one), with maxPeers slots (at most ENet's limit). False, with no
+    // socket, when either cannot be had. Call once.
+    bool InitAsServer(uint16_t port, const char* bindIP, bool multithreaded, size_t maxPeers) override;
     void SetEventReceiver(CNetEvents* receiver) override;
     void StopNetworkThread() override;
 
@@ -90,8 +91,11 @@ private:
 
     bool InitNetworkThread();
     void ThreadMain();
-    // REQUIRES: host lock held. Appends every event ENet has ready now; false on a service error.
+    // REQUIRES: host lock held. Appends the events ENet has ready, reading the socket until it is
+    // empty or the pass's time budget is spent.
     void DrainEvents(std::vector<tThreadEvent>& out);
+    // REQUIRES: host lock held. Whether a datagram waits on the socket.
+    bool SocketHasData() const;
     void ProcessEvent(tThreadEvent& event);
     // Takes out and delivers what the thread queued; returns whether there was anything.
     bool DeliverThreadEvents();

@@ -106,9 +106,9 @@ void CNetCompatibilityShim::OnPlayerDisconnect(void* peer, uint32_t reason)
 
 void CNetCompatibilityShim::OnFinishConnecting() {}
 
-bool CNetCompatibilityShim::InitAsServer(uint16_t port, const char* bindIP, bool multithreaded)
+bool CNetCompatibilityShim::InitAsServer(uint16_t port, const char* bindIP, bool multithreaded, size_t maxPeers)
 {
-    return m_pNetSystem->InitAsServer(port, bindIP, multithreaded);
+    return m_pNetSystem->InitAsServer(port, bindIP, multithreaded, maxPeers);
 }
 
 void CNetCompatibilityShim::UpdateNetwork()

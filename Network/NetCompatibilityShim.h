@@ -53,7 +53,7 @@ public:
     virtual void OnPlayerDisconnect(void* peer, uint32_t reason);
     virtual void OnFinishConnecting();
 
-    bool InitAsServer(uint16_t port, const char* bindIP, bool multithreaded);
+    bool InitAsServer(uint16_t port, const char* bindIP, bool multithreaded, size_t maxPeers);
     void UpdateNetwork();
     bool SendPacket(void* peer, Packet* packet, ePacketPriority priority, ePacketFlags flags, uint8_t channel);
     // Both go to admitted peers only: those that carry a client record.

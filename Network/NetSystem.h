@@ -35,6 +35,11 @@ inline ePacketFlags operator|(ePacketFlags a, ePacketFlags b)
 class CNetSystem
 {
 public:
+    // The largest message either side may send; the transport refuses anything longer, and a
+    // peer may hold at most a few of them in reassembly.
+    static constexpr size_t kMaxMessageSize = 1024 * 1024;
+    static constexpr size_t kMaxWaitingData = 4 * kMaxMessageSize;
+
     virtual ~CNetSystem() = default;
 
     // Client mode only; the server never calls it. False when unsupported or on failure.
@@ -67,8 +72,9 @@ public:
     virtual void SetPeerData(void* peer, void* data) = 0;
     virtual void* GetPeerData(void* peer) = 0;
 
-    // Opens the listening socket; false when the bind address or the socket cannot be had.
-    virtual bool InitAsServer(uint16_t port, const char* bindIP, bool multithreaded) = 0;
+    // Opens the listening socket with room for maxPeers connections at once; false when the bind
+    // address or the socket cannot be had.
+    virtual bool InitAsServer(uint16_t port, const char* bindIP, bool multithreaded, size_t maxPeers) = 0;
     // Who receives events; null stops delivery (the owner clears it before it goes away).
     virtual void SetEventReceiver(CNetEvents* receiver) = 0;
     // Stops servicing from any thread but the main one; events still queued stay deliverable.

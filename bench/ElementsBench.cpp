@@ -44,7 +44,7 @@ public:
     uint32_t GetLastPing(void*) override { return 0; }
     void SetPeerData(void*, void*) override {}
     void* GetPeerData(void*) override { return nullptr; }
-    bool InitAsServer(uint16_t, const char*, bool) override { return true; }
+    bool InitAsServer(uint16_t, const char*, bool, size_t) override { return true; }
     void SetEventReceiver(CNetEvents*) override {}
     void StopNetworkThread() override {}
 

@@ -63,7 +63,7 @@ void BM_LoopbackDelivery(benchmark::State& state)
 {
     constexpr int kBatch = 100;
     CCountingShim server;
-    if (!server.InitAsServer(0, "127.0.0.1", state.range(0) != 0))
+    if (!server.InitAsServer(0, "127.0.0.1", state.range(0) != 0, 128))
     {
         state.SkipWithError("cannot listen on loopback");
         return;

@@ -19,6 +19,7 @@
 
 namespace
 {
+constexpr size_t kTestPeers = 64;
 using Bytes = std::vector<unsigned char>;
 
 class CRecorder : public CNetEvents
@@ -47,11 +48,14 @@ public:
             answer.Write("pong", 4);
             socket->Send(&answer);
         }
+        if (m_OnDatagram)
+            m_OnDatagram();
         return m_bConsume;
     }
 
     bool m_bConsume = true;
     bool m_bAnswer = false;
+    std::function<void()> m_OnDatagram; // runs after each datagram is recorded
     std::vector<void*> m_Connects;
     std::vector<std::pair<void*, uint32_t>> m_Disconnects;
     std::vector<std::pair<void*, Bytes>> m_Packets;
@@ -100,7 +104,7 @@ protected:
     void SetUp() override
     {
         m_pServer = new CENetSystem(&m_Events);
-        ASSERT_TRUE(m_pServer->InitAsServer(0, "127.0.0.1", Multithreaded()));
+        ASSERT_TRUE(m_pServer->InitAsServer(0, "127.0.0.1", Multithreaded(), kTestPeers));
         m_Port = m_pServer->GetPort();
         ASSERT_NE(m_Port, 0);
     }
@@ -257,6 +261,63 @@ TEST_P(ENetSystemTest, OtherDatagramsGoToENet)
     EXPECT_EQ(m_Events.m_Datagrams.size(), 1u);
 }
 
+// ENet reads 256 datagrams per service call; a pass that stopped there would let a junk flood
+// crowd out real clients. Each datagram read here is replaced by a new one, so the socket is never
+// empty while the pass runs.
+TEST_P(ENetSystemTest, OnePassReadsTheSocketBeyondENetsBatch)
+{
+    constexpr size_t kWaiting = 100, kTotal = 2000;
+    CRawSocket raw;
+    const Bytes Query = {0xFF, 0xFF, 'S', 'G', 'P', 0};
+    size_t Sent = 0;
+    auto SendOne = [&]
+    {
+        if (Sent < kTotal)
+        {
+            raw.SendTo(m_Port, Query);
+            ++Sent;
+        }
+    };
+    for (size_t i = 0; i < kWaiting; ++i)
+        SendOne();
+    m_Events.m_OnDatagram = SendOne;
+
+    m_pServer->Update();
+    EXPECT_GT(m_Events.m_Datagrams.size(), 256u);
+}
+
+TEST_P(ENetSystemTest, AMessageLargerThanTheLimitIsNotSent)
+{
+    CTestClient& client = AddClient();
+    void* peer = ConnectClient(client);
+    ASSERT_NE(peer, nullptr);
+    Packet huge(6);
+    huge.Write(std::string(CNetSystem::kMaxMessageSize, 'x').data(), CNetSystem::kMaxMessageSize);
+    m_pServer->SendPacket(peer, &huge, PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0);
+    Packet small(6);
+    small.Write("ok", 2);
+    EXPECT_TRUE(m_pServer->SendPacket(peer, &small, PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0));
+    ASSERT_TRUE(PumpUntil([&] { return !client.m_Received.empty(); }));
+    EXPECT_EQ(client.m_Received[0], Framed(6, "ok"));
+}
+
+TEST(ENetSystemLimitTest, NoMoreConnectionsThanThePeerLimit)
+{
+    CRecorder events;
+    CENetSystem server(&events);
+    ASSERT_TRUE(server.InitAsServer(0, "127.0.0.1", false, 2));
+    std::vector<std::unique_ptr<CTestClient>> clients;
+    for (int i = 0; i < 3; ++i)
+        clients.emplace_back(new CTestClient(server.GetPort(), 1));
+    for (auto End = std::chrono::steady_clock::now() + std::chrono::seconds(1); std::chrono::steady_clock::now() < End;)
+    {
+        server.Update();
+        for (auto& client : clients)
+            client->Service();
+    }
+    EXPECT_EQ(events.m_Connects.size(), 2u);
+}
+
 TEST_P(ENetSystemTest, PingIsUnknownForNoPeer)
 {
     EXPECT_EQ(m_pServer->GetLastPing(nullptr), 0xFFFFFFFFu);
@@ -296,7 +357,7 @@ TEST_P(ENetFlagTest, ReceivedPacketCarriesTheMatchingENetFlags)
     const FlagCase& c = GetParam();
     CRecorder events;
     CENetSystem server(&events);
-    ASSERT_TRUE(server.InitAsServer(0, "127.0.0.1", false));
+    ASSERT_TRUE(server.InitAsServer(0, "127.0.0.1", false, kTestPeers));
     CTestClient client(server.GetPort(), 255);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     bool sent = false;
@@ -321,7 +382,7 @@ TEST(ENetSystemThreadTest, ThreadRunsOnlyWhilePeersAreConnected)
 {
     CRecorder events;
     CENetSystem server(&events);
-    ASSERT_TRUE(server.InitAsServer(0, "127.0.0.1", true));
+    ASSERT_TRUE(server.InitAsServer(0, "127.0.0.1", true, kTestPeers));
     EXPECT_FALSE(server.IsThreadRunning());
     for (int round = 0; round < 2; ++round)
     {
@@ -361,7 +422,7 @@ TEST(ENetSystemThreadTest, QueuedMessagesNeverReachALaterConnectionOnTheSamePeer
 {
     CRecorder events;
     CENetSystem server(&events);
-    ASSERT_TRUE(server.InitAsServer(0, "127.0.0.1", true));
+    ASSERT_TRUE(server.InitAsServer(0, "127.0.0.1", true, kTestPeers));
     CTestClient first(server.GetPort(), 255);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (std::chrono::steady_clock::now() < deadline && events.m_Connects.empty())
@@ -406,11 +467,11 @@ TEST(ENetSystemInitTest, BadBindAddressOrTakenPortFails)
     CENetSystem noHost(&events);
     Packet packet(1);
     EXPECT_FALSE(noHost.SendPacket(nullptr, &packet, PACKETPRIORITY_LOW, PACKETFLAG_BROADCAST, 0));
-    EXPECT_FALSE(noHost.InitAsServer(0, "no.such.host.invalid", false));
+    EXPECT_FALSE(noHost.InitAsServer(0, "no.such.host.invalid", false, kTestPeers));
 
     CENetSystem first(&events);
-    ASSERT_TRUE(first.InitAsServer(0, "127.0.0.1", false));
+    ASSERT_TRUE(first.InitAsServer(0, "127.0.0.1", false, kTestPeers));
     CENetSystem second(&events);
-    EXPECT_FALSE(second.InitAsServer(first.GetPort(), "127.0.0.1", false));
+    EXPECT_FALSE(second.InitAsServer(first.GetPort(), "127.0.0.1", false, kTestPeers));
 }
 } // namespace

@@ -71,7 +71,7 @@ public:
         auto found = m_PeerData.find(peer);
         return found == m_PeerData.end() ? nullptr : found->second;
     }
-    bool InitAsServer(uint16_t, const char*, bool) override { return true; }
+    bool InitAsServer(uint16_t, const char*, bool, size_t) override { return true; }
     void SetEventReceiver(CNetEvents* receiver) override { m_pReceiver = receiver; }
     void StopNetworkThread() override {}
 

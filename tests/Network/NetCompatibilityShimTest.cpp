@@ -13,6 +13,7 @@
 
 namespace
 {
+constexpr size_t kTestPeers = 64;
 using Bytes = std::vector<unsigned char>;
 
 class CRecordingShim : public CNetCompatibilityShim
@@ -141,7 +142,7 @@ public:
 TEST(NetCompatibilityShimNetworkTest, StopNetworkEndsTheThreadAndAllDelivery)
 {
     CCountingShim shim;
-    ASSERT_TRUE(shim.InitAsServer(0, "127.0.0.1", true));
+    ASSERT_TRUE(shim.InitAsServer(0, "127.0.0.1", true, kTestPeers));
     CENetSystem* transport = static_cast<CENetSystem*>(shim.GetNetSystem());
     CTestClient client(transport->GetPort(), 255);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
