@@ -23,6 +23,7 @@ std::once_flag g_ENetInit;
 
 constexpr unsigned kThreadPassMs = 5;
 constexpr unsigned kDrainBudgetMs = 20; // per pass, on whichever thread services the socket
+constexpr enet_uint32 kRefusedPeerTimeoutMs = 2000;
 
 // Moves everything queued by the other thread out from under the queue's lock and clears its
 // signal, so the items can be handled without holding the lock.
@@ -347,7 +348,7 @@ bool CENetSystem::SendPacket(void* peer, Packet* packet, ePacketPriority priorit
 {
     if (!m_pHost || !packet)
         return false;
-    tPendingPacket pending{priority, flags, channel, {}, nullptr, 0};
+    tPendingPacket pending{priority, flags, channel, {}, nullptr, 0, false};
     if (flags & PACKETFLAG_BROADCAST)
     {
         CollectAdmitted(pending.targets);
@@ -386,7 +387,7 @@ void CENetSystem::Disconnect(void* peer, uint32_t reason)
     if (!slot || !slot->connected)
         return;
     // Queued like a message, so everything sent before it leaves first.
-    tPendingPacket pending{PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0, {}, nullptr, reason};
+    tPendingPacket pending{PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0, {}, nullptr, reason, slot->data == nullptr};
     pending.targets.push_back({static_cast<ENetPeer*>(peer), slot->connectId});
     Dispatch(std::move(pending));
 }
@@ -423,6 +424,9 @@ int CENetSystem::SendPending(tPendingPacket& pending)
             continue; // gone, leaving, or the peer now carries another connection
         if (!pending.packet)
         {
+            // A refused peer that never acknowledges would hold its slot for ENet's full timeout.
+            if (pending.unadmitted)
+                enet_peer_timeout(peer, 0, kRefusedPeerTimeoutMs, kRefusedPeerTimeoutMs);
             enet_peer_disconnect_later(peer, pending.reason);
             ++taken;
         }

@@ -74,6 +74,7 @@ private:
         std::vector<tTarget> targets;
         ENetPacket* packet;
         uint32_t reason;
+        bool unadmitted; // a disconnect of a peer that never became a client
     };
     // An ENet event with what the main thread needs to know about the connection behind it.
     struct tThreadEvent

@@ -119,7 +119,7 @@ bool CBaseServer::StartServer()
     Context::Log(m_bMultithreaded ? "Multithreading: enabled" : "Multithreading: disabled");
     m_TimeManager.Initialise();
 
-    if (!InitAsServer(m_Port, m_BindIP.c_str(), m_bMultithreaded))
+    if (!InitAsServer(m_Port, m_BindIP.c_str(), m_bMultithreaded, static_cast<size_t>(m_MaxPlayers) + kRefusalMargin))
     {
         Context::LogError("Failed to start the server!");
         return false;

@@ -55,6 +55,8 @@ public:
     static constexpr const char* kVersion = "1.6.1";
     // Milliseconds the main loop sleeps after a pass, with and without connected clients.
     static constexpr unsigned kBusySleepMs = 5;
+    // Transport connections beyond the player limit, for clients being refused or still silent.
+    static constexpr size_t kRefusalMargin = 64;
     static constexpr unsigned kIdleSleepMs = 50;
     // Longer console lines (line feed included) are dropped unread.
     static constexpr size_t kMaxConsoleLine = 255;

@@ -7,6 +7,7 @@
 #include "Engine/BinaryWriter.h"
 #include "Engine/Context.h"
 #include "Engine/ControlCharacters.h"
+#include "Engine/OS.h"
 #include "Multiplayer/GTAClient.h"
 #include "Network/Packet.h"
 #include "Network/PacketIds.h"
@@ -42,6 +43,12 @@ bool CClientAdmission::OnPlayerConnect(void* pPeer)
     GetAddress(pPeer, szAddress);
     Context::Log("CONNECT: %s is attempting to connect", szAddress);
     m_RefusedPeers.erase(pPeer); // the handle of a peer that left may come back for another one
+    if (!m_Unadmitted.Add(pPeer, szAddress, OS::GetTicks()))
+    {
+        m_RefusedPeers.insert(pPeer);
+        Refuse(pPeer, DISCONNECT_SERVER_FULL, szAddress, "TOO MANY CONNECTIONS FROM THIS ADDRESS");
+        return false;
+    }
     if (m_Server.TriggerPlayerConnect(szAddress))
     {
         m_RefusedPeers.insert(pPeer);
@@ -49,6 +56,17 @@ bool CClientAdmission::OnPlayerConnect(void* pPeer)
         return false;
     }
     return true;
+}
+
+void CClientAdmission::DropSilentPeers(uint64_t NowMs)
+{
+    for (void* pPeer : m_Unadmitted.TakeExpired(NowMs))
+    {
+        char szAddress[kAddressSize];
+        GetAddress(pPeer, szAddress);
+        m_RefusedPeers.insert(pPeer);
+        Refuse(pPeer, DISCONNECT_UNSUPPORTED_CLIENT, szAddress, "NO CONNECT MESSAGE");
+    }
 }
 
 void CClientAdmission::Refuse(void* pPeer, uint32_t Reason, const char* pszWho, const char* pszTag)
@@ -84,6 +102,7 @@ void CClientAdmission::ProcessConnect(void* pPeer, Stream* pPayload)
 {
     if (m_RefusedPeers.count(pPeer) != 0)
         return;
+    m_Unadmitted.Remove(pPeer); // it spoke: admitted or refused below, it is no longer silent
     char szAddress[kAddressSize];
     if (!GetAddress(pPeer, szAddress))
     {
@@ -289,6 +308,7 @@ void CClientAdmission::OnPlayerDisconnect(void* pPeer, uint32_t Reason)
 {
     // Every reason cleans up, the nickname refusal's included: a record must never outlive its peer.
     m_RefusedPeers.erase(pPeer);
+    m_Unadmitted.Remove(pPeer);
     CNetMachines& Machines = m_Server.GetMachines();
     CNetMachine* pClient = Machines.GetMachineFromPeer(pPeer);
     if (pClient == nullptr)

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include "Server/UnadmittedPeers.h"
+
 class CGTAClient;
 class CGTAServer;
 class CNetMachine;
@@ -46,8 +48,11 @@ public:
     CClientAdmission(const CClientAdmission&) = delete;
     CClientAdmission& operator=(const CClientAdmission&) = delete;
 
-    // A new transport peer: logs the attempt. Always true; the peer proceeds to PACKET_CONNECT.
+    // A new transport peer: logs the attempt. False when it is refused at once (too many silent
+    // connections from its address, or a script said no); else it proceeds to PACKET_CONNECT.
     bool OnPlayerConnect(void* pPeer);
+    // Drops the peers that have not sent PACKET_CONNECT within the time allowed; once per pass.
+    void DropSilentPeers(uint64_t NowMs);
     // PACKET_CONNECT from a peer without a client record: refuses it (warning and disconnect with
     // the reason of the first failing check) or admits it and sends the joining data.
     void ProcessConnect(void* pPeer, Tarnwell3D::Stream* pPayload);
@@ -76,6 +81,7 @@ private:
     void SendJoiningData(CNetMachine* pClient);
 
     CGTAServer& m_Server;
-    // Peers a script refused at connection: their requests in flight are ignored until they go.
+    // Peers refused at connection: their requests in flight are ignored until they go.
     std::unordered_set<void*> m_RefusedPeers;
+    CUnadmittedPeers m_Unadmitted;
 };

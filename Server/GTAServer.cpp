@@ -1,6 +1,7 @@
 #include "Server/GTAServer.h"
 
 #include "Engine/FileSystem.h"
+#include "Engine/OS.h"
 #include "Engine/Stream.h"
 #include "Multiplayer/GTAClient.h"
 #include "Network/Packet.h"
@@ -140,6 +141,12 @@ bool CGTAServer::OnPlayerConnect(void* pPeer)
 void CGTAServer::OnPlayerDisconnect(void* pPeer, uint32_t Reason)
 {
     m_Admission.OnPlayerDisconnect(pPeer, Reason);
+}
+
+void CGTAServer::OnProcess(const FrameTimeInfo* pFrameTime)
+{
+    m_Admission.DropSilentPeers(OS::GetTicks());
+    CBaseServer::OnProcess(pFrameTime);
 }
 
 void CGTAServer::ProcessPacket(const tPeerInfo& Peer, uint32_t Id, Stream* pPayload)

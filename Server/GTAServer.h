@@ -74,6 +74,8 @@ public:
 protected:
     friend class CClientAdmission; // creates the client records
     CNetMachine* NewMachine() override;
+    // Drops the connections that stayed silent too long, then the base pass.
+    void OnProcess(const Tarnwell3D::FrameTimeInfo* pFrameTime) override;
 
 private:
     void Initialise();

@@ -61,7 +61,8 @@ public:
     {
         if (!peer)
             return false;
-        out = CIPAddress::FromIPv4(0x04030201, 5000); // 1.2.3.4
+        const auto Found = m_Addresses.find(peer);
+        out = CIPAddress::FromIPv4(Found != m_Addresses.end() ? Found->second : 0x04030201, 5000); // 1.2.3.4
         return true;
     }
     uint32_t GetLastPing(void* peer) override { return peer ? 42 : 0xFFFFFFFF; }
@@ -81,4 +82,5 @@ public:
     std::map<void*, void*> m_PeerData;
     std::vector<tSent> m_Sent;
     std::vector<std::pair<void*, uint32_t>> m_Disconnects;
+    std::map<void*, uint32_t> m_Addresses; // IPv4 in network order, for peers not at 1.2.3.4
 };

@@ -6,6 +6,7 @@
 
 #include "Engine/BinaryReader.h"
 #include "Engine/MemoryStream.h"
+#include "Engine/OS.h"
 #include "Server/AnticheatList.h"
 #include "tests/Engine/LogCapture.h"
 #include "tests/Server/InProcessServer.h"
@@ -229,6 +230,51 @@ TEST_F(AdmissionFixture, SecondConnectFromARecordIsIgnored)
     EXPECT_EQ(m_Server.Server().GetConnectedClients(), 1u);
     EXPECT_EQ(m_Server.Transport().m_Sent.size(), SentBefore);
     EXPECT_TRUE(Disconnects(0).empty());
+}
+
+// Connections that never say who they are must not fill the server: one address holds only a few
+// of them at once, and each is dropped when it stays silent too long. Clients that spoke count
+// only against the player limit, so many players behind one address still get in.
+TEST_F(AdmissionFixture, SilentConnectionsAreCappedPerAddressAndDropped)
+{
+    const int kCap = static_cast<int>(CUnadmittedPeers::kMaxPerAddress);
+    for (int Number = 0; Number < kCap; ++Number)
+        m_Server.Connect(Number);
+    m_Server.Transport().m_Addresses[m_Server.Peer(kCap + 1)] = 0x08070605; // 5.6.7.8
+    m_Server.Connect(kCap);
+    m_Server.Connect(kCap + 1);
+    EXPECT_EQ(Disconnects(kCap), std::vector<uint32_t>{1});
+    EXPECT_TRUE(Disconnects(kCap + 1).empty()) << "another address is not held to this one's count";
+    EXPECT_NE(m_Capture.Text().find("CONNECT: 1.2.3.4 revoked connection [TOO MANY CONNECTIONS FROM THIS ADDRESS]"),
+              std::string::npos);
+
+    // One of the silent ones speaks and is admitted: its place is free again, several times over.
+    m_Server.Send(0, PACKET_CONNECT, CInProcessServer::ConnectRequest("Alice", kGame));
+    ASSERT_NE(m_Server.Client(0), nullptr);
+    for (int Number = 10; Number < 10 + 2 * kCap; ++Number)
+        ASSERT_NE(m_Server.Admit(Number, "Player" + std::to_string(Number), kGame), nullptr);
+
+    m_Server.Server().GetAdmission().DropSilentPeers(Tarnwell3D::OS::GetTicks() +
+                                                     CUnadmittedPeers::kConnectMessageTimeoutMs);
+    for (int Number = 1; Number < kCap; ++Number)
+        EXPECT_EQ(Disconnects(Number), std::vector<uint32_t>{2}) << Number;
+    EXPECT_EQ(Disconnects(kCap + 1), std::vector<uint32_t>{2});
+    EXPECT_TRUE(Disconnects(0).empty());
+    EXPECT_TRUE(Disconnects(10).empty());
+    EXPECT_NE(m_Capture.Text().find("revoked connection [NO CONNECT MESSAGE]"), std::string::npos);
+    // A request still in flight from a dropped peer is ignored.
+    m_Server.Send(1, PACKET_CONNECT, CInProcessServer::ConnectRequest("Late", kGame));
+    EXPECT_EQ(m_Server.Client(1), nullptr);
+}
+
+TEST_F(AdmissionFixture, ASilentConnectionIsKeptUntilItsTimeIsUp)
+{
+    m_Server.Connect(0);
+    m_Server.Server().GetAdmission().DropSilentPeers(Tarnwell3D::OS::GetTicks() +
+                                                     CUnadmittedPeers::kConnectMessageTimeoutMs - 1000);
+    EXPECT_TRUE(Disconnects(0).empty());
+    m_Server.Send(0, PACKET_CONNECT, CInProcessServer::ConnectRequest("Alice", kGame));
+    EXPECT_NE(m_Server.Client(0), nullptr);
 }
 
 TEST_F(AdmissionFixture, AnticheatAnswerWithWrongCountIsRefused)

@@ -50,7 +50,8 @@ struct PortAsker
     {
         std::vector<uint16_t> Result(kPortsPerProcess);
         size_t Wanted = Result.size() * sizeof(uint16_t), Got = 0;
-        for (ssize_t n; Got < Wanted && (n = read(m_Ports, reinterpret_cast<char*>(Result.data()) + Got, Wanted - Got)) > 0;)
+        for (ssize_t n;
+             Got < Wanted && (n = read(m_Ports, reinterpret_cast<char*>(Result.data()) + Got, Wanted - Got)) > 0;)
             Got += static_cast<size_t>(n);
         EXPECT_EQ(Got, Wanted);
         return Result;
