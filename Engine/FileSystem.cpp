@@ -87,6 +87,36 @@ bool CFileSystem::Exists(const char* path, bool file, bool directory)
 
 namespace
 {
+// The path a source sees for target, given how it saw source: the union strips a named mount's
+// component (which target must share) or roots the path. Empty when target is outside that mount.
+std::string SourcePathOf(const char* target, const char* source, const char* sourceSeen)
+{
+    const char* relativeTarget = *target == '/' ? target + 1 : target;
+    const char* relativeSource = *source == '/' ? source + 1 : source;
+    if (*sourceSeen == '/' && strcmp(sourceSeen + 1, relativeSource) == 0)
+        return std::string("/") + relativeTarget;
+    const size_t component = strlen(relativeSource) - strlen(sourceSeen);
+    if (strncmp(relativeTarget, relativeSource, component) != 0)
+        return std::string();
+    return relativeTarget + component;
+}
+} // namespace
+
+bool CFileSystem::Rename(const char* from, const char* to)
+{
+    if (!from || !to)
+        return false;
+    // A source that does not hold from fails, and the next one is tried.
+    return Lookup(from,
+                  [&](CVirtualFileMgr& source, const char* sourcePath)
+                  {
+                      const std::string target = SourcePathOf(to, from, sourcePath);
+                      return !target.empty() && source.Rename(sourcePath, target.c_str());
+                  });
+}
+
+namespace
+{
 
 // Shared by the sources of one union enumeration: names already reported and the caller's view.
 struct tUnionListing

@@ -32,6 +32,9 @@ public:
     virtual Stream* Create(const char* path) = 0;
     // True when the path is a file and files were asked for, or a folder and folders were.
     virtual bool Exists(const char* path, bool file, bool directory) = 0;
+    // Moves a file within the source, replacing what is at to in one step (readers see the old
+    // file or the new one, never a mix). Read-only sources refuse.
+    virtual bool Rename(const char*, const char*) { return false; }
     // Calls callback for each entry of the folder at path, in no particular order. Returns false
     // only when a callback returned false (a missing folder lists nothing and returns true).
     virtual bool Enumerate(const char* path, CFileMgr::tEnumerateCallback callback, void* user) = 0;
@@ -53,6 +56,8 @@ public:
     Stream* Open(const char* path, bool write) override;
     Stream* Create(const char* path) override;
     bool Exists(const char* path, bool file, bool directory) override;
+    // In the first source that holds from.
+    bool Rename(const char* from, const char* to) override;
     // Lists each name once: the first source that holds a name hides it in later sources.
     bool Enumerate(const char* path, CFileMgr::tEnumerateCallback callback, void* user) override;
 

@@ -1,5 +1,6 @@
 #include "Engine/MountedPath.h"
 
+#include <cstdio>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -50,6 +51,12 @@ bool CMountedPath::Exists(const char* path, bool file, bool directory)
     if (!GetHostPath(path, hostPath) || stat(hostPath.c_str(), &info) != 0)
         return false;
     return (directory && S_ISDIR(info.st_mode)) || (file && S_ISREG(info.st_mode));
+}
+
+bool CMountedPath::Rename(const char* from, const char* to)
+{
+    std::string hostFrom, hostTo;
+    return GetHostPath(from, hostFrom) && GetHostPath(to, hostTo) && rename(hostFrom.c_str(), hostTo.c_str()) == 0;
 }
 
 bool CMountedPath::Enumerate(const char* path, CFileMgr::tEnumerateCallback callback, void* user)

@@ -20,6 +20,7 @@ public:
     Stream* Open(const char* path, bool write) override;
     Stream* Create(const char* path) override;
     bool Exists(const char* path, bool file, bool directory) override;
+    bool Rename(const char* from, const char* to) override;
     bool Enumerate(const char* path, CFileMgr::tEnumerateCallback callback, void* user) override;
 
     const std::string& GetFolder() const { return m_Folder; }

@@ -17,6 +17,18 @@ int LogCivetWebMessage(const mg_connection*, const char* pszMessage)
     Context::LogWarn("HTTP: %s", pszMessage);
     return 1; // handled: keep the library from printing it a second time
 }
+
+// Header values must not end their line early: CR and LF are dropped.
+std::string OneLine(const std::string& Text)
+{
+    std::string Line;
+    for (char c : Text)
+    {
+        if (c != '\r' && c != '\n')
+            Line.push_back(c);
+    }
+    return Line;
+}
 } // namespace
 
 void CCivetWeb::InitialiseLibrary()
@@ -82,4 +94,33 @@ void CCivetWeb::SetWebSocketHandler(const char* Uri, mg_websocket_connect_handle
 {
     if (m_pContext != nullptr)
         mg_set_websocket_handler(m_pContext, Uri, Connect, Ready, Data, Close, UserData);
+}
+
+mg_connection* CCivetWeb::ConnectWebSocket(const std::string& Host, uint16_t Port, const std::string& Path,
+                                           const std::string& Protocol, const std::string& ExtraHeaders,
+                                           mg_websocket_data_handler Data, mg_websocket_close_handler Close,
+                                           void* UserData, std::string& Error)
+{
+    InitialiseLibrary();
+    // The library's client takes no extra header lines, but writes the origin last in the upgrade
+    // request: the sub-protocol and the caller's headers follow it there, one checked line each.
+    std::string Origin = "http://" + OneLine(Host);
+    if (!Protocol.empty())
+        Origin += "\r\nSec-WebSocket-Protocol: " + OneLine(Protocol);
+    size_t Start = 0;
+    while (Start < ExtraHeaders.size())
+    {
+        size_t End = ExtraHeaders.find("\r\n", Start);
+        if (End == std::string::npos)
+            End = ExtraHeaders.size();
+        const std::string Header = OneLine(ExtraHeaders.substr(Start, End - Start));
+        if (!Header.empty())
+            Origin += "\r\n" + Header;
+        Start = End + 2;
+    }
+    char szError[256] = "";
+    mg_connection* pConnection = mg_connect_websocket_client(Host.c_str(), Port, 0, szError, sizeof(szError),
+                                                             Path.c_str(), Origin.c_str(), Data, Close, UserData);
+    Error = szError;
+    return pConnection;
 }

@@ -35,6 +35,19 @@ public:
     // Initialises the library once per process; safe from any thread.
     static void InitialiseLibrary();
 
+    // Opens a WebSocket client connection to ws://Host:Port/Path, offering the sub-protocol
+    // Protocol (when not empty) and sending the ExtraHeaders lines ("Name: value\r\n") with the
+    // upgrade request. Blocks until the handshake is done or failed: call it off the main thread.
+    // Frames and the close then reach the handlers on a reader thread of the library's. Null, with
+    // the reason in Error, when no connection was made; otherwise CloseClient frees it.
+    static mg_connection* ConnectWebSocket(const std::string& Host, uint16_t Port, const std::string& Path,
+                                           const std::string& Protocol, const std::string& ExtraHeaders,
+                                           mg_websocket_data_handler Data, mg_websocket_close_handler Close,
+                                           void* UserData, std::string& Error);
+    // Closes a connection from ConnectWebSocket and joins its reader thread; the handlers are not
+    // called afterwards.
+    static void CloseClient(mg_connection* pConnection) { mg_close_connection(pConnection); }
+
 private:
     mg_context* m_pContext = nullptr;
 };

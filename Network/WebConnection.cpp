@@ -17,17 +17,6 @@ constexpr int kFinalFrame = 0x80;
 // that are refused and plain HTTP requests.
 constexpr unsigned kSpareThreads = 2;
 
-// Header values must not end their line early: CR and LF are dropped.
-std::string OneLine(const std::string& Text)
-{
-    std::string Line;
-    for (char c : Text)
-    {
-        if (c != '\r' && c != '\n')
-            Line.push_back(c);
-    }
-    return Line;
-}
 } // namespace
 
 WebConnection::~WebConnection()
@@ -68,55 +57,38 @@ bool WebConnection::StartServer(const std::string& Address, uint16_t Port, size_
     return true;
 }
 
-bool WebConnection::Connect(const std::string& Host, uint16_t Port, const std::string& Path,
-                            const std::string& Protocol, const std::string& ExtraHeaders)
+WebConnection::ConnectionId WebConnection::Connect(const std::string& Host, uint16_t Port, const std::string& Path,
+                                                   const std::string& Protocol, const std::string& ExtraHeaders)
 {
     JoinConnector();
-    CCivetWeb::InitialiseLibrary();
-    // CivetWeb's client takes no extra header lines, but writes the origin last in the upgrade
-    // request: the sub-protocol and the caller's headers follow it there.
-    std::string Origin = "http://" + OneLine(Host);
-    if (!Protocol.empty())
-        Origin += "\r\nSec-WebSocket-Protocol: " + OneLine(Protocol);
-    size_t Start = 0;
-    while (Start < ExtraHeaders.size())
-    {
-        size_t End = ExtraHeaders.find("\r\n", Start);
-        if (End == std::string::npos)
-            End = ExtraHeaders.size();
-        const std::string Header = OneLine(ExtraHeaders.substr(Start, End - Start));
-        if (!Header.empty())
-            Origin += "\r\n" + Header;
-        Start = End + 2;
-    }
     std::lock_guard<std::mutex> Guard(m_Mutex);
     m_bStopping = false;
     m_Clients.push_back(std::make_unique<tClient>());
     tClient* pClient = m_Clients.back().get();
     pClient->m_pOwner = this;
     pClient->m_Id = m_NextId++;
-    m_Connector = std::thread(&WebConnection::ConnectInBackground, this, Host, Port, Path, Origin, pClient);
-    return true;
+    m_Connector =
+        std::thread(&WebConnection::ConnectInBackground, this, Host, Port, Path, Protocol, ExtraHeaders, pClient);
+    return pClient->m_Id;
 }
 
-void WebConnection::ConnectInBackground(std::string Host, uint16_t Port, std::string Path, std::string Origin,
-                                        tClient* pClient)
+void WebConnection::ConnectInBackground(std::string Host, uint16_t Port, std::string Path, std::string Protocol,
+                                        std::string ExtraHeaders, tClient* pClient)
 {
-    char szError[256] = "";
-    mg_connection* pConnection =
-        mg_connect_websocket_client(Host.c_str(), Port, 0, szError, sizeof(szError), Path.c_str(), Origin.c_str(),
-                                    HandleClientData, HandleClientClose, pClient);
+    std::string Error;
+    mg_connection* pConnection = CCivetWeb::ConnectWebSocket(Host, Port, Path, Protocol, ExtraHeaders, HandleClientData,
+                                                             HandleClientClose, pClient, Error);
     std::unique_lock<std::mutex> Guard(m_Mutex);
     if (pConnection == nullptr)
     {
         Queue(EVENT_CLOSE, pClient->m_Id);
-        ForgetClient(pClient->m_Id); // CivetWeb started no reader for it
+        ForgetClient(pClient->m_Id); // the library started no reader for it
         return;
     }
     if (m_bStopping)
     {
         Guard.unlock();
-        mg_close_connection(pConnection);
+        CCivetWeb::CloseClient(pConnection);
         return;
     }
     pClient->m_bRecorded = true;
@@ -318,7 +290,7 @@ void WebConnection::CloseConnection(ConnectionId Connection)
     m_Connector = std::thread(
         [this, Open, Connection]
         {
-            mg_close_connection(Open.m_pConnection);
+            CCivetWeb::CloseClient(Open.m_pConnection);
             std::lock_guard<std::mutex> Lock(m_Mutex);
             ForgetClient(Connection);
         });
@@ -366,7 +338,12 @@ void WebConnection::StopServer()
         m_Open.clear();
     }
     for (mg_connection* pConnection : Clients)
-        mg_close_connection(pConnection);
+    {
+        // The peer answers a close frame by hanging up, which ends the reader the close joins
+        // before its receive time-out would.
+        mg_websocket_client_write(pConnection, MG_WEBSOCKET_OPCODE_CONNECTION_CLOSE, "", 0);
+        CCivetWeb::CloseClient(pConnection);
+    }
     m_Server.Stop(); // joins the server's threads: no callback runs after this
     std::lock_guard<std::mutex> Guard(m_Mutex);
     m_Clients.clear();

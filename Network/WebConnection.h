@@ -43,10 +43,10 @@ public:
     // refused during the handshake. False when the port cannot be had.
     bool StartServer(const std::string& Address, uint16_t Port, size_t MaxConnections);
     // Opens one client connection to ws://Host:Port/Path on a helper thread (connecting blocks);
-    // OnPlayerConnect or OnPlayerDisconnect follows in a later UpdateNetwork. Protocol and
-    // ExtraHeaders ("Name: value\r\n" lines) go into the upgrade request.
-    bool Connect(const std::string& Host, uint16_t Port, const std::string& Path, const std::string& Protocol,
-                 const std::string& ExtraHeaders);
+    // OnPlayerConnect or OnPlayerDisconnect for the returned id follows in a later UpdateNetwork.
+    // Protocol and ExtraHeaders ("Name: value\r\n" lines) go into the upgrade request.
+    ConnectionId Connect(const std::string& Host, uint16_t Port, const std::string& Path, const std::string& Protocol,
+                         const std::string& ExtraHeaders);
     // Delivers everything queued since the last call; never waits.
     void UpdateNetwork();
     // The packet's bytes as one binary frame; false when the connection is not open.
@@ -117,7 +117,8 @@ private:
     // The id CivetWeb carries for a connection, from its user data.
     static ConnectionId IdOf(const mg_connection* pConnection);
     void Queue(eEventType Type, ConnectionId Connection, const void* pData = nullptr, size_t Length = 0);
-    void ConnectInBackground(std::string Host, uint16_t Port, std::string Path, std::string Origin, tClient* pClient);
+    void ConnectInBackground(std::string Host, uint16_t Port, std::string Path, std::string Protocol,
+                             std::string ExtraHeaders, tClient* pClient);
     void JoinConnector();
     // Frees the record of an outgoing connection CivetWeb no longer uses. REQUIRES: m_Mutex held.
     void ForgetClient(ConnectionId Connection);

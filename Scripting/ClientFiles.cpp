@@ -3,6 +3,7 @@
 #include <cctype>
 #include <vector>
 
+#include "Engine/BinaryWriter.h"
 #include "Engine/CRC32.h"
 #include "Engine/Context.h"
 #include "Engine/FileSystem.h"
@@ -58,12 +59,39 @@ void PublishClientFiles(CFileSystem* pFileSystem, const std::string& ResourceNam
 {
     for (const CResource::tClientFile& File : pResource->GetClientFiles())
     {
+        // The HTTP thread serves the target while this runs: the copy goes to a name no client
+        // asks for and replaces the target whole, so a download never sees half a file.
         const std::string Target = "/htdocs/resources/" + ResourceName + "/" + File.m_DownloadName;
+        const std::string Partial = Target + ".part";
         Strong<Stream> pFrom = Strong<Stream>::Adopt(pResource->OpenFile(File.m_Path.c_str(), false));
-        Strong<Stream> pTo = Strong<Stream>::Adopt(pFrom.Get() ? pFileSystem->Create(Target.c_str()) : nullptr);
-        if (pTo.Get() == nullptr || !CopyStream(pFrom.Get(), pTo.Get()))
+        Strong<Stream> pTo = Strong<Stream>::Adopt(pFrom.Get() ? pFileSystem->Create(Partial.c_str()) : nullptr);
+        bool bCopied = pTo.Get() != nullptr && CopyStream(pFrom.Get(), pTo.Get());
+        pTo.Reset(); // flushed and closed before it is renamed
+        if (!bCopied || !pFileSystem->Rename(Partial.c_str(), Target.c_str()))
             Context::LogWarn("Unable to publish file %s of resource %s to clients", File.m_Path.c_str(),
                              ResourceName.c_str());
+    }
+}
+
+void CResource::WriteClientInfo(Stream* pStream)
+{
+    CBinaryWriter Writer(pStream);
+    Writer.WriteString(m_Name.data(), m_Name.size());
+    Writer.WriteUInt32(static_cast<uint32_t>(m_ClientScripts.size()));
+    for (const tScript& Script : m_ClientScripts)
+    {
+        Writer.WriteUInt8(Script.m_Kind);
+        Writer.WriteString(Script.m_Path.data(), Script.m_Path.size());
+        Writer.WriteUInt32(static_cast<uint32_t>(Script.m_Content.size()));
+        Writer.Write(Script.m_Content.data(), Script.m_Content.size());
+    }
+    Writer.WriteUInt32(static_cast<uint32_t>(m_ClientFiles.size()));
+    for (const tClientFile& File : m_ClientFiles)
+    {
+        Writer.WriteString(File.m_Path.data(), File.m_Path.size());
+        Writer.WriteString(File.m_DownloadName.data(), File.m_DownloadName.size());
+        Writer.WriteUInt32(File.m_Size);
+        Writer.WriteUInt32(File.m_CRC);
     }
 }
 

@@ -1,5 +1,6 @@
 // The bookkeeping of the files a resource offers to clients: their download names, sizes and
-// checksums, and their copies under "/htdocs/resources" from which the HTTP server serves them.
+// checksums, and their copies under "/htdocs/resources" from which the HTTP server serves them
+// (CResource::WriteClientInfo, the record clients get, lives in ClientFiles.cpp too).
 // Stateless; main thread (the file system is not synchronised).
 #pragma once
 
@@ -21,8 +22,9 @@ std::string GetClientFileDownloadName(const std::string& Path);
 // too; the stream is read to its end.
 CResource::tClientFile DescribeClientFile(const char* pszPath, Stream* pContent);
 
-// Copies each client file of the resource to "/htdocs/resources/<resource>/<download name>".
-// A file that cannot be copied is logged and left out; the resource still loads.
+// Copies each client file of the resource to "/htdocs/resources/<resource>/<download name>",
+// replacing an earlier copy only once the new one is complete. A file that cannot be copied is
+// logged and left out; the resource still loads.
 void PublishClientFiles(CFileSystem* pFileSystem, const std::string& ResourceName, CResource* pResource);
 
 } // namespace Tarnwell3D

@@ -53,6 +53,7 @@ bool CResource::Start()
         return FailStart();
     Context::Log("START: Resource %s started.", m_Name.c_str());
     m_bStarting = false;
+    m_pMgr->RefreshResourceState(this);
     return true;
 }
 
@@ -143,6 +144,8 @@ void CResource::TearDown()
     m_Exports.Clear();
     CloseArchive();
     Context::Log("STOP: Resource %s stopped.", m_Name.c_str());
+    if (!m_bStarting) // a start that failed was never announced
+        m_pMgr->RefreshResourceState(this);
 }
 
 bool CResource::Restart()

@@ -98,6 +98,9 @@ public:
     std::vector<tScript>& GetClientScripts() { return m_ClientScripts; }
     std::vector<tClientFile>& GetClientFiles() { return m_ClientFiles; }
     void ClearScripts();
+    // The record clients get of the resource: its name, its client scripts whole and its client
+    // files' paths, download names, sizes and CRC-32s, in meta.xml order (ClientFiles.cpp).
+    void WriteClientInfo(Stream* pStream);
 
     // The engines a resource runs in, in the order environments are created and destroyed.
     enum eEngine

@@ -37,8 +37,6 @@ void CStartResourceCommandHandler::Execute(const char*, const char* pszParameter
     if (pResource.Get() == nullptr)
         return;
     const bool bStarted = !pResource->IsRunning() && pResource->Start();
-    if (bStarted)
-        m_pMgr->RefreshResourceState(pResource);
     Finish();
     Reply(bStarted, bStarted ? "Started resource %s" : "Failed to start resource %s", pszParameters);
 }
@@ -49,8 +47,6 @@ void CStopResourceCommandHandler::Execute(const char*, const char* pszParameters
     if (pResource.Get() == nullptr)
         return;
     const bool bStopped = pResource->IsRunning() && pResource->Stop(false);
-    if (bStopped)
-        m_pMgr->RefreshResourceState(pResource);
     Finish();
     Reply(bStopped, bStopped ? "Stopped resource %s" : "Failed to stop resource %s", pszParameters);
 }
@@ -60,12 +56,7 @@ void CRestartResourceCommandHandler::Execute(const char*, const char* pszParamet
     Strong<CResource> pResource = FindNamedResource(pszParameters);
     if (pResource.Get() == nullptr)
         return;
-    bool bRestarted = false;
-    if (pResource->IsRunning())
-    {
-        bRestarted = pResource->Restart();
-        m_pMgr->RefreshResourceState(pResource);
-    }
+    const bool bRestarted = pResource->IsRunning() && pResource->Restart();
     Finish();
     Reply(bRestarted, bRestarted ? "Restarted resource %s" : "Failed to restart resource %s", pszParameters);
 }
@@ -79,10 +70,7 @@ void CStopAllResourcesCommandHandler::Execute(const char*, const char*, CBaseObj
     for (CResource* pResource : Resources)
     {
         if (pResource->IsRunning() && pResource->Stop(false))
-        {
-            m_pMgr->RefreshResourceState(pResource);
             ++Stopped;
-        }
     }
     Finish();
     m_pMgr->GetCommandHandlers().GetLogger()->LogFormatted(LOGTYPE_INFO, "Stopped %d resources", Stopped);

@@ -39,7 +39,8 @@ public:
 
     // A new resource object (one reference, the caller's); the base makes a plain CResource.
     virtual CResource* NewResource(const char* pszName);
-    // Tells the clients about a resource whose state changed; the base does nothing.
+    // Tells the clients about a resource that has just started or stopped (the resource calls it,
+    // whoever started or stopped it); the base does nothing.
     virtual void RefreshResourceState(CResource* pResource);
     // Destroys what the resource created in the world while it ran; the base does nothing.
     virtual void RemoveThingsAssociatedWithResource(CResource* pResource);

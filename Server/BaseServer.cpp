@@ -23,7 +23,7 @@
 using namespace Tarnwell3D;
 
 CBaseServer::CBaseServer(Context* pContext)
-    : m_pContext(pContext), m_Scripting(pContext), m_ResourceMgr(&pContext->GetFileSystem(), &m_Scripting)
+    : m_pContext(pContext), m_Scripting(pContext), m_ResourceMgr(&pContext->GetFileSystem(), &m_Scripting, this)
 {
     AddScriptEngines();
     AddServerEvents();
@@ -32,7 +32,7 @@ CBaseServer::CBaseServer(Context* pContext)
 
 CBaseServer::CBaseServer(Context* pContext, CNetSystem* pTransport)
     : CNetCompatibilityShim(pTransport), m_pContext(pContext), m_Scripting(pContext),
-      m_ResourceMgr(&pContext->GetFileSystem(), &m_Scripting)
+      m_ResourceMgr(&pContext->GetFileSystem(), &m_Scripting, this)
 {
     AddScriptEngines();
     AddServerEvents();
@@ -73,6 +73,7 @@ void CBaseServer::AddServerCommands()
     Commands.AddUnhandledCmdProc(new CUnhandledCommandHandler2(&Commands));
     m_ResourceMgr.RegisterFunctions();
     RegisterChatFunctions();
+    RegisterIdentityFunctions();
     RegisterHttpFunctions(m_Scripting.GetGlobal(), &m_HTTPMgr);
     AddBanCommands(&Commands, &m_BanList);
     RegisterBanFunctions(m_Scripting.GetGlobal()->AddNamespace("server"), &m_BanList);
@@ -209,6 +210,7 @@ void CBaseServer::ShutDown()
     m_pInputThread.reset(); // polls with a timeout, so it ends within one poll
     Context::Log("Server shutting down...");
     m_ConsoleInput.Clear();
+    m_Masterlist.Stop();
     m_RConServer.StopServer();
     m_ResourceMgr.ClearAllResources(); // scripts may still send their goodbyes
     m_HttpServer.StopServer();

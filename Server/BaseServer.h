@@ -25,11 +25,12 @@
 #include "Multiplayer/HTTPMgr.h"
 #include "Network/HttpServer.h"
 #include "Network/NetCompatibilityShim.h"
-#include "Scripting/ResourceMgr.h"
 #include "Scripting/Scripting.h"
 #include "Server/CVarSystem.h"
+#include "Server/MasterlistAnnouncer.h"
 #include "Server/NetGamesList.h"
 #include "Server/RConServer.h"
+#include "Server/ServerResourceMgr.h"
 #include "Server/SkylarkGameProtocolHandler.h"
 
 class CCommandLineOptions;
@@ -124,7 +125,7 @@ public:
     void TriggerPlayerQuit(CNetMachine* pClient, uint32_t Reason);
 
     Tarnwell3D::CScripting& GetScripting() { return m_Scripting; }
-    Tarnwell3D::CResourceMgr& GetResourceMgr() { return m_ResourceMgr; }
+    CServerResourceMgr& GetResourceMgr() { return m_ResourceMgr; }
     Tarnwell3D::CCommandHandlers& GetCommandHandlers() { return m_ResourceMgr.GetCommandHandlers(); }
     // The operator's own client record in the last slot; null before start-up made it.
     CNetMachine* GetConsoleClient() { return m_Machines.GetMachine(CNetMachines::kConsoleIndex); }
@@ -132,6 +133,10 @@ public:
     // The stop request: safe from any thread. The interrupt handler only signals GetStopSignal().
     void RequestStop();
     Tarnwell3D::Signalable& GetStopSignal() { return m_StopSignal; }
+
+    // Store at most 63 bytes (up to a zero byte) and tell every peer and the server listing.
+    void SetServerName(const char* pszName, size_t Length);
+    void SetGameMode(const char* pszGameMode, size_t Length);
 
     // Replaces the value of the rule named exactly so, or appends the rule.
     void SetRule(const char* pszName, const char* pszValue);
@@ -172,6 +177,7 @@ public:
     uint64_t GetConnectedClients() const { return static_cast<uint64_t>(m_Machines.GetPlayerCount()); }
     CNetMachines& GetMachines() { return m_Machines; }
     CBanList& GetBanList() { return m_BanList; }
+    CMasterlistAnnouncer& GetMasterlist() { return m_Masterlist; }
     // The server lock the main loop holds during a pass; whoever touches the server from another
     // thread (tests driving a running server) takes it too.
     Tarnwell3D::CLockable& GetLock() { return m_Lock; }
@@ -219,6 +225,8 @@ private:
     void AddServerEvents();
     // Registers message, messageClient and messageAllExcept.
     void RegisterChatFunctions();
+    // Registers server.name and server.gameMode.
+    void RegisterIdentityFunctions();
     // Installs the script engines in the facade (Lua).
     void AddScriptEngines();
     // Installs "say", "quit", "exit", the resource commands and the unknown-command reply.
@@ -227,7 +235,7 @@ private:
     void RunConsoleInput();
 
     Tarnwell3D::CScripting m_Scripting;
-    Tarnwell3D::CResourceMgr m_ResourceMgr; // after the facade: its resources go first
+    CServerResourceMgr m_ResourceMgr; // after the facade: its resources go first
     // The server's event types, owned by the event registry.
     struct tServerEvents
     {
@@ -282,6 +290,7 @@ private:
     CHttpServer m_HttpServer;
     CRConServer m_RConServer{&GetCommandHandlers(), &m_HttpServer};
     CSkylarkGameProtocolHandler m_QueryHandler;
+    CMasterlistAnnouncer m_Masterlist{this};
 
     // Deadlines in 64-bit milliseconds since start-up, so they never wrap.
     uint64_t m_NextSyncTime = 0;

@@ -57,7 +57,8 @@ bool CBaseServer::OnFrame()
         return false;
 
     UpdateNetwork();
-    // Hook: the server-listing announcer is pulsed here when serverbrowser is on.
+    if (m_bServerBrowser)
+        m_Masterlist.Pulse(static_cast<float>(m_TimeManager.GetFrameTimeInfo().m_fFrameTime));
     if (GetConnectedClients() > 0)
     {
         if (TakeDeadline(m_NextStreamingTime, Now, m_StreamInterval))

@@ -177,7 +177,7 @@ void CClientAdmission::Admit(void* pPeer, int Slot, int32_t Game, const char* ps
         m_Server.DisconnectPeer(pPeer, DISCONNECT_LEFT);
         return;
     }
-    // Hook: the server listing is told of the new player here.
+    m_Server.GetMasterlist().PlayerAdd(pClient.Get());
     m_Server.TriggerPlayerJoin(pClient.Get());
     m_Server.OnPlayerJoin(pClient.Get());
     SendJoiningData(pClient.Get());
@@ -282,9 +282,8 @@ void CClientAdmission::ProcessJoinedGame(CNetMachine* pClient)
 {
     pClient->SetJoined(true);
     pClient->SetAcceptsElements(true);
-    // Hook: the resource manager lists every started resource here; until then none is started.
     Packet Resources(PACKET_RESOURCE_START);
-    CBinaryWriter(&Resources).WriteUInt32(0);
+    m_Server.GetResourceMgr().WriteRunningResources(&Resources);
     SendTo(pClient, Resources);
     m_Server.OnPlayerJoined(pClient);
     m_Server.TriggerPlayerJoined(pClient);
@@ -316,7 +315,7 @@ void CClientAdmission::OnPlayerDisconnect(void* pPeer, uint32_t Reason)
     Strong<CNetMachine> pKeep(pClient); // a handler may not end the record under us
     m_Server.TriggerPlayerQuit(pClient, Reason);
     m_Server.GetElements().OnMachineLeave(pClient);
-    // Hook: the server listing is told of the removal here.
+    m_Server.GetMasterlist().PlayerRemove(pClient);
     const int32_t Index = pClient->GetIndex();
     Machines.RemoveMachine(Index); // clears the peer's record and the machine's peer handle
     Packet Removed(PACKET_CLIENT_REMOVE);

@@ -134,6 +134,61 @@ TEST_F(FileSystemTest, ParentComponentNeverLeavesTheFolder)
     std::remove((m_Folder + "/../vfs-outside.txt").c_str());
 }
 
+// Renames replace the target in one step where the file lives; read-only sources and paths
+// leaving the folder refuse, and a refused rename changes nothing.
+struct RenameCase
+{
+    const char* name;
+    const char* from;
+    const char* to;
+    bool renamed;
+    const char* targetText; // what the target reads afterwards
+};
+
+const RenameCase kRenameCases[] = {
+    {"HostFileReplacesTarget", "/resources/race/meta.xml", "shared.conf", true, "<meta/>"},
+    {"HostFileToNewName", "resources/race/meta.xml", "/resources/race/meta.old", true, "<meta/>"},
+    {"ArchiveFileIsReadOnly", "only-builtin.conf", "copied.conf", false, "<missing>"},
+    {"MissingFile", "missing.conf", "other.conf", false, "<missing>"},
+    {"ParentComponentRefused", "shared.conf", "../vfs-renamed.conf", false, "<missing>"},
+};
+
+class FileSystemRenameTest : public FileSystemTest, public testing::WithParamInterface<RenameCase>
+{
+};
+
+TEST_P(FileSystemRenameTest, RenamesWhereTheFileLives)
+{
+    const RenameCase& c = GetParam();
+    const std::string before = OpenText(m_FileSystem, c.from);
+    EXPECT_EQ(m_FileSystem.Rename(c.from, c.to), c.renamed);
+    EXPECT_EQ(OpenText(m_FileSystem, c.to), c.targetText);
+    if (!c.renamed)
+    {
+        EXPECT_EQ(OpenText(m_FileSystem, c.from), before);
+    }
+    struct stat info;
+    EXPECT_NE(stat((m_Folder + "/../vfs-renamed.conf").c_str(), &info), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystem, FileSystemRenameTest, testing::ValuesIn(kRenameCases),
+                         [](const testing::TestParamInfo<RenameCase>& info) { return std::string(info.param.name); });
+
+TEST(FileSystemNamedRenameTest, NamedHostMountRenamesWithinItself)
+{
+    char pattern[] = "/tmp/vfs-named-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    WriteHostFile(folder + "/part.tmp", "whole");
+    CFileSystem files;
+    files.Mount(new CMountedPath(folder.c_str()), "web", true);
+    EXPECT_FALSE(files.Rename("/web/part.tmp", "/other/file.bin"));
+    EXPECT_TRUE(files.Rename("/web/part.tmp", "/web/file.bin"));
+    EXPECT_EQ(OpenText(files, "web/file.bin"), "whole");
+    EXPECT_EQ(OpenText(files, "web/part.tmp"), "<missing>");
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
 TEST_F(FileSystemTest, ResolvePathGivesMountedFolder)
 {
     std::string folder;

@@ -414,6 +414,68 @@ bool DecodeClientPlayer(const Bytes& payload, int32_t& index, int32_t& player)
     return ReadSingleEntry(reader) && reader.I32(index) && reader.I32(player);
 }
 
+namespace
+{
+bool ReadResourceInfo(CWireReader& reader, tResourceInfo& resource)
+{
+    uint32_t count = 0;
+    if (!reader.String(resource.name) || !reader.U32(count))
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        tResourceInfo::tScript script;
+        uint32_t length = 0;
+        if (!reader.U8(script.kind) || !reader.String(script.path) || !reader.U32(length) ||
+            !reader.Raw(length, script.content))
+            return false;
+        resource.scripts.push_back(std::move(script));
+    }
+    if (!reader.U32(count))
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        tResourceInfo::tFile file;
+        if (!reader.String(file.path) || !reader.String(file.downloadName) || !reader.U32(file.size) ||
+            !reader.U32(file.crc))
+            return false;
+        resource.files.push_back(std::move(file));
+    }
+    return true;
+}
+
+std::string DescribeResource(const tResourceInfo& resource)
+{
+    std::string text = " [" + resource.name;
+    for (const tResourceInfo::tScript& script : resource.scripts)
+        text += Format(" script=%u:%s:%zu", script.kind, script.path.c_str(), script.content.size());
+    for (const tResourceInfo::tFile& file : resource.files)
+        text += Format(" file=%s:%s:%u:%08x", file.path.c_str(), file.downloadName.c_str(), file.size, file.crc);
+    return text + "]";
+}
+} // namespace
+
+bool DecodeResourceStart(const Bytes& payload, std::vector<tResourceInfo>& resources)
+{
+    CWireReader reader(payload);
+    uint32_t count = 0;
+    if (!reader.U32(count))
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        tResourceInfo resource;
+        if (!ReadResourceInfo(reader, resource))
+            return false;
+        resources.push_back(std::move(resource));
+    }
+    return reader.AtEnd();
+}
+
+bool DecodeResourceStop(const Bytes& payload, uint32_t& nameChecksum)
+{
+    CWireReader reader(payload);
+    return reader.U32(nameChecksum) && reader.AtEnd();
+}
+
 std::string DescribeMessage(uint32_t id, const Bytes& payload)
 {
     switch (id)
@@ -527,6 +589,23 @@ std::string DescribeMessage(uint32_t id, const Bytes& payload)
         int32_t player;
         if (DecodeClientPlayer(payload, index, player))
             return Format("CLIENT_PLAYER index=%d player=%d", index, player);
+        break;
+    }
+    case MSG_RESOURCE_START:
+    {
+        std::vector<tResourceInfo> resources;
+        if (!DecodeResourceStart(payload, resources))
+            break;
+        std::string text = Format("RESOURCE_START count=%zu", resources.size());
+        for (const tResourceInfo& resource : resources)
+            text += DescribeResource(resource);
+        return text;
+    }
+    case MSG_RESOURCE_STOP:
+    {
+        uint32_t checksum;
+        if (DecodeResourceStop(payload, checksum))
+            return Format("RESOURCE_STOP name=%08x", checksum);
         break;
     }
     case MSG_JOIN_COMPLETE:

@@ -25,6 +25,7 @@ enum eMessage : uint32_t
     MSG_CHAT = 6,
     MSG_COMMAND = 7,
     MSG_RESOURCE_START = 8,
+    MSG_RESOURCE_STOP = 9,
     MSG_JOIN_COMPLETE = 14,
     MSG_DISCONNECT = 16,
     MSG_GAME_MODE = 17,
@@ -99,6 +100,27 @@ struct tClientData
     tValue value;
 };
 
+// One running resource as the server describes it to clients.
+struct tResourceInfo
+{
+    struct tScript
+    {
+        uint8_t kind; // 1 Lua, 2 Squirrel, 3 JavaScript, 4 map, 0 other
+        std::string path;
+        std::string content;
+    };
+    struct tFile
+    {
+        std::string path;
+        std::string downloadName; // the file's name below /resources/<resource>/ on the HTTP server
+        uint32_t size;
+        uint32_t crc;
+    };
+    std::string name;
+    std::vector<tScript> scripts;
+    std::vector<tFile> files;
+};
+
 // Framing: the header followed by the payload.
 Bytes Frame(uint32_t id, const Bytes& payload);
 // Splits a received packet; false when it is shorter than the header or the magic is wrong.
@@ -126,6 +148,9 @@ bool DecodeClientUpdate(const Bytes& payload, int32_t& index, uint8_t& flags);
 bool DecodeClientData(const Bytes& payload, tClientData& out);
 bool DecodeClientDataClear(const Bytes& payload, int32_t& index);
 bool DecodeClientPlayer(const Bytes& payload, int32_t& index, int32_t& player);
+// The whole payload must be the records: trailing bytes are malformed.
+bool DecodeResourceStart(const Bytes& payload, std::vector<tResourceInfo>& resources);
+bool DecodeResourceStop(const Bytes& payload, uint32_t& nameChecksum);
 
 // One line for a received message, e.g. "CHAT colour=0xff00ff00 text=hi".
 std::string DescribeMessage(uint32_t id, const Bytes& payload);
