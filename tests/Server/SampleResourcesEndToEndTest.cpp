@@ -13,7 +13,7 @@ protected:
         ServerProcess::SetUp();
         const std::string Copy = "cp -r '" BRINDLE_SOURCE_DIR "/sample/resources' '" + m_Folder + "/'";
         ASSERT_EQ(std::system(Copy.c_str()), 0);
-        WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(FindFreePort(SOCK_DGRAM)) +
+        WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(FindFreePort()) +
                     "</port><httpserver>false</httpserver><resources><resource src=\"freeroam\"/></resources>");
         StartWithConsole({});
         ASSERT_TRUE(WaitForConsole("Server is now listening on port", 10s)) << Console();
