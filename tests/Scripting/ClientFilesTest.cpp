@@ -63,12 +63,12 @@ const RecordCase kRecordCases[] = {
     {"MapsThenScriptsWithTheirKinds",
      R"(<meta><script src="c.js" type="client" language="javascript"/><map src="m.map" type="client"/>
         <script src="c.lua" type="client" language="LUA"/><script src="c.nut" type="client" language="ruby"/></meta>)",
-     Bytes({3, 'h', 'u', 'd', 4, 0, 0, 0,                        //
-            4, 5, 'm', '.', 'm', 'a', 'p', 2, 0, 0, 0, 'm', 'p', //
-            3, 4, 'c', '.', 'j', 's', 2, 0, 0, 0, 'j', 's',      //
-            1, 5, 'c', '.', 'l', 'u', 'a', 2, 0, 0, 0, 'l', 'u', //
-            0, 5, 'c', '.', 'n', 'u', 't', 0, 0, 0, 0,           //
-            0, 0, 0, 0})},
+     Bytes({3, 'h', 'u', 'd', 4,   0,   0,   0,                      //
+            4, 5,   'm', '.', 'm', 'a', 'p', 2, 0, 0, 0,   'm', 'p', //
+            3, 4,   'c', '.', 'j', 's', 2,   0, 0, 0, 'j', 's',      //
+            1, 5,   'c', '.', 'l', 'u', 'a', 2, 0, 0, 0,   'l', 'u', //
+            0, 5,   'c', '.', 'n', 'u', 't', 0, 0, 0, 0,             //
+            0, 0,   0,   0})},
     {"FileWithNameSizeAndCrc", R"(<meta><file src="ABC" type="client"/></meta>)",
      Bytes({3, 'h', 'u', 'd', 0, 0, 0, 0, 1, 0, 0, 0, 3, 'A', 'B', 'C', 64}) + kAbcName +
          Bytes({13, 0, 0, 0, 0x94, 0x7B, 0x37, 0xCB})},
@@ -106,8 +106,7 @@ TEST_F(ClientFilesTest, RepublishingReplacesTheCopyWhole)
     m_Tree.Write("resources/hud/ABC", "second, longer version");
     ASSERT_NE(Load("hud"), nullptr);
 
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(Download), std::istreambuf_iterator<char>()),
-              "first version");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(Download), std::istreambuf_iterator<char>()), "first version");
     EXPECT_EQ(m_Tree.Read(Published), "second, longer version");
     EXPECT_FALSE(m_Tree.Exists(Published + ".part"));
 }

@@ -28,7 +28,7 @@ protected:
     void StartWithListing(bool bAnnounce)
     {
         ASSERT_TRUE(m_Listing.Start());
-        m_Port = FindFreePort(SOCK_DGRAM);
+        m_Port = FindFreePort();
         WriteConfig("<logpath>logs</logpath><bindip>127.0.0.1</bindip><port>" + std::to_string(m_Port) +
                     "</port><httpserver>false</httpserver><servername>Listed</servername><serverbrowser>" +
                     (bAnnounce ? "true" : "false") + "</serverbrowser><serverlistingurl>127.0.0.1:" +
@@ -69,7 +69,9 @@ TEST_F(ListingEndToEnd, AnnouncesUpdatesAndReconnectsAfterTheServiceDrops)
     CProtocolClient Alice;
     Join(Alice, "Alice");
     ASSERT_TRUE(m_Listing.WaitForMessages(2, 10s)) << Console();
-    EXPECT_EQ(m_Listing.GetMessages()[1].m_Payload, std::string("\x00\x05" "Alice\x07gta:iii", 15));
+    EXPECT_EQ(m_Listing.GetMessages()[1].m_Payload, std::string("\x00\x05"
+                                                                "Alice\x07gta:iii",
+                                                                15));
     CProtocolClient Bob;
     Join(Bob, "Bob");
     Bob.Disconnect();
@@ -85,8 +87,12 @@ TEST_F(ListingEndToEnd, AnnouncesUpdatesAndReconnectsAfterTheServiceDrops)
     ASSERT_TRUE(m_Listing.WaitForMessages(5, 20s)) << Console(); // the retry comes after about 5 seconds
     const CListingServiceDouble::tMessage Again = m_Listing.GetMessages()[4];
     EXPECT_EQ(Again.m_Id, REGISTER);
-    EXPECT_NE(Again.m_Payload.find("\x05" "Alice"), std::string::npos); // Alice is still there
-    EXPECT_EQ(Again.m_Payload.find("\x03" "Bob"), std::string::npos);
+    EXPECT_NE(Again.m_Payload.find("\x05"
+                                   "Alice"),
+              std::string::npos); // Alice is still there
+    EXPECT_EQ(Again.m_Payload.find("\x03"
+                                   "Bob"),
+              std::string::npos);
     EXPECT_EQ(m_Listing.GetVisits().size(), 2u);
     Alice.Pump(100);
     EXPECT_TRUE(Alice.IsConnected()); // the listing never touches the game

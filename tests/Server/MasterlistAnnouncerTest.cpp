@@ -246,11 +246,12 @@ TEST_P(ServiceLogTest, LogsWhatTheServiceSays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Listing, ServiceLogTest, testing::ValuesIn(kServiceLogCases),
-                         [](const testing::TestParamInfo<ServiceLogCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ServiceLogCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST_F(MasterlistAnnouncerTest, FailedAttemptsWaitLongerEachTime)
 {
-    StartServer("127.0.0.1:" + std::to_string(FindFreePort(SOCK_STREAM))); // nobody listens
+    StartServer("127.0.0.1:" + std::to_string(FindFreePort())); // nobody listens
     std::vector<float> Waits;
     for (int Attempt = 0; Attempt < 4; ++Attempt)
     {

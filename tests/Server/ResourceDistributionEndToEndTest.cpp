@@ -58,8 +58,8 @@ protected:
         WriteFile("resources/arena/images/Logo.bin", m_Logo);
         WriteFile("resources/Extra/meta.xml", R"(<meta><file src="notes.txt" type="client"/></meta>)");
         WriteFile("resources/Extra/notes.txt", "notes");
-        m_Port = FindFreePort(SOCK_DGRAM);
-        m_HttpPort = FindFreePort(SOCK_STREAM);
+        m_Port = FindFreePort();
+        m_HttpPort = FindFreePort();
         WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(m_Port) + "</port><httpport>" +
                     std::to_string(m_HttpPort) + "</httpport><game>gta:vc</game>" +
                     "<resources><resource src=\"arena\"/></resources>");
