@@ -123,10 +123,10 @@ void DefineLibraryConstants(CScripting* scripting)
         const char* m_pszName;
         unsigned m_Colour;
     } kColours[] = {
-        {"COLOUR_TRANSPARENT", 0x00000000u}, {"COLOUR_WHITE", 0xFFFFFFFFu},   {"COLOUR_BLACK", 0xFF000000u},
-        {"COLOUR_RED", 0xFFFF0000u},         {"COLOUR_LIME", 0xFF00FF00u},    {"COLOUR_BLUE", 0xFF0000FFu},
-        {"COLOUR_YELLOW", 0xFFFFFF00u},      {"COLOUR_AQUA", 0xFF00FFFFu},    {"COLOUR_FUCHSIA", 0xFFFF00FFu},
-        {"COLOUR_SKYBLUE", 0xFF66CCFFu},     {"COLOUR_SILVER", 0xFFC3C3C3u},  {"COLOUR_GREEN", 0xFF007F00u},
+        {"COLOUR_TRANSPARENT", 0x00000000u}, {"COLOUR_WHITE", 0xFFFFFFFFu},  {"COLOUR_BLACK", 0xFF000000u},
+        {"COLOUR_RED", 0xFFFF0000u},         {"COLOUR_LIME", 0xFF00FF00u},   {"COLOUR_BLUE", 0xFF0000FFu},
+        {"COLOUR_YELLOW", 0xFFFFFF00u},      {"COLOUR_AQUA", 0xFF00FFFFu},   {"COLOUR_FUCHSIA", 0xFFFF00FFu},
+        {"COLOUR_SKYBLUE", 0xFF66CCFFu},     {"COLOUR_SILVER", 0xFFC3C3C3u}, {"COLOUR_GREEN", 0xFF007F00u},
         {"COLOUR_ORANGE", 0xFFFF7F00u},
     };
     for (const auto& colour : kColours)

@@ -255,8 +255,7 @@ bool FunctionMatrixSetElement(CNativeState* pState, int, void* pUser)
     CMatrix4x4* pMatrix = nullptr;
     int32_t Index = 0;
     float Value = 0.0f;
-    if (!GetThisMatrix(pState, pUser, &pMatrix) || !CheckIndex(pState, 0, 16, Index) ||
-        !pState->CheckNumber(1, Value))
+    if (!GetThisMatrix(pState, pUser, &pMatrix) || !CheckIndex(pState, 0, 16, Index) || !pState->CheckNumber(1, Value))
         return false;
     pMatrix->m[Index / 4][Index % 4] = Value;
     return true;
@@ -292,8 +291,8 @@ template <size_t Index> bool FunctionMatrixSetM(CNativeState* pState, int, void*
     return true;
 }
 
-template <size_t... Index> constexpr std::array<std::pair<NativeFunction, NativeFunction>, 16>
-ElementAccessors(std::index_sequence<Index...>)
+template <size_t... Index>
+constexpr std::array<std::pair<NativeFunction, NativeFunction>, 16> ElementAccessors(std::index_sequence<Index...>)
 {
     return {std::make_pair(&FunctionMatrixGetM<Index>, &FunctionMatrixSetM<Index>)...};
 }

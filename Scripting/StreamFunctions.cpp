@@ -206,14 +206,11 @@ void RegisterStreamClass(ReflectedNamespace* global)
     stream->RegisterFunction("readInt8", "t", FunctionStreamReadNumber<int8_t, &CBinaryReader::ReadInt8>, stream);
     stream->RegisterFunction("readUInt8", "t", FunctionStreamReadNumber<uint8_t, &CBinaryReader::ReadUInt8>, stream);
     stream->RegisterFunction("readInt16", "t", FunctionStreamReadNumber<int16_t, &CBinaryReader::ReadInt16>, stream);
-    stream->RegisterFunction("readUInt16", "t", FunctionStreamReadNumber<uint16_t, &CBinaryReader::ReadUInt16>,
-                             stream);
+    stream->RegisterFunction("readUInt16", "t", FunctionStreamReadNumber<uint16_t, &CBinaryReader::ReadUInt16>, stream);
     stream->RegisterFunction("readInt32", "t", FunctionStreamReadNumber<int32_t, &CBinaryReader::ReadInt32>, stream);
-    stream->RegisterFunction("readUInt32", "t", FunctionStreamReadNumber<uint32_t, &CBinaryReader::ReadUInt32>,
-                             stream);
+    stream->RegisterFunction("readUInt32", "t", FunctionStreamReadNumber<uint32_t, &CBinaryReader::ReadUInt32>, stream);
     stream->RegisterFunction("readInt64", "t", FunctionStreamReadNumber<int64_t, &CBinaryReader::ReadInt64>, stream);
-    stream->RegisterFunction("readUInt64", "t", FunctionStreamReadNumber<uint64_t, &CBinaryReader::ReadUInt64>,
-                             stream);
+    stream->RegisterFunction("readUInt64", "t", FunctionStreamReadNumber<uint64_t, &CBinaryReader::ReadUInt64>, stream);
     stream->RegisterFunction("readFloat", "t", FunctionStreamReadNumber<float, &CBinaryReader::ReadSingle>, stream);
     stream->RegisterFunction("readDouble", "t", FunctionStreamReadNumber<double, &CBinaryReader::ReadDouble>, stream);
 
@@ -232,8 +229,7 @@ void RegisterStreamClass(ReflectedNamespace* global)
                              stream);
     stream->RegisterFunction("writeUInt64", "ti", FunctionStreamWriteNumber<uint64_t, &CBinaryWriter::WriteUInt64>,
                              stream);
-    stream->RegisterFunction("writeFloat", "tf", FunctionStreamWriteNumber<float, &CBinaryWriter::WriteSingle>,
-                             stream);
+    stream->RegisterFunction("writeFloat", "tf", FunctionStreamWriteNumber<float, &CBinaryWriter::WriteSingle>, stream);
     stream->RegisterFunction("writeDouble", "tf", FunctionStreamWriteNumber<double, &CBinaryWriter::WriteDouble>,
                              stream);
 }

@@ -147,8 +147,7 @@ template <typename V> bool FunctionVectorAddPolar(CNativeState* pState, int, voi
 {
     V* pVector = nullptr;
     float Distance = 0.0f, Angle = 0.0f;
-    if (!GetThisVector(pState, pUser, &pVector) || !pState->CheckNumber(0, Distance) ||
-        !pState->CheckNumber(1, Angle))
+    if (!GetThisVector(pState, pUser, &pVector) || !pState->CheckNumber(0, Distance) || !pState->CheckNumber(1, Angle))
         return false;
     V Result = *pVector;
     Result.x += Distance * std::cos(Angle);
@@ -280,8 +279,8 @@ bool FunctionVector3AddSpherical(CNativeState* pState, int, void* pUser)
 {
     CVector3D* pVector = nullptr;
     float Radius = 0.0f, Polar = 0.0f, Azimuth = 0.0f;
-    if (!GetThisVector(pState, pUser, &pVector) || !pState->CheckNumber(0, Radius) ||
-        !pState->CheckNumber(1, Polar) || !pState->CheckNumber(2, Azimuth))
+    if (!GetThisVector(pState, pUser, &pVector) || !pState->CheckNumber(0, Radius) || !pState->CheckNumber(1, Polar) ||
+        !pState->CheckNumber(2, Azimuth))
         return false;
     pState->ReturnVector3D(*pVector + CVector3D(Radius * std::sin(Polar) * std::cos(Azimuth),
                                                 Radius * std::sin(Polar) * std::sin(Azimuth),

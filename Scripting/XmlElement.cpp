@@ -25,7 +25,9 @@ CXmlElement::CXmlElement(ReflectedClass* pClass, std::shared_ptr<CXmlTree> pTree
 }
 
 CXmlElement::CXmlElement(ReflectedClass* pClass)
-    : CXmlElement(pClass, std::make_shared<CXmlTree>(CChunkTypes::m_Global.Create<CElementChunk>(CChunkTypes::kElement)), nullptr, nullptr)
+    : CXmlElement(pClass,
+                  std::make_shared<CXmlTree>(CChunkTypes::m_Global.Create<CElementChunk>(CChunkTypes::kElement)),
+                  nullptr, nullptr)
 {
     m_pChunk = m_pTree->GetRoot();
 }
@@ -38,8 +40,8 @@ void CXmlElement::UpdateCache()
         CChunk* pChild = m_pChunk->GetChild(i);
         if (pChild->GetType() != CChunkTypes::kElement)
             continue; // only elements have a script face
-        Strong<CXmlElement> pElement = Strong<CXmlElement>::Adopt(
-            new CXmlElement(m_pClass, m_pTree, static_cast<CElementChunk*>(pChild), this));
+        Strong<CXmlElement> pElement =
+            Strong<CXmlElement>::Adopt(new CXmlElement(m_pClass, m_pTree, static_cast<CElementChunk*>(pChild), this));
         pElement->UpdateCache();
         m_Children.push_back(pElement);
     }
@@ -56,8 +58,7 @@ bool CXmlDocument::Load(Stream* pStream, ReflectedClass* pElementClass)
     if (pLoaded == nullptr)
         return false;
     auto pTree = std::make_shared<CXmlTree>(pLoaded);
-    Strong<CXmlElement> pRoot =
-        Strong<CXmlElement>::Adopt(new CXmlElement(pElementClass, pTree, pLoaded, nullptr));
+    Strong<CXmlElement> pRoot = Strong<CXmlElement>::Adopt(new CXmlElement(pElementClass, pTree, pLoaded, nullptr));
     pRoot->UpdateCache();
     m_pRoot = pRoot;
     return true;

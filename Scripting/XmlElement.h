@@ -38,8 +38,7 @@ class CXmlElement : public CBaseObject
 {
 public:
     // An element over a chunk of the tree; the parent is held weakly.
-    CXmlElement(ReflectedClass* pClass, std::shared_ptr<CXmlTree> pTree, CElementChunk* pChunk,
-                CXmlElement* pParent);
+    CXmlElement(ReflectedClass* pClass, std::shared_ptr<CXmlTree> pTree, CElementChunk* pChunk, CXmlElement* pParent);
     // An element over a new, empty chunk of a tree of its own, without parent.
     explicit CXmlElement(ReflectedClass* pClass);
 

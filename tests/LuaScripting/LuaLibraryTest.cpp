@@ -14,12 +14,13 @@ std::string ManyVertices(int Count)
     return Text;
 }
 
-const std::string kTooManyPoints = "local ok, err = pcall(inPoly, {1, 1}" + ManyVertices(129) +
-                                   ")\n"
-                                   "assert(not ok and err:find('Too many points', 1, true), err)\n"
-                                   "ok, err = pcall(inPoly, {1, 1}) assert(not ok and err:find('Too many points'), err)\n"
-                                   "assert(inPoly({1, 0.25}" +
-                                   ManyVertices(128) + ") ~= nil)";
+const std::string kTooManyPoints =
+    "local ok, err = pcall(inPoly, {1, 1}" + ManyVertices(129) +
+    ")\n"
+    "assert(not ok and err:find('Too many points', 1, true), err)\n"
+    "ok, err = pcall(inPoly, {1, 1}) assert(not ok and err:find('Too many points'), err)\n"
+    "assert(inPoly({1, 0.25}" +
+    ManyVertices(128) + ") ~= nil)";
 
 const CLuaResourceCase kLibraryCases[] = {
     {"ToColourMatchesTheColourConstants",
@@ -35,10 +36,9 @@ const CLuaResourceCase kLibraryCases[] = {
      "assert(inPoly(Vec2(2, 8), Vec2(0, 0), Vec2(10, 0), Vec2(10, 10), Vec2(0, 10)) == true)\n"
      "local ok, err = pcall(inPoly, {5, 5}, {0, 0}, 'corner') assert(not ok and err:find('Vector2D'), err)"},
     {"InPolyRefusesMoreThan128VerticesOrNone", kTooManyPoints.c_str()},
-    {"PlatformNamespaces",
-     "assert(platform.name == 'Linux' and sdl.platform == 'Linux')\n"
-     "assert(platform.modState == 0 and sdl.getModState() == 0)\n"
-     "assert(math.type(platform.ticks) == 'integer' and math.type(sdl.ticks) == 'integer')"},
+    {"PlatformNamespaces", "assert(platform.name == 'Linux' and sdl.platform == 'Linux')\n"
+                           "assert(platform.modState == 0 and sdl.getModState() == 0)\n"
+                           "assert(math.type(platform.ticks) == 'integer' and math.type(sdl.ticks) == 'integer')"},
     {"NamedConstants",
      "assert(SEEK_SET == 0 and SEEK_CUR == 1 and SEEK_END == 2)\n"
      "assert(LOGTYPE_NONE == 0 and LOGTYPE_INFO == 3 and LOGTYPE_CRITICAL == 6)\n"
@@ -61,26 +61,24 @@ const CLuaResourceCase kLibraryCases[] = {
      "local e = a:sphericalInterpolate(b, 1) assert(math.abs(e.x) < 1e-5 and math.abs(e.y - 1) < 1e-5)\n"
      "local p = a:sphericalExtrapolate(b, 2) assert(math.abs(p.x + 1) < 1e-5 and math.abs(p.y) < 1e-5)\n"
      "local same = a:sphericalInterpolate(a, 0.5) assert(math.abs(same.x - 1) < 1e-5)"},
-    {"Vec3Arithmetic",
-     "local a, b = Vec3(1, 2, 3), Vec3(4, 6, 3)\n"
-     "assert(a:distance(b) == 5 and a:squaredDistance(b) == 25)\n"
-     "assert(a:dotProduct(b) == 25 and Vec3(-1, 2, -3):absDotProduct(b) == 25)\n"
-     "local c = Vec3(1, 0, 0):crossProduct({0, 1, 0}) assert(c.x == 0 and c.y == 0 and c.z == 1)\n"
-     "local m = a:midPoint(b) assert(m.x == 2.5 and m.y == 4 and m.z == 3)\n"
-     "assert(a.squaredLength == 14)\n"
-     "local p = Vec3(1, 1, 7):addPolar(2, 0) assert(p.x == 3 and p.y == 1 and p.z == 7)\n"
-     "local s = Vec3():addSpherical(2, 0, 0) assert(s.z == 2 and s.x == 0)\n"
-     "local polar = Vec3(3, 4, 9):cartesianToPolar() assert(polar.x == 5 and polar.z == 9)\n"
-     "local sph = Vec3(0, 0, 2):cartesianToSpherical() assert(sph.x == 2 and sph.y == 0)\n"
-     "local zero = Vec3():cartesianToSpherical() assert(zero.x == 0 and zero.y == zero.y)\n"
-     "local v2 = Vec2(3, 4):cartesianToPolar() assert(v2.x == 5)"},
-    {"VectorPropertiesAndText",
-     "local v = Vec3(1, 2, 3) v.y = 5 assert(v.y == 5)\n"
-     "assert(tostring(v) == 'X: 1.000 Y: 5.000 Z: 3.000', tostring(v))\n"
-     "assert(tostring(Vec2(0.5, -2)) == 'X: 0.500 Y: -2.000')\n"
-     "local ok, err = pcall(tostring, Vec3(3e38, 3e38, 3e38))\n"
-     "assert(not ok and err:find('Unable to generate the string', 1, true), err)\n"
-     "ok, err = pcall(Vec3, 'one') assert(not ok)"},
+    {"Vec3Arithmetic", "local a, b = Vec3(1, 2, 3), Vec3(4, 6, 3)\n"
+                       "assert(a:distance(b) == 5 and a:squaredDistance(b) == 25)\n"
+                       "assert(a:dotProduct(b) == 25 and Vec3(-1, 2, -3):absDotProduct(b) == 25)\n"
+                       "local c = Vec3(1, 0, 0):crossProduct({0, 1, 0}) assert(c.x == 0 and c.y == 0 and c.z == 1)\n"
+                       "local m = a:midPoint(b) assert(m.x == 2.5 and m.y == 4 and m.z == 3)\n"
+                       "assert(a.squaredLength == 14)\n"
+                       "local p = Vec3(1, 1, 7):addPolar(2, 0) assert(p.x == 3 and p.y == 1 and p.z == 7)\n"
+                       "local s = Vec3():addSpherical(2, 0, 0) assert(s.z == 2 and s.x == 0)\n"
+                       "local polar = Vec3(3, 4, 9):cartesianToPolar() assert(polar.x == 5 and polar.z == 9)\n"
+                       "local sph = Vec3(0, 0, 2):cartesianToSpherical() assert(sph.x == 2 and sph.y == 0)\n"
+                       "local zero = Vec3():cartesianToSpherical() assert(zero.x == 0 and zero.y == zero.y)\n"
+                       "local v2 = Vec2(3, 4):cartesianToPolar() assert(v2.x == 5)"},
+    {"VectorPropertiesAndText", "local v = Vec3(1, 2, 3) v.y = 5 assert(v.y == 5)\n"
+                                "assert(tostring(v) == 'X: 1.000 Y: 5.000 Z: 3.000', tostring(v))\n"
+                                "assert(tostring(Vec2(0.5, -2)) == 'X: 0.500 Y: -2.000')\n"
+                                "local ok, err = pcall(tostring, Vec3(3e38, 3e38, 3e38))\n"
+                                "assert(not ok and err:find('Unable to generate the string', 1, true), err)\n"
+                                "ok, err = pcall(Vec3, 'one') assert(not ok)"},
     {"MatrixElementsAndIndexes",
      "local m = Matrix4x4() m:setIdentity()\n"
      "assert(m:getElement(0) == 1 and m:getElement(1) == 0 and m.m44 == 1)\n"
@@ -126,7 +124,10 @@ const CLuaResourceCase kLibraryCases[] = {
      "f = openFile('abc.txt') assert(f:readBytes(-5) == '' and f.position == 0)\n"
      "f = openFile('long.bin') ok, err = pcall(f.readString, f)\n"
      "assert(not ok and err:find('unable to read string'), err)",
-     {{"abc.txt", "abc"}, {"long.bin", std::string("\xff\xff\xff\x7f" "abc", 7)}}},
+     {{"abc.txt", "abc"},
+      {"long.bin", std::string("\xff\xff\xff\x7f"
+                               "abc",
+                               7)}}},
     {"ClosedStreamReports",
      "local f = openFile('abc.txt') f:close()\n"
      "for _, call in ipairs({'readInt8', 'readString', 'readLine', 'close'}) do\n"

@@ -6,8 +6,8 @@ namespace
 {
 
 const std::string kThreeChildren = "<root name=\"top\"><a/><b x=\"1\" y=\"two\">text of b</b><c><d/></c></root>";
-const std::string kAttributes =
-    "<e n=\"12abc\" neg=\"-7\" none=\"abc\" f=\"2.5x\" t=\"true\" one=\"1\" zero=\"0\" cap=\"True\" big=\"99999999999\"/>";
+const std::string kAttributes = "<e n=\"12abc\" neg=\"-7\" none=\"abc\" f=\"2.5x\" t=\"true\" one=\"1\" zero=\"0\" "
+                                "cap=\"True\" big=\"99999999999\"/>";
 
 const CLuaResourceCase kXmlCases[] = {
     {"LoadBuildsTheWholeTreeWithParents",
@@ -82,10 +82,9 @@ const CLuaResourceCase kXmlCases[] = {
      "assert(doc:load(openFile('e.xml'))) collectAllGarbage()\n"
      "assert(doc.rootElement.name == 'e' and old:getStringAttribute('y') == 'two')",
      {{"data.xml", kThreeChildren}, {"e.xml", kAttributes}}},
-    {"NewElementIsEmptyAndAlone",
-     "local e = XmlElement() assert(e.name == '' and e.text == '' and e.parent == nil)\n"
-     "assert(e.childrenCount == 0 and #e.children == 0) e:clear()\n"
-     "local ok = pcall(e.getStringAttribute, e, 'x') assert(not ok)"},
+    {"NewElementIsEmptyAndAlone", "local e = XmlElement() assert(e.name == '' and e.text == '' and e.parent == nil)\n"
+                                  "assert(e.childrenCount == 0 and #e.children == 0) e:clear()\n"
+                                  "local ok = pcall(e.getStringAttribute, e, 'x') assert(not ok)"},
     {"MethodsRefuseAnotherClassAsThis",
      "local doc = XmlDocument()\n"
      "local ok, err = pcall(XmlElement().clear, doc)\n"
