@@ -167,8 +167,7 @@ tResult RunServer(int Clients, int Seconds, bool bMultithreaded)
         const pid_t NetworkTid = bMultithreaded ? FindThread("NetworkThread") : 0;
         const double Before = ThreadCpuSeconds(LoopTid) + (NetworkTid ? ThreadCpuSeconds(NetworkTid) : 0);
         Result.m_Counts = Load.Run(std::chrono::seconds(Seconds), std::chrono::milliseconds(30));
-        Result.m_CpuSeconds =
-            ThreadCpuSeconds(LoopTid) + (NetworkTid ? ThreadCpuSeconds(NetworkTid) : 0) - Before;
+        Result.m_CpuSeconds = ThreadCpuSeconds(LoopTid) + (NetworkTid ? ThreadCpuSeconds(NetworkTid) : 0) - Before;
     }
     pServer->RequestStop();
     Loop.join();

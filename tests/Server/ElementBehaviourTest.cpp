@@ -2,6 +2,9 @@
 // blips, colours, locks, and the element messages clients send.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <set>
+
 #include "Engine/BinaryWriter.h"
 #include "Engine/UnlimitedStream.h"
 #include "Scripting/EventHandlers.h"
@@ -98,6 +101,28 @@ TEST_F(ElementBehaviourTest, ModelChangeRerollsColoursWithoutAMessage)
     pVehicle->SetModelIndex(9999); // no combinations: warned, colours kept
     EXPECT_EQ(pVehicle->GetColours()[0], 9);
     EXPECT_NE(m_Capture.Text().find("Cannot randomise car colour 9999!"), std::string::npos);
+}
+
+// Half of rand()'s values have their top bit set, so doubling one in signed arithmetic would go
+// negative and index before the list; every roll must land on one of the model's combinations,
+// and every combination must be reachable.
+TEST_F(ElementBehaviourTest, ColourRollsStayInsideTheModelsCombinations)
+{
+    std::vector<CVehicleColours::tColourDefinition>& Definitions =
+        m_Server.Server().GetVehicleColours().FindDefinitions(9000);
+    Definitions = {{false, {1, 0, 0, 0}}, {false, {2, 0, 0, 0}}, {false, {3, 0, 0, 0}}};
+    CServerVehicle* pVehicle = static_cast<CServerVehicle*>(Spawn(ELEMENT_VEHICLE, {1, 0, 0}));
+    pVehicle->SetModelIndex(9000);
+    std::set<int> Seen;
+    srand(12345);
+    for (int Roll = 0; Roll < 300; ++Roll)
+    {
+        pVehicle->RandomiseColours();
+        const int Colour = pVehicle->GetColours()[0];
+        ASSERT_TRUE(Colour >= 1 && Colour <= 3) << Colour;
+        Seen.insert(Colour);
+    }
+    EXPECT_EQ(Seen.size(), 3u);
 }
 
 TEST_F(ElementBehaviourTest, LocksAndEngineSendOnlyChanges)
