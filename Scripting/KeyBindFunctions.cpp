@@ -4,6 +4,7 @@
 #include "Engine/Native.h"
 #include "Engine/Reflection.h"
 #include "Scripting/KeyBinds.h"
+#include "Scripting/SdlKeyConstants.h"
 #include "Scripting/Scripting.h"
 
 namespace Tarnwell3D
@@ -113,10 +114,13 @@ struct SNamedValue
     int m_iValue;
 };
 
-const SNamedValue kConstants[] = {
+const SNamedValue kKeyStates[] = {
     {"KEYSTATE_UP", KEYSTATE_UP},
     {"KEYSTATE_DOWN", KEYSTATE_DOWN},
     {"KEYSTATE_BOTH", KEYSTATE_BOTH},
+};
+
+const SNamedValue kModifiers[] = {
     {"KMOD_NONE", 0},
     {"KMOD_LSHIFT", 1},
     {"KMOD_RSHIFT", 2},
@@ -151,8 +155,13 @@ void CKeyBinds::RegisterFunctions(CScripting* pScripting)
     m_pKeyEventClass->AddProperty(this, "mod", ARGUMENT_INTEGER, FunctionGetField<ModifiersOf>);
     m_pKeyEventClass->AddProperty(this, "repeat", ARGUMENT_INTEGER, FunctionGetField<RepeatOf>);
     m_pKeyEventClass->AddProperty(this, "down", ARGUMENT_BOOLEAN, FunctionGetField<DownOf>);
-    for (const SNamedValue& Constant : kConstants)
-        pScripting->GetDefineHandlers().Define(Constant.m_pszName, Constant.m_iValue);
+    // The key states, then SDL's key names, then the modifier masks.
+    CDefineHandlers& Defines = pScripting->GetDefineHandlers();
+    for (const SNamedValue& Constant : kKeyStates)
+        Defines.Define(Constant.m_pszName, Constant.m_iValue);
+    DefineSdlKeyConstants(Defines);
+    for (const SNamedValue& Constant : kModifiers)
+        Defines.Define(Constant.m_pszName, Constant.m_iValue);
 }
 
 } // namespace Tarnwell3D

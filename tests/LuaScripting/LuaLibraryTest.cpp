@@ -43,6 +43,14 @@ const CLuaResourceCase kLibraryCases[] = {
      "assert(SEEK_SET == 0 and SEEK_CUR == 1 and SEEK_END == 2)\n"
      "assert(LOGTYPE_NONE == 0 and LOGTYPE_INFO == 3 and LOGTYPE_CRITICAL == 6)\n"
      "assert(COLOUR_BLACK == 0xFF000000 and COLOUR_GREEN == 0xFF007F00 and COLOUR_ORANGE == 0xFFFF7F00)"},
+    {"SdlKeyNames",
+     "assert(SDL_SCANCODE_UNKNOWN == 0 and SDL_SCANCODE_A == 4 and SDL_SCANCODE_F1 == 58 and SDL_SCANCODE_0 == 39)\n"
+     "assert(SDL_SCANCODE_KP_HEXADECIMAL == 221 and SDL_SCANCODE_LCTRL == 224 and SDL_SCANCODE_MODE == 257)\n"
+     "assert(SDL_SCANCODE_AUDIOFASTFORWARD == 286 and SDL_NUM_SCANCODES == 512)\n"
+     "assert(SDLK_UNKNOWN == 0 and SDLK_RETURN == 13 and SDLK_a == 97 and SDLK_0 == 48 and SDLK_DELETE == 127)\n"
+     "assert(SDLK_F1 == 0x4000003A and SDLK_CAPSLOCK == 0x40000039 and SDLK_SLEEP == 0x4000011A)\n"
+     "assert(SDLK_KP_HEXADECIMAL == 0x400000DD and SDLK_AUDIOREWIND == nil and SDLK_NONUSHASH == nil)\n"
+     "assert(KEYSTATE_BOTH == 2 and KMOD_GUI == 3072)"},
     {"Vec3NormaliseOfZeroLeavesItAndGivesZero",
      "local v = Vec3() assert(v:normalise() == 0 and v.x == 0 and v.y == 0 and v.z == 0)\n"
      "local w = Vec3(3, 0, 4) assert(w:normalise() == 5) assert(math.abs(w.length - 1) < 1e-6)\n"
