@@ -1,6 +1,7 @@
 // The reflection tree in JavaScript: a class per reflected class (constructor and prototype, all
 // built once in the template realm and shared by every environment), wrappers of native objects,
 // native calls through the frame of CNativeState, and namespace objects.
+#include <optional>
 #include <js/CallAndConstruct.h>
 #include <js/CharacterEncoding.h>
 #include <js/Object.h>
@@ -74,6 +75,12 @@ bool CallNative(JSContext* cx, const JS::CallArgs& args, const ScriptFunction* f
     CJSScripting* vm = CJSScripting::FromContext(cx);
     CJSScriptEnvironment* pScriptEnvironment = vm->GetRunningEnvironment();
     GASSERT(pScriptEnvironment);
+    // Results and errors belong to the calling script's realm, not to the shared realm the class
+    // methods live in: `e instanceof Error` and `r instanceof Array` must hold in the caller.
+    JS::RootedObject callerGlobal(cx, pScriptEnvironment ? pScriptEnvironment->GetGlobal() : nullptr);
+    std::optional<JSAutoRealm> callerRealm;
+    if (callerGlobal)
+        callerRealm.emplace(cx, callerGlobal);
     CArgumentArray arguments(args.length());
     for (unsigned index = 0; index < args.length(); ++index)
     {

@@ -82,10 +82,12 @@ bool MethodCallFunction(JSContext* cx, unsigned argc, JS::Value* vp)
         arguments.Append(value);
     }
     CReturnValue result;
+    g_szError[0] = '\0';
     if (!function->Call(arguments, &result))
     {
+        // The script error's own message when the callee logged one.
         if (!vm->IsStoppedByBudget() && !JS_IsExceptionPending(cx))
-            JS_ReportErrorUTF8(cx, "The called function failed");
+            JS_ReportErrorUTF8(cx, "%s", g_szError[0] != '\0' ? g_szError : "the called function failed");
         return false;
     }
     if (!vm->ToValue(result.GetReturnArgument(), args.rval()))
@@ -169,7 +171,7 @@ CArgument* CJSScripting::CreateObjectArgument(JS::HandleObject object, CJSScript
     }
     if (depth >= kMaxArgumentDepth)
     {
-        SetError("array nested deeper than %d levels (does it contain itself?)", kMaxArgumentDepth);
+        SetError("value nested deeper than %d levels (does it contain itself?)", kMaxArgumentDepth);
         return nullptr;
     }
     uint32_t length = 0;
@@ -273,7 +275,7 @@ bool CJSScripting::ToValue(const CArgument* argument, JS::MutableHandleValue val
     {
         if (depth >= kMaxArgumentDepth)
         {
-            SetError("array nested deeper than %d levels", kMaxArgumentDepth);
+            SetError("value nested deeper than %d levels", kMaxArgumentDepth);
             return false;
         }
         const auto* array = static_cast<const CArgumentArray*>(argument);
@@ -296,7 +298,7 @@ bool CJSScripting::ToValue(const CArgument* argument, JS::MutableHandleValue val
     {
         if (depth >= kMaxArgumentDepth)
         {
-            SetError("map nested deeper than %d levels", kMaxArgumentDepth);
+            SetError("value nested deeper than %d levels", kMaxArgumentDepth);
             return false;
         }
         JS::RootedObject object(m_cx, JS_NewPlainObject(m_cx));

@@ -92,7 +92,7 @@ CArgument* CLuaScripting::CreateTableArgument(lua_State* state, int index, int d
 {
     if (depth >= kMaxArgumentDepth)
     {
-        SetError("table nested deeper than %d levels (does it contain itself?)", kMaxArgumentDepth);
+        SetError("value nested deeper than %d levels (does it contain itself?)", kMaxArgumentDepth);
         return nullptr;
     }
     if (!lua_checkstack(state, 3))
@@ -155,9 +155,10 @@ static int CallFunctionObject(lua_State* state)
         CReturnValue result;
         if (function && vm->ReadArguments(state, 1, arguments))
         {
+            g_szError[0] = '\0';
             called = function->Call(arguments, &result);
-            if (!called)
-                SetError("the called function failed");
+            if (!called && g_szError[0] == '\0')
+                SetError("the called function failed"); // else the script error's own message
         }
         else if (!function)
             SetError("the function no longer exists");

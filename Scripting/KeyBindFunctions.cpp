@@ -121,23 +121,10 @@ const SNamedValue kKeyStates[] = {
 };
 
 const SNamedValue kModifiers[] = {
-    {"KMOD_NONE", 0},
-    {"KMOD_LSHIFT", 1},
-    {"KMOD_RSHIFT", 2},
-    {"KMOD_LCTRL", 64},
-    {"KMOD_RCTRL", 128},
-    {"KMOD_LALT", 256},
-    {"KMOD_RALT", 512},
-    {"KMOD_LGUI", 1024},
-    {"KMOD_RGUI", 2048},
-    {"KMOD_NUM", 4096},
-    {"KMOD_CAPS", 8192},
-    {"KMOD_MODE", 16384},
-    {"KMOD_RESERVED", 32768},
-    {"KMOD_CTRL", 192},
-    {"KMOD_SHIFT", 3},
-    {"KMOD_ALT", 768},
-    {"KMOD_GUI", 3072},
+    {"KMOD_NONE", 0},    {"KMOD_LSHIFT", 1},   {"KMOD_RSHIFT", 2},       {"KMOD_LCTRL", 64},  {"KMOD_RCTRL", 128},
+    {"KMOD_LALT", 256},  {"KMOD_RALT", 512},   {"KMOD_LGUI", 1024},      {"KMOD_RGUI", 2048}, {"KMOD_NUM", 4096},
+    {"KMOD_CAPS", 8192}, {"KMOD_MODE", 16384}, {"KMOD_RESERVED", 32768}, {"KMOD_CTRL", 192},  {"KMOD_SHIFT", 3},
+    {"KMOD_ALT", 768},   {"KMOD_GUI", 3072},
 };
 } // namespace
 

@@ -35,6 +35,9 @@ void LogScriptError(const char* resourceName, const std::string& report)
 {
     size_t end = report.find("\nstack traceback:");
     std::string message = report.substr(0, end);
+    // Also the last-error text: native code that called the script (a function handed across
+    // languages) raises it in its own caller, so the message travels with the failure.
+    SetError("%s", message.c_str());
     Context::LogError("SCRIPT ERROR: %s", Escape(message).c_str());
     Context::LogError("  in resource '%s'", Escape(resourceName ? resourceName : "").c_str());
     if (end == std::string::npos)

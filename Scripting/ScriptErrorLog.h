@@ -13,7 +13,7 @@ namespace Tarnwell3D
 
 // `report` is the engine's text: the message ("file:line: text") on its first line, then the
 // call stack, one frame per line. Logs "SCRIPT ERROR: <message>", then "  in resource '<name>'"
-// and each stack line indented.
+// and each stack line indented. The message becomes the last-error text.
 void LogScriptError(const char* resourceName, const std::string& report);
 
 // A line printed by a script, at information level or the level given.

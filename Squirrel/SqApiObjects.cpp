@@ -134,6 +134,19 @@ SQRESULT sq_getclosureinfo(HSQUIRRELVM v, SQInteger idx, SQInteger* nparams, SQI
     return ApiError(v, "closure expected");
 }
 
+SQRESULT sq_getclosurevarargs(HSQUIRRELVM v, SQInteger idx, SQBool* varargs)
+{
+    SQ_CHECK_INDEX(v, idx);
+    SQObjectPtr& fn = Slot(v, idx);
+    if (fn._type == OT_CLOSURE)
+        *varargs = _closure(fn)->m_proto->m_varargs ? SQTrue : SQFalse;
+    else if (fn._type == OT_NATIVECLOSURE)
+        *varargs = SQFalse;
+    else
+        return ApiError(v, "closure expected");
+    return SQ_OK;
+}
+
 SQRESULT sq_getclosurename(HSQUIRRELVM v, SQInteger idx)
 {
     SQ_CHECK_INDEX(v, idx);

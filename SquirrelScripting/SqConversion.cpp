@@ -46,9 +46,10 @@ SQInteger CallFunctionObject(HSQUIRRELVM vm)
             SetError("the function no longer exists");
         else if (binding->ReadArguments(vm, 2, top - 1, arguments))
         {
+            g_szError[0] = '\0';
             called = function->Call(arguments, &result);
-            if (!called)
-                SetError("the called function failed");
+            if (!called && g_szError[0] == '\0')
+                SetError("the called function failed"); // else the script error's own message
         }
         if (called && result.GetReturnArgument() && binding->PushArgument(result.GetReturnArgument(), vm))
             return 1;
@@ -154,7 +155,7 @@ CArgument* CSqScripting::CreateArrayArgument(HSQUIRRELVM vm, SQInteger index, in
 {
     if (depth >= kMaxArgumentDepth)
     {
-        SetError("array nested deeper than %d levels (does it contain itself?)", kMaxArgumentDepth);
+        SetError("value nested deeper than %d levels (does it contain itself?)", kMaxArgumentDepth);
         return nullptr;
     }
     SQInteger size = sq_getsize(vm, index);

@@ -2,6 +2,8 @@
 // closures called from native code.
 #include "SquirrelScripting/SqEnvironment.h"
 
+#include <algorithm>
+
 #include "Engine/TextReader.h"
 #include "SquirrelScripting/SqSandbox.h"
 
@@ -167,9 +169,18 @@ bool CSqFunction::Call(const CArguments& arguments, CReturnValue* result)
     HSQUIRRELVM thread = m_pEnvironment->GetThread();
     SQInteger top = sq_gettop(thread);
     m_Closure.Push(thread);
+    // A Squirrel function refuses more arguments than it declares, where Lua and JavaScript drop
+    // the rest: pass only what it takes, so a handler may leave out the trailing arguments.
+    size_t Count = arguments.GetCount();
+    SQInteger Parameters = 0, FreeVariables = 0;
+    SQBool Varargs = SQTrue;
+    if (SQ_SUCCEEDED(sq_getclosureinfo(thread, -1, &Parameters, &FreeVariables)) &&
+        SQ_SUCCEEDED(sq_getclosurevarargs(thread, -1, &Varargs)) && !Varargs && Parameters >= 1)
+        Count = std::min(Count, static_cast<size_t>(Parameters - 1));
     m_pEnvironment->PushRootTable(thread);
-    for (const CArgument* argument : arguments)
+    for (size_t i = 0; i < Count; ++i)
     {
+        const CArgument* argument = arguments.GetAt(i);
         if (!vm->PushArgument(argument, thread))
         {
             Context::LogError("Squirrel: an argument for resource '%s' cannot be converted: %s",
@@ -178,7 +189,7 @@ bool CSqFunction::Call(const CArguments& arguments, CReturnValue* result)
             return false;
         }
     }
-    if (!vm->Call(m_pEnvironment, static_cast<SQInteger>(arguments.GetCount()) + 1, true))
+    if (!vm->Call(m_pEnvironment, static_cast<SQInteger>(Count) + 1, true))
     {
         sq_settop(thread, top);
         return false;

@@ -23,6 +23,11 @@ const tScriptCase kPassingScripts[] = {
     {"NamespaceFunctionAndProperty", "check(tools.echo(7) === 7 && counter === 42)"},
     {"Constants", "check(TEST_CONSTANT === 12 && TEST_UNSIGNED === 4294967295)"},
     {"GlobalNamesTheGlobal", "check(global === globalThis && typeof Reflect.parse === 'function')"},
+    // A class method lives in the realm all resources share; what it throws must still be an Error
+    // of the calling script's realm.
+    {"MethodErrorIsAnErrorOfTheCaller",
+     "let caught = null; try { new Thing(1).add('x') } catch (e) { caught = e }\n"
+     "check(caught instanceof Error && caught.message.includes('integer'), String(caught))"},
     {"RequiresNew", EXPECT_THROW_TEXT("Thing(1)", "\"Constructor Thing requires 'new'\"")},
     {"MethodOnForeignReceiver",
      EXPECT_THROW_TEXT("Thing.prototype.add.call({}, 1)",

@@ -315,6 +315,35 @@ TEST_F(SqApiTest, CompileErrorsReportSourceLineAndColumn)
     EXPECT_EQ(g_compileError, "file.nut:2:12 expression expected");
 }
 
+TEST_F(SqApiTest, ClosureInfoTellsParametersAndVarargs)
+{
+    ASSERT_TRUE(Run("function two(a, b) {} function more(a, ...) {} function later(a, b = 1) {}")) << m_error;
+    struct Case
+    {
+        const char* name;
+        SQInteger nparams; // `this` included
+        SQBool varargs;
+    };
+    const Case kCases[] = {{"two", 3, SQFalse}, {"more", 2, SQTrue}, {"later", 3, SQFalse}};
+    sq_pushroottable(m_vm);
+    for (const Case& c : kCases)
+    {
+        sq_pushstring(m_vm, c.name, -1);
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_get(m_vm, -2))) << c.name;
+        SQInteger nparams = 0, nfreevars = 0;
+        SQBool varargs = SQTrue;
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_getclosureinfo(m_vm, -1, &nparams, &nfreevars))) << c.name;
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_getclosurevarargs(m_vm, -1, &varargs))) << c.name;
+        EXPECT_EQ(nparams, c.nparams) << c.name;
+        EXPECT_EQ(varargs, c.varargs) << c.name;
+        sq_pop(m_vm, 1);
+    }
+    sq_pushinteger(m_vm, 5);
+    SQBool varargs = SQFalse;
+    EXPECT_TRUE(SQ_FAILED(sq_getclosurevarargs(m_vm, -1, &varargs)));
+    sq_pop(m_vm, 2);
+}
+
 TEST_F(SqApiTest, CallsAndSlotAccess)
 {
     ASSERT_TRUE(Run("function add(a, b) { return a + b; } data <- {x = 1, y = 2};")) << m_error;

@@ -53,6 +53,37 @@ TEST_F(SqLifetimeTest, ClosureGetsTheRootTableAndMissingArgumentsAsNull)
     EXPECT_EQ(value, 11);
 }
 
+// Handlers may declare fewer parameters than an event passes, as in Lua and JavaScript; a function
+// declared with "..." still gets them all.
+TEST_F(SqLifetimeTest, ExtraArgumentsAreDroppedUnlessTheClosureTakesThem)
+{
+    struct Case
+    {
+        const char* name;
+        const char* function;
+        int32_t expected;
+    };
+    const Case kCases[] = {
+        {"FewerParameters", "function(a) { return a; }", 1},
+        {"NoParameters", "function() { return 9; }", 9},
+        {"Varargs", "function(a, ...) { return a + vargv.len(); }", 3},
+        {"DefaultAfterGiven", "function(a, b, c, d = 10) { return a + b + c + d; }", 16},
+    };
+    for (const Case& c : kCases)
+    {
+        ASSERT_TRUE(Run(std::string("store(") + c.function + ");")) << c.name << m_Log.Text();
+        CArgumentArray arguments;
+        for (int32_t value : {1, 2, 3})
+            arguments.AddNumber(value);
+        CReturnValue result;
+        ASSERT_TRUE(StoredFunction()->Call(arguments, &result)) << c.name << m_Log.Text();
+        int32_t value = 0;
+        ASSERT_NE(result.GetReturnArgument(), nullptr) << c.name;
+        result.GetReturnArgument()->ToNumber(value);
+        EXPECT_EQ(value, c.expected) << c.name;
+    }
+}
+
 TEST_F(SqLifetimeTest, ThrowingClosureFailsAndIsLogged)
 {
     ASSERT_TRUE(Run("store(function() { throw \"handler broke\"; });"));
