@@ -88,7 +88,7 @@ protected:
                                  "/tests/Server/Acceptance/.' '" +
                                  m_Folder + "/resources/'";
         ASSERT_EQ(std::system(Copy.c_str()), 0);
-        m_Port = FindFreePort(SOCK_DGRAM);
+        m_Port = FindFreePort();
         WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(m_Port) +
                     "</port><httpserver>false</httpserver><game>gta:vc</game><resources>"
                     "<resource src=\"export_lua\"/><resource src=\"export_js\"/>"
