@@ -77,15 +77,14 @@ const char* const kExpected[] = {
     "stopping",
 };
 
-
 class ThreeLanguagesEndToEnd : public ServerProcess
 {
 protected:
     void SetUp() override
     {
         ServerProcess::SetUp();
-        const std::string Copy = "mkdir -p '" + m_Folder + "/resources' && cp -r '" BRINDLE_SOURCE_DIR
-                                 "/tests/Server/Acceptance/.' '" +
+        const std::string Copy = "mkdir -p '" + m_Folder +
+                                 "/resources' && cp -r '" BRINDLE_SOURCE_DIR "/tests/Server/Acceptance/.' '" +
                                  m_Folder + "/resources/'";
         ASSERT_EQ(std::system(Copy.c_str()), 0);
         m_Port = FindFreePort();
