@@ -3,6 +3,7 @@
 #include "Engine/BinaryWriter.h"
 #include "Multiplayer/DataMap.h"
 #include "Multiplayer/NetMachines.h"
+#include "Multiplayer/NetObjectMgr.h"
 #include "Network/NetCompatibilityShim.h"
 #include "Network/Packet.h"
 #include "Network/PacketIds.h"
@@ -24,6 +25,13 @@ void BeginClientMessage(Packet& packet, int32_t index)
 } // namespace
 
 CNetMachine::CNetMachine(CNetMachines* machines, CNetObjectMgr* manager) : m_pMachines(machines), m_pManager(manager) {}
+
+ReflectedClass* CNetMachine::GetReflectedClass()
+{
+    if (m_pReflectedClass)
+        return m_pReflectedClass;
+    return m_pManager ? m_pManager->GetClientClass() : nullptr;
+}
 
 uint8_t CNetMachine::GetFlags() const
 {

@@ -31,6 +31,9 @@ public:
     // Both pointers are borrowed and must outlive the machine; either may be null (tests).
     CNetMachine(CNetMachines* machines, CNetObjectMgr* manager);
 
+    // The script class "Client" once the manager registered it; null before that.
+    Tarnwell3D::ReflectedClass* GetReflectedClass() override;
+
     int32_t GetIndex() const { return m_Index; }
     // False once the machine has left its slot.
     bool IsPresent() const { return m_Index >= 0; }

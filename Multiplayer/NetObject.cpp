@@ -41,6 +41,13 @@ CArgument* CNetObject::CreateArgument()
     return new CArgumentNetObject(this, m_Id, m_pManager);
 }
 
+ReflectedClass* CNetObject::GetReflectedClass()
+{
+    if (m_pReflectedClass)
+        return m_pReflectedClass;
+    return m_pManager ? m_pManager->GetElementClass(m_Type) : nullptr;
+}
+
 void CNetObject::StampSyncTime()
 {
     m_LastSyncTime = static_cast<uint32_t>(OS::GetTicks());

@@ -17,13 +17,13 @@
 #include "Multiplayer/NetworkId.h"
 
 class CNetObjectMgr;
-class CResource;
 class Packet;
 
 namespace Tarnwell3D
 {
+class CResource;
 class Stream;
-}
+} // namespace Tarnwell3D
 
 // Bits of the 16-bit replication flags word.
 enum eNetObjectFlag : uint16_t
@@ -70,6 +70,8 @@ public:
 
     // ---- Replication hooks, overridden by the element classes ----
     Tarnwell3D::CArgument* CreateArgument() override;
+    // The script class of the element's kind, as the manager registered it; null before that.
+    Tarnwell3D::ReflectedClass* GetReflectedClass() override;
     // Attaches to parent (null detaches). False when parent already is the parent, or its eight
     // child slots are taken (the object is then left without a parent, no message sent).
     virtual bool SetParent(CNetObject* parent);
@@ -114,8 +116,8 @@ public:
     int32_t GetType() const { return m_Type; }
     bool IsType(int32_t mask) const { return (m_Type & mask) == mask; }
     size_t GetSlot() const { return m_Slot; }
-    CResource* GetResource() const { return m_pResource; }
-    void SetResource(CResource* resource) { m_pResource = resource; }
+    Tarnwell3D::CResource* GetResource() const { return m_pResource; }
+    void SetResource(Tarnwell3D::CResource* resource) { m_pResource = resource; }
     uint32_t GetLastSyncTime() const { return m_LastSyncTime; }
 
     // ---- Flags ----
@@ -202,7 +204,7 @@ private:
     bool StoreData(const char* key, const Tarnwell3D::CArgument* value);
 
     CNetObjectMgr* m_pManager;
-    CResource* m_pResource = nullptr; // cleared by the resource's clean-up when it stops
+    Tarnwell3D::CResource* m_pResource = nullptr; // cleared by the resource's clean-up when it stops
     int32_t m_Type;
     size_t m_Slot = SIZE_MAX;
     int32_t m_Id = INVALID_NETWORK_ID;

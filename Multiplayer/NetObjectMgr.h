@@ -50,6 +50,9 @@ public:
 
     // The element factory; the base makes nothing.
     virtual CNetObject* Create(int32_t type);
+    // The script classes of elements of a type and of machines; null until registered.
+    virtual Tarnwell3D::ReflectedClass* GetElementClass(int32_t) const { return nullptr; }
+    virtual Tarnwell3D::ReflectedClass* GetClientClass() const { return nullptr; }
 
     // Both borrowed; null means nothing is sent (network) or no machine exists (machines).
     void SetNetwork(CNetCompatibilityShim* network) { m_pNetwork = network; }

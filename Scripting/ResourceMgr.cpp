@@ -74,11 +74,15 @@ CResource* CResourceMgr::NewResource(const char* pszName)
 
 void CResourceMgr::RefreshResourceState(CResource*) {}
 
-void CResourceMgr::RemoveThingsAssociatedWithResource(CResource*) {}
-
-bool CResourceMgr::LoadMap(const CElementChunk*, CResource*)
+void CResourceMgr::RemoveThingsAssociatedWithResource(CResource* pResource)
 {
-    return true;
+    if (m_pWorldManager != nullptr)
+        m_pWorldManager->RemoveThingsAssociatedWithResource(pResource);
+}
+
+bool CResourceMgr::LoadMap(const CElementChunk* pMap, CResource* pResource)
+{
+    return m_pWorldManager == nullptr || m_pWorldManager->LoadMap(pMap, pResource);
 }
 
 CResource* CResourceMgr::FindResourceByName(const char* pszName) const

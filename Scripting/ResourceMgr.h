@@ -16,6 +16,7 @@
 #include "Scripting/CommandHandlers.h"
 #include "Scripting/EventHandlers.h"
 #include "Scripting/KeyBinds.h"
+#include "Scripting/Manager.h"
 #include "Scripting/Resource.h"
 #include "Scripting/TimerHandlers.h"
 #include "Scripting/XmlFunctions.h"
@@ -42,10 +43,13 @@ public:
     // Tells the clients about a resource that has just started or stopped (the resource calls it,
     // whoever started or stopped it); the base does nothing.
     virtual void RefreshResourceState(CResource* pResource);
-    // Destroys what the resource created in the world while it ran; the base does nothing.
+    // Destroys what the resource created in the world while it ran (through the world manager).
     virtual void RemoveThingsAssociatedWithResource(CResource* pResource);
-    // Loads a map file's elements for the resource; the base succeeds doing nothing.
+    // Loads a map file's elements for the resource (through the world manager); succeeds doing
+    // nothing without one.
     virtual bool LoadMap(const CElementChunk* pMap, CResource* pResource);
+    // Borrowed: the world manager must outlive every running resource; null for none.
+    void SetWorldManager(CManager* pManager) { m_pWorldManager = pManager; }
 
     // Rescans "/resources" and reloads every meta.xml. Never starts anything; stops and drops the
     // resources that are gone or fail to load. Verbose logs each resource found or removed.
@@ -103,6 +107,7 @@ private:
     CFileSystem* m_pFileSystem;
     CScripting* m_pScripting;
     ReflectedClass* m_pResourceClass = nullptr;
+    CManager* m_pWorldManager = nullptr;
     bool m_bServerSide = true;
     CEventHandlers m_EventHandlers;
     CCommandHandlers m_CommandHandlers{this};

@@ -3,6 +3,7 @@
 #include "Engine/FileSystem.h"
 #include "Engine/OS.h"
 #include "Engine/Stream.h"
+#include "Multiplayer/ElementTypes.h"
 #include "Multiplayer/GTAClient.h"
 #include "Network/Packet.h"
 #include "Network/PacketIds.h"
@@ -20,6 +21,12 @@ CGTAServer::CGTAServer(Context* pContext, CNetSystem* pTransport) : CBaseServer(
     Initialise();
 }
 
+CGTAServer::~CGTAServer()
+{
+    GetResourceMgr().ClearAllResources();
+    GetResourceMgr().SetWorldManager(nullptr);
+}
+
 void CGTAServer::Initialise()
 {
     CNetGamesList& Games = GetGames();
@@ -29,9 +36,10 @@ void CGTAServer::Initialise()
     Games.AddGame("gta:iv", GAME_GTA_IV);
     Games.AddGame("bully", GAME_BULLY);
 
-    GetScripting().GetDefineHandlers().Define("SERVER_VERSION_MAJOR", 1);
-    GetScripting().GetDefineHandlers().Define("SERVER_VERSION_MINOR", 6);
-    GetScripting().GetDefineHandlers().Define("SERVER_VERSION_PATCH", 1);
+    CDefineHandlers& Defines = GetScripting().GetDefineHandlers(); // what every script sees
+    Defines.Define("SERVER_VERSION_MAJOR", 1);
+    Defines.Define("SERVER_VERSION_MINOR", 6);
+    Defines.Define("SERVER_VERSION_PATCH", 1);
     static const struct
     {
         const char* m_pszName;
@@ -44,13 +52,30 @@ void CGTAServer::Initialise()
         {"GAME_MAFIA_THREE", GAME_MAFIA_THREE}, {"GAME_MAFIA_ONE_DE", GAME_MAFIA_ONE_DE},
     };
     for (const auto& Constant : kGameConstants)
-        GetScripting().GetDefineHandlers().Define(Constant.m_pszName, static_cast<int>(Constant.m_Id));
+        Defines.Define(Constant.m_pszName, static_cast<int>(Constant.m_Id));
+    static const struct
+    {
+        const char* m_pszName;
+        eElementType m_Type;
+    } kElementConstants[] = {
+        {"ELEMENT_ELEMENT", ELEMENT_ELEMENT}, {"ELEMENT_TRANSFORMABLE", ELEMENT_TRANSFORMABLE},
+        {"ELEMENT_ENTITY", ELEMENT_ENTITY},   {"ELEMENT_PHYSICAL", ELEMENT_PHYSICAL},
+        {"ELEMENT_PED", ELEMENT_PED},         {"ELEMENT_PLAYER", ELEMENT_PLAYER},
+        {"ELEMENT_VEHICLE", ELEMENT_VEHICLE}, {"ELEMENT_BLIP", ELEMENT_BLIP},
+        {"ELEMENT_OBJECT", ELEMENT_OBJECT},   {"ELEMENT_BUILDING", ELEMENT_BUILDING},
+        {"ELEMENT_TRAIN", ELEMENT_TRAIN},     {"ELEMENT_PICKUP", ELEMENT_PICKUP},
+    };
+    for (const auto& Constant : kElementConstants)
+        Defines.Define(Constant.m_pszName, static_cast<int>(Constant.m_Type));
 
     SetRule("Version", kVersion);
     m_Elements.SetNetwork(this);
     m_Elements.SetMachines(&m_Machines);
     m_Elements.SetVehicleColours(&m_VehicleColours);
     m_Elements.SetEvents(&m_ElementEvents);
+    m_Elements.CreateEvents(GetResourceMgr().GetEventHandlers());
+    m_Elements.RegisterFunctions(&GetScripting());
+    GetResourceMgr().SetWorldManager(&m_Elements);
 }
 
 CNetMachine* CGTAServer::NewMachine()

@@ -36,11 +36,13 @@ public:
 
     explicit CGTAServer(Tarnwell3D::Context* pContext);
     CGTAServer(Tarnwell3D::Context* pContext, CNetSystem* pTransport);
+    // Stops the resources while the world they made still exists.
+    ~CGTAServer() override;
 
     // The general settings first; then the game's. False stops start-up (the reason is logged).
     bool ParseConfig(const CServerConfiguration& Config) override;
 
-    // The constants scripts see: the server's, the game ids and the game's constant header.
+    // The constants scripts see: the server's, the element kinds and the game header's.
     const Tarnwell3D::CDefineHandlers& GetDefines() { return GetScripting().GetDefineHandlers(); }
     CVehicleColours& GetVehicleColours() { return m_VehicleColours; }
     const std::vector<tAnticheatFile>& GetAnticheatFiles() const { return m_Anticheat.GetFiles(); }
@@ -85,7 +87,7 @@ private:
     CVehicleColours m_VehicleColours;
     CAnticheatList m_Anticheat;
     CElementEvents m_ElementEvents{GetResourceMgr().GetEventHandlers()}; // outlives the manager
-    CGTAServerManager m_Elements;                                        // before admission and dispatch, which use it
+    CGTAServerManager m_Elements{this};                                  // before admission and dispatch, which use it
     CClientAdmission m_Admission{*this};
     CClientMessageDispatch m_Dispatch{*this};
     bool m_bSyncLocalEntities = false;

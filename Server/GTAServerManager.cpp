@@ -8,6 +8,84 @@
 #include "Server/Elements/Player.h"
 #include "Server/Elements/Train.h"
 #include "Server/GTAServer.h"
+#include "Scripting/EventHandlers.h"
+#include "Scripting/Scripting.h"
+
+using namespace Tarnwell3D;
+
+namespace
+{
+struct tEventDefinition
+{
+    const char* m_pszName;
+    int m_ArgumentCount;
+    const char* m_pszDescription;
+    bool m_bCancellable;
+};
+
+// Triggered by the client-message handlers, except OnPedSpawn (the creation functions).
+const tEventDefinition kEvents[] = {
+    {"OnPedCrouch", 1, "Called when a ped starts crouching", false},
+    {"OnPedEnterVehicle", 3, "Called when a ped is entering a vehicle.", true},
+    {"OnPedExitVehicle", 2, "Called when a ped is exiting a vehicle.", true},
+    {"OnPedFall", 4, "Called when a ped starts falling to floor", false},
+    {"OnPedJump", 1, "Called when a ped starts jumping", false},
+    {"OnPedSpawn", 1, "Called when a ped is spawned.", false},
+    {"OnPedUncrouch", 1, "Called when a ped starts uncrouching", false},
+    {"OnPedWasted", 5, "Called when a ped is wasted.", false},
+    {"OnPickupCollected", 2, "Called when a pickup is collected", false},
+};
+} // namespace
+
+CGTAServerManager::CGTAServerManager(CGTAServer* pServer) : CServerManager(pServer), m_pGTAServer(pServer) {}
+
+void CGTAServerManager::CreateEvents(CEventHandlers& Registry)
+{
+    m_pEventRegistry = &Registry;
+    for (const tEventDefinition& Event : kEvents)
+        if (CEventType* pType = Registry.CreateEventType(Event.m_pszName, Event.m_pszDescription, Event.m_ArgumentCount,
+                                                         Event.m_bCancellable))
+            pType->SetSourceArgument(0); // handlers may bind to one ped or pickup
+}
+
+CEventType* CGTAServerManager::GetEventType(const char* pszName) const
+{
+    return m_pEventRegistry != nullptr ? m_pEventRegistry->GetEventType(pszName) : nullptr;
+}
+
+void CGTAServerManager::TriggerPedSpawn(CServerPed* pPed)
+{
+    CEventType* pType = GetEventType("OnPedSpawn");
+    if (pType == nullptr || pPed == nullptr)
+        return;
+    CArgumentArray Arguments;
+    Arguments.AddObject(pPed);
+    pType->Trigger(Arguments);
+}
+
+void CGTAServerManager::RegisterFunctions(CScripting* pScripting)
+{
+    CServerManager::RegisterFunctions(pScripting);
+    ReflectedNamespace* pGlobal = pScripting->GetGlobal();
+    ReflectedNamespace* pGame = pGlobal->AddNamespace("gta");
+    pGame->SetAlias("game");
+    RegisterEntityClasses(pGame);
+    RegisterVehicleClasses(pGame);
+    RegisterPedClasses(pGame);
+    RegisterCreationFunctions(pGame, pGlobal);
+    RegisterLookupFunctions(pGlobal);
+}
+
+ReflectedClass* CGTAServerManager::GetElementClass(int32_t Type) const
+{
+    // The most specific kind the type contains: a player is a ped is a physical is an entity.
+    const tKindClass* pBest = nullptr;
+    for (const tKindClass& Kind : m_KindClasses)
+        if ((Type & Kind.m_Type) == Kind.m_Type &&
+            (pBest == nullptr || __builtin_popcount(Kind.m_Type) > __builtin_popcount(pBest->m_Type)))
+            pBest = &Kind;
+    return pBest != nullptr ? pBest->m_pClass : CServerManager::GetElementClass(Type);
+}
 
 bool CGTAServerManager::IsGTAIV() const
 {

@@ -1,16 +1,25 @@
-// CGTAServerManager: the game server's element manager: the object manager plus the element
-// factory (each kind with its flags and stream distances), the game the records are shaped for
-// and the vehicle colour tables. The server owns it; main thread only. The script interface of
-// elements is registered on it by the scripting side.
+// CGTAServerManager: the game server's element manager: the server's object manager plus the
+// element factory (each kind with its flags and stream distances), the game the records are
+// shaped for, the vehicle colour tables, the ped and pickup events, map loading and the script
+// namespace "gta" with the element classes. The server owns it; main thread only.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-#include "Multiplayer/NetObjectMgr.h"
+#include "Server/ServerManager.h"
 
+class CGTAServer;
+class CServerPed;
 class CVehicleColours;
 
-class CGTAServerManager : public CNetObjectMgr
+namespace Tarnwell3D
+{
+class CEventHandlers;
+class CEventType;
+} // namespace Tarnwell3D
+
+class CGTAServerManager : public CServerManager
 {
 public:
     struct tSettings
@@ -22,7 +31,8 @@ public:
         float m_PickupStreamOutDistance = 100.0f;
     };
 
-    CGTAServerManager() = default;
+    // The server is borrowed and outlives the manager; null for a manager on its own (tests).
+    explicit CGTAServerManager(CGTAServer* pServer = nullptr);
 
     // A new element of a leaf kind (count 1, owned by the caller), unregistered; null for a type
     // mask that names no leaf class.
@@ -36,7 +46,39 @@ public:
     void SetVehicleColours(CVehicleColours* colours) { m_pVehicleColours = colours; }
     CVehicleColours* GetVehicleColours() const { return m_pVehicleColours; }
 
+    // The server owning the manager, or null.
+    CGTAServer* GetGTAServer() const { return m_pGTAServer; }
+
+    // Creates the ped and pickup event types in the registry (which outlives the manager).
+    void CreateEvents(Tarnwell3D::CEventHandlers& Registry);
+    // "OnPedSpawn" for a ped or player that was just created.
+    void TriggerPedSpawn(CServerPed* pPed);
+    Tarnwell3D::CEventType* GetEventType(const char* pszName) const;
+
+    // The generic interface, then the namespace "gta" with the element classes and functions.
+    void RegisterFunctions(Tarnwell3D::CScripting* pScripting) override;
+    // The most derived class registered for the element type.
+    Tarnwell3D::ReflectedClass* GetElementClass(int32_t Type) const override;
+
+    // The vehicles and pickups of a map, owned by the resource; always true.
+    bool LoadMap(const Tarnwell3D::CElementChunk* pRoot, Tarnwell3D::CResource* pResource) override;
+
 private:
+    void RegisterCreationFunctions(Tarnwell3D::ReflectedNamespace* pGame, Tarnwell3D::ReflectedNamespace* pGlobal);
+    void RegisterLookupFunctions(Tarnwell3D::ReflectedNamespace* pGlobal);
+    void RegisterEntityClasses(Tarnwell3D::ReflectedNamespace* pGame);
+    void RegisterVehicleClasses(Tarnwell3D::ReflectedNamespace* pGame);
+    void RegisterPedClasses(Tarnwell3D::ReflectedNamespace* pGame);
+
+    struct tKindClass
+    {
+        int32_t m_Type;
+        Tarnwell3D::ReflectedClass* m_pClass;
+    };
+
+    CGTAServer* m_pGTAServer;
     tSettings m_Settings;
+    std::vector<tKindClass> m_KindClasses;
+    Tarnwell3D::CEventHandlers* m_pEventRegistry = nullptr;
     CVehicleColours* m_pVehicleColours = nullptr;
 };

@@ -8,7 +8,7 @@
 class CNetGamesList
 {
 public:
-    static constexpr size_t kMaxGames = 16;
+    static constexpr size_t kMaxGames = 32;
     static constexpr size_t kMaxNameLength = 31;
 
     // Fills the next unused entry; a name longer than 31 characters is cut. False when the table is full.

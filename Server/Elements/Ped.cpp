@@ -172,3 +172,9 @@ void CServerPed::GiveWeapon(int32_t weapon, int32_t ammunition, bool hold)
     writer.WriteUInt8(hold ? 1 : 0);
     SendToCreated(&packet);
 }
+
+void CServerPed::OnSpawned()
+{
+    if (CGTAServerManager* manager = GetServerManager())
+        manager->TriggerPedSpawn(this);
+}

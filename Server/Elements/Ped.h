@@ -48,8 +48,8 @@ public:
 
     // With hold the weapon and ammunition become the current ones; the clients are always told.
     void GiveWeapon(int32_t weapon, int32_t ammunition, bool hold);
-    // Triggers the spawn event; a hook until script events exist.
-    void OnSpawned() {}
+    // Triggers "OnPedSpawn" through the manager.
+    void OnSpawned();
 
     int32_t GetPedType() const { return m_PedType; }
     void SetPedType(int32_t type) { m_PedType = type; }
@@ -59,6 +59,8 @@ public:
     void SetArmour(float armour) { m_Armour = armour; }
     uint16_t GetWeapon() const { return m_Weapon; }
     uint16_t GetAmmunition() const { return m_Ammunition; }
+    uint16_t GetClipAmmunition() const { return m_ClipAmmunition; }
+    uint8_t GetWeaponState() const { return m_WeaponState; }
     bool IsWasted() const { return m_bWasted; }
     void SetWasted(bool wasted) { m_bWasted = wasted; }
 

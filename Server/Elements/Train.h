@@ -17,9 +17,16 @@ public:
 
     bool IsDerailed() const { return m_bDerailed; }
     void SetDerailed(bool derailed) { m_bDerailed = derailed; }
+    uint8_t GetTrack() const { return m_Track; }
     void SetTrack(uint8_t track) { m_Track = track; }
     float GetTrackPosition() const { return m_TrackPosition; }
+    void SetTrackPosition(float position) { m_TrackPosition = position; }
     float GetSpeed() const { return m_Speed; }
+    void SetSpeed(float speed) { m_Speed = speed; }
+    bool HasHeadlights() const { return m_bHeadlights; }
+    void SetHeadlights(bool on) { m_bHeadlights = on; }
+    bool HasTaillights() const { return m_bTaillights; }
+    void SetTaillights(bool on) { m_bTaillights = on; }
 
 private:
     uint8_t GetTrainFlags() const;

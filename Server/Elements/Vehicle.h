@@ -61,6 +61,7 @@ public:
     void SetSiren(bool on) { m_bSiren = on; }
     float GetHealth() const { return m_Health; }
     void SetHealth(float health) { m_Health = health; }
+    bool HasStrongGrip() const { return m_bStrongGrip; }
     void SetStrongGrip(bool on) { m_bStrongGrip = on; }
     const uint8_t* GetDamageState() const { return m_DamageState; }
 

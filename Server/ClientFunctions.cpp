@@ -1,0 +1,275 @@
+// CServerManager: the script class "Client" and the global client functions. Each receives the
+// manager as its user pointer; a client that has left fails every member with a script error.
+#include "Engine/ArgumentArray.h"
+#include "Engine/Native.h"
+#include "Engine/Reflection.h"
+#include "Multiplayer/NetMachines.h"
+#include "Server/ElementArguments.h"
+#include "Server/ServerManager.h"
+
+using namespace Tarnwell3D;
+
+namespace
+{
+constexpr uint32_t kDisconnectKicked = 13;
+
+CServerManager* Manager(void* pUser)
+{
+    return static_cast<CServerManager*>(pUser);
+}
+
+bool GetThisClient(CNativeState* pState, void* pUser, CNetMachine** ppClient)
+{
+    return ElementArguments::GetThis(pState, Manager(pUser)->GetClientClass(), ppClient);
+}
+
+// A joined client that is not the console, or null.
+CNetMachine* JoinedClient(CNetMachine* pMachine)
+{
+    return pMachine != nullptr && pMachine->IsJoined() && !pMachine->IsConsole() ? pMachine : nullptr;
+}
+
+bool FunctionClientGetIndex(CNativeState* pState, int, void* pUser)
+{
+    CNetMachine* pClient;
+    if (!GetThisClient(pState, pUser, &pClient))
+        return false;
+    pState->ReturnNumber(pClient->GetIndex());
+    return true;
+}
+
+bool FunctionClientGetName(CNativeState* pState, int, void* pUser)
+{
+    CNetMachine* pClient;
+    if (!GetThisClient(pState, pUser, &pClient))
+        return false;
+    pState->ReturnString(pClient->GetName().c_str(), pClient->GetName().size());
+    return true;
+}
+
+bool FunctionClientGetGame(CNativeState* pState, int, void* pUser)
+{
+    CNetMachine* pClient;
+    if (!GetThisClient(pState, pUser, &pClient))
+        return false;
+    pState->ReturnNumber(pClient->GetGame());
+    return true;
+}
+
+bool FunctionClientGetPlayer(CNativeState* pState, int, void* pUser)
+{
+    CNetMachine* pClient;
+    if (!GetThisClient(pState, pUser, &pClient))
+        return false;
+    pState->ReturnObject(Manager(pUser)->GetPlayer(pClient));
+    return true;
+}
+
+bool FunctionClientSetPlayer(CNativeState* pState, int, void* pUser)
+{
+    CNetMachine* pClient;
+    CNetObject* pElement;
+    if (!GetThisClient(pState, pUser, &pClient) ||
+        !ElementArguments::GetArgument(pState, Manager(pUser)->GetBaseElementClass(), 0, true, &pElement))
+        return false;
+    if (pElement != nullptr && pElement->IsLocal())
+        return pState->Error("A player element must be registered first");
+    Manager(pUser)->SetPlayer(pClient, pElement);
+    return true;
+}
+
+bool FunctionClientGetAdministrator(CNativeState* pState, int, void* pUser)
+{
+    CNetMachine* pClient;
+    if (!GetThisClient(pState, pUser, &pClient))
+        return false;
+    pState->ReturnBoolean(pClient->IsAdministrator());
+    return true;
+}
+
+bool FunctionClientSetAdministrator(CNativeState* pState, int, void* pUser)
+{
+    CNetMachine* pClient;
+    bool bAdministrator;
+    if (!GetThisClient(pState, pUser, &pClient) || !pState->CheckBoolean(0, bAdministrator))
+        return false;
+    pClient->SetAdministrator(bAdministrator);
+    return true;
+}
+
+bool FunctionClientGetConsole(CNativeState* pState, int, void* pUser)
+{
+    CNetMachine* pClient;
+    if (!GetThisClient(pState, pUser, &pClient))
+        return false;
+    pState->ReturnBoolean(pClient->IsConsole());
+    return true;
+}
+
+bool FunctionClientGetIP(CNativeState* pState, int, void* pUser)
+{
+    CNetMachine* pClient;
+    if (!GetThisClient(pState, pUser, &pClient))
+        return false;
+    char szAddress[64] = {};
+    if (pClient->IsConsole() || !pClient->GetAddress().ToString(szAddress, sizeof(szAddress), false))
+        szAddress[0] = '\0';
+    pState->ReturnString(szAddress);
+    return true;
+}
+
+bool FunctionClientGetPing(CNativeState* pState, int, void* pUser)
+{
+    CNetMachine* pClient;
+    if (!GetThisClient(pState, pUser, &pClient))
+        return false;
+    pState->ReturnNumber(pClient->GetPing());
+    return true;
+}
+
+bool FunctionClientDespawnPlayer(CNativeState* pState, int, void* pUser)
+{
+    CNetMachine* pClient;
+    if (!GetThisClient(pState, pUser, &pClient))
+        return false;
+    Manager(pUser)->DespawnPlayer(pClient);
+    return true;
+}
+
+bool FunctionClientDisconnect(CNativeState* pState, int, void* pUser)
+{
+    CNetMachine* pClient;
+    if (!GetThisClient(pState, pUser, &pClient))
+        return false;
+    if (pClient->IsConsole())
+        return pState->Error("Cannot disconnect the console");
+    pClient->Disconnect(kDisconnectKicked);
+    return true;
+}
+
+bool FunctionClientGetData(CNativeState* pState, int, void* pUser)
+{
+    CNetMachine* pClient;
+    return GetThisClient(pState, pUser, &pClient) && ElementArguments::GetData(pState, pClient);
+}
+
+bool FunctionClientSetData(CNativeState* pState, int, void* pUser)
+{
+    CNetMachine* pClient;
+    return GetThisClient(pState, pUser, &pClient) && ElementArguments::SetData(pState, pClient);
+}
+
+bool FunctionClientRemoveData(CNativeState* pState, int, void* pUser)
+{
+    CNetMachine* pClient;
+    const char* pszKey;
+    if (!GetThisClient(pState, pUser, &pClient) || (pszKey = pState->CheckString(0)) == nullptr)
+        return false;
+    pState->ReturnBoolean(pClient->RemoveData(pszKey));
+    return true;
+}
+
+bool FunctionClientRemoveAllData(CNativeState* pState, int, void* pUser)
+{
+    CNetMachine* pClient;
+    if (!GetThisClient(pState, pUser, &pClient))
+        return false;
+    pClient->ClearData();
+    return true;
+}
+
+// ---- Global functions ----
+
+bool FunctionGetLocalClient(CNativeState* pState, int, void* pUser)
+{
+    CNetMachines* pMachines = Manager(pUser)->GetMachines();
+    pState->ReturnObject(pMachines != nullptr ? pMachines->GetOurMachine() : nullptr);
+    return true;
+}
+
+bool FunctionGetLocalPlayer(CNativeState* pState, int, void*)
+{
+    pState->ReturnNull(); // the server has no player of its own
+    return true;
+}
+
+bool FunctionGetConsole(CNativeState* pState, int, void* pUser)
+{
+    CNetMachines* pMachines = Manager(pUser)->GetMachines();
+    CNetMachine* pConsole = nullptr;
+    for (int Index = 0; pMachines != nullptr && Index < CNetMachines::kSlotCount && pConsole == nullptr; ++Index)
+    {
+        CNetMachine* pMachine = pMachines->GetMachine(Index);
+        if (pMachine != nullptr && pMachine->IsConsole())
+            pConsole = pMachine;
+    }
+    pState->ReturnObject(pConsole);
+    return true;
+}
+
+bool FunctionGetClients(CNativeState* pState, int, void* pUser)
+{
+    CNetMachines* pMachines = Manager(pUser)->GetMachines();
+    if (pMachines == nullptr)
+    {
+        pState->ReturnNull();
+        return true;
+    }
+    CArgumentArray* pArray = new CArgumentArray();
+    for (int Index = 0; Index < CNetMachines::kSlotCount; ++Index)
+        if (CNetMachine* pClient = JoinedClient(pMachines->GetMachine(Index)))
+            pArray->AddObject(pClient);
+    pState->ReturnAndOwn(pArray);
+    return true;
+}
+
+bool FunctionGetClient(CNativeState* pState, int, void* pUser)
+{
+    int64_t Index;
+    if (!pState->CheckNumber(0, Index))
+        return false;
+    if (Index < 0 || Index >= CNetMachines::kSlotCount)
+        return pState->Error("index out of bounds");
+    CNetMachines* pMachines = Manager(pUser)->GetMachines();
+    pState->ReturnObject(pMachines != nullptr ? JoinedClient(pMachines->GetMachine(Index)) : nullptr);
+    return true;
+}
+
+bool FunctionGetClientFromPlayerElement(CNativeState* pState, int, void* pUser)
+{
+    CNetObject* pElement;
+    if (!ElementArguments::GetArgument(pState, Manager(pUser)->GetBaseElementClass(), 0, false, &pElement))
+        return false;
+    CNetMachines* pMachines = Manager(pUser)->GetMachines();
+    const bool bFindable = pMachines != nullptr && !pElement->IsLocal();
+    pState->ReturnObject(bFindable ? pMachines->FindMachineFromPlayerId(pElement->GetId()) : nullptr);
+    return true;
+}
+} // namespace
+
+void CServerManager::RegisterClientFunctions(ReflectedNamespace* pGlobal)
+{
+    pGlobal->AddProperty(this, "localClient", ARGUMENT_OBJECT, FunctionGetLocalClient);
+    pGlobal->AddProperty(this, "localPlayer", ARGUMENT_OBJECT, FunctionGetLocalPlayer);
+    pGlobal->RegisterFunction("getConsole", "", FunctionGetConsole, this);
+    pGlobal->RegisterFunction("getClients", "", FunctionGetClients, this);
+    pGlobal->RegisterFunction("getClient", "i", FunctionGetClient, this);
+    pGlobal->RegisterFunction("getClientFromPlayerElement", "x", FunctionGetClientFromPlayerElement, this);
+
+    ReflectedClass* pClass = m_pClientClass = pGlobal->NewClass("Client");
+    pClass->AddProperty(this, "index", ARGUMENT_INTEGER, FunctionClientGetIndex);
+    pClass->AddProperty(this, "name", ARGUMENT_STRING, FunctionClientGetName);
+    pClass->AddProperty(this, "game", ARGUMENT_INTEGER, FunctionClientGetGame);
+    pClass->AddProperty(this, "player", ARGUMENT_OBJECT, FunctionClientGetPlayer, FunctionClientSetPlayer);
+    pClass->AddProperty(this, "administrator", ARGUMENT_BOOLEAN, FunctionClientGetAdministrator,
+                        FunctionClientSetAdministrator);
+    pClass->AddProperty(this, "console", ARGUMENT_BOOLEAN, FunctionClientGetConsole);
+    pClass->AddProperty(this, "ip", ARGUMENT_STRING, FunctionClientGetIP);
+    pClass->AddProperty(this, "ping", ARGUMENT_INTEGER, FunctionClientGetPing);
+    pClass->RegisterFunction("despawnPlayer", "t", FunctionClientDespawnPlayer, this);
+    pClass->RegisterFunction("disconnect", "t", FunctionClientDisconnect, this);
+    pClass->RegisterFunction("getData", "ts", FunctionClientGetData, this);
+    pClass->RegisterFunction("setData", "ts.|b", FunctionClientSetData, this);
+    pClass->RegisterFunction("removeData", "ts", FunctionClientRemoveData, this);
+    pClass->RegisterFunction("removeAllData", "t", FunctionClientRemoveAllData, this);
+}

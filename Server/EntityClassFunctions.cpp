@@ -1,0 +1,46 @@
+// CGTAServerManager: the element classes of the namespace "gta" other than vehicles and peds:
+// "Entity", "Physical", "Object", "Building", "Blip", "Pickup", "Marker" and "CarGenerator",
+// with the members of entities and physicals.
+#include "Engine/Reflection.h"
+#include "Server/ElementMembers.h"
+#include "Server/Elements/Blip.h"
+#include "Server/Elements/Building.h"
+#include "Server/Elements/Marker.h"
+#include "Server/Elements/Object.h"
+#include "Server/Elements/Pickup.h"
+
+using namespace Tarnwell3D;
+using namespace ElementMembers;
+
+void CGTAServerManager::RegisterEntityClasses(ReflectedNamespace* pGame)
+{
+    ReflectedClass* pElement = GetBaseElementClass();
+    ReflectedClass* pEntity = pGame->NewClass("Entity", pElement);
+    using E = CServerEntity;
+    constexpr int32_t kEntity = ELEMENT_ENTITY;
+    pEntity->AddProperty(this, "modelIndex", ARGUMENT_INTEGER, FunctionGet<E, kEntity, &E::GetModelIndex>,
+                         FunctionSet<E, kEntity, int32_t, &E::SetModelIndex>);
+    pEntity->AddProperty(this, "interior", ARGUMENT_INTEGER, FunctionGet<E, kEntity, &E::GetInterior>,
+                         FunctionSet<E, kEntity, uint8_t, &E::SetInterior>);
+    pEntity->AddProperty(this, "matrix", ARGUMENT_MATRIX4X4, FunctionGet<E, kEntity, &E::GetMatrix>,
+                         FunctionSet<E, kEntity, CMatrix4x4, &E::SetMatrix>);
+    pEntity->AddProperty(this, "heading", ARGUMENT_FLOAT, FunctionGet<E, kEntity, &E::GetHeading>,
+                         FunctionSet<E, kEntity, float, &E::SetHeading>);
+
+    ReflectedClass* pPhysical = pGame->NewClass("Physical", pEntity);
+    using P = CServerPhysical;
+    constexpr int32_t kPhysical = ELEMENT_PHYSICAL;
+    pPhysical->AddProperty(this, "velocity", ARGUMENT_VECTOR3D, FunctionGet<P, kPhysical, &P::GetVelocity>,
+                           FunctionSet<P, kPhysical, CVector3D, &P::SetVelocity>);
+    pPhysical->AddProperty(this, "turnVelocity", ARGUMENT_VECTOR3D, FunctionGet<P, kPhysical, &P::GetTurnVelocity>,
+                           FunctionSet<P, kPhysical, CVector3D, &P::SetTurnVelocity>);
+
+    m_KindClasses.push_back({ELEMENT_OBJECT, pGame->NewClass("Object", pPhysical)});
+    m_KindClasses.push_back({ELEMENT_BUILDING, pGame->NewClass("Building", pEntity)});
+    m_KindClasses.push_back({ELEMENT_BLIP, pGame->NewClass("Blip", pElement)});
+    m_KindClasses.push_back({ELEMENT_PICKUP, pGame->NewClass("Pickup", pElement)});
+    m_KindClasses.push_back({ELEMENT_MARKER, pGame->NewClass("Marker", pElement)});
+    pGame->NewClass("CarGenerator", pElement); // no element kind is made for it
+    m_KindClasses.push_back({ELEMENT_PHYSICAL, pPhysical});
+    m_KindClasses.push_back({ELEMENT_ENTITY, pEntity});
+}

@@ -1,0 +1,62 @@
+// CServerManager: the server's object manager: the resource-facing CManager joined to the object
+// manager, with the script classes "Element", "NetObjectFlags" and "Client" and the generic element
+// and client functions. The server owns it (as its CGTAServerManager); main thread only.
+// Lifecycle: constructed -> RegisterFunctions once, when the scripting facade is set up -> elements
+// live and die -> destroyed (every element destroyed with its delete broadcast).
+#pragma once
+
+#include "Multiplayer/NetObjectMgr.h"
+#include "Scripting/Manager.h"
+
+class CBaseServer;
+
+namespace Tarnwell3D
+{
+class CArgumentArray;
+class CScripting;
+class ReflectedClass;
+class ReflectedNamespace;
+} // namespace Tarnwell3D
+
+class CServerManager : public Tarnwell3D::CManager, public CNetObjectMgr
+{
+public:
+    // The server is borrowed and outlives the manager; null for a manager on its own (tests).
+    explicit CServerManager(CBaseServer* pServer = nullptr) : m_pServer(pServer) {}
+
+    CBaseServer* GetServer() const { return m_pServer; }
+
+    // Every registered element the resource owns is destroyed, its delete reaching the clients.
+    void RemoveThingsAssociatedWithResource(Tarnwell3D::CResource* pResource) override;
+
+    // Registers the generic element and client script interface in the facade's tree.
+    virtual void RegisterFunctions(Tarnwell3D::CScripting* pScripting);
+
+    Tarnwell3D::ReflectedClass* GetElementClass(int32_t) const override { return m_pElementClass; }
+    Tarnwell3D::ReflectedClass* GetClientClass() const override { return m_pClientClass; }
+    Tarnwell3D::ReflectedClass* GetBaseElementClass() const { return m_pElementClass; }
+    Tarnwell3D::ReflectedClass* GetFlagsClass() const { return m_pFlagsClass; }
+
+    // A new array (one reference, the caller's) of every registered element whose type has every
+    // bit of Type, in slot order.
+    Tarnwell3D::CArgumentArray* GetElementsOfType(int32_t Type) const;
+    size_t CountElementsOfType(int32_t Type) const;
+
+    // Makes the element the machine's player (null: none): the element takes the machine's name,
+    // every client hears of the change and the machine learns its player once it has the element.
+    // Nothing happens when the element already is the player.
+    void SetPlayer(CNetMachine* pMachine, CNetObject* pElement);
+    // PACKET_PLAYER: the player's id once the machine has the element, else -1.
+    void SendPlayer(CNetMachine* pMachine);
+    // Destroys the machine's player element (with its delete broadcast) and clears its player.
+    void DespawnPlayer(CNetMachine* pMachine);
+
+private:
+    void RegisterElementFunctions(Tarnwell3D::ReflectedNamespace* pGlobal);
+    void RegisterClientFunctions(Tarnwell3D::ReflectedNamespace* pGlobal);
+
+    CBaseServer* m_pServer;
+    Tarnwell3D::ReflectedClass* m_pElementClass = nullptr;
+    Tarnwell3D::ReflectedClass* m_pFlagsClass = nullptr;
+    Tarnwell3D::ReflectedClass* m_pClientClass = nullptr;
+};

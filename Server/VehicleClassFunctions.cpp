@@ -1,0 +1,196 @@
+// CGTAServerManager: the classes "Vehicle" and "Train" of the namespace "gta": locks, engine,
+// colours, repairs, grip, occupants and the train's track state.
+#include <algorithm>
+
+#include "Engine/ArgumentArray.h"
+#include "Engine/Reflection.h"
+#include "Server/ElementMembers.h"
+#include "Server/Elements/Ped.h"
+#include "Server/Elements/Train.h"
+
+using namespace Tarnwell3D;
+using namespace ElementMembers;
+
+namespace
+{
+using V = CServerVehicle;
+using T = CServerTrain;
+constexpr int32_t kVehicle = ELEMENT_VEHICLE;
+constexpr int32_t kTrain = ELEMENT_TRAIN;
+constexpr uint8_t kHighestLockState = 6;
+constexpr uint8_t kLockedState = 2;
+constexpr uint8_t kUnlockedState = 1;
+
+bool GetThisVehicle(CNativeState* pState, void* pUser, V** ppVehicle)
+{
+    return GetThis<V, kVehicle>(pState, pUser, ppVehicle);
+}
+
+bool FunctionVehicleSetLocked(CNativeState* pState, int, void* pUser)
+{
+    V* pVehicle;
+    bool bLocked;
+    if (!GetThisVehicle(pState, pUser, &pVehicle) || !pState->CheckBoolean(0, bLocked))
+        return false;
+    pVehicle->SetDoorsLocked(bLocked ? kLockedState : kUnlockedState);
+    return true;
+}
+
+bool FunctionVehicleSetLockedStatus(CNativeState* pState, int, void* pUser)
+{
+    V* pVehicle;
+    int64_t Status;
+    if (!GetThisVehicle(pState, pUser, &pVehicle) || !pState->CheckNumber(0, Status))
+        return false;
+    if (Status < 0 || Status > kHighestLockState)
+        return pState->Error("invalid vehicle lock status");
+    pVehicle->SetDoorsLocked(static_cast<uint8_t>(Status));
+    return true;
+}
+
+template <int Index> bool FunctionVehicleGetColour(CNativeState* pState, int, void* pUser)
+{
+    V* pVehicle;
+    if (!GetThisVehicle(pState, pUser, &pVehicle))
+        return false;
+    pState->ReturnNumber(pVehicle->GetColours()[Index]);
+    return true;
+}
+
+template <int Index> bool FunctionVehicleSetColour(CNativeState* pState, int, void* pUser)
+{
+    V* pVehicle;
+    uint8_t Colour;
+    if (!GetThisVehicle(pState, pUser, &pVehicle) || !pState->CheckNumber(0, Colour))
+        return false;
+    if (pVehicle->GetColours()[Index] == Colour)
+        return true; // nothing changed, nothing sent
+    uint8_t Colours[4];
+    std::copy(pVehicle->GetColours(), pVehicle->GetColours() + 4, Colours);
+    Colours[Index] = Colour;
+    pVehicle->SetColours(Colours);
+    pVehicle->ApplyColourChanges();
+    return true;
+}
+
+// Two colours and optionally two more, each defaulting to Default; false after the argument error.
+template <typename C> bool ReadColours(CNativeState* pState, C Default, C (&Colours)[4])
+{
+    for (size_t Index = 0; Index < 4; ++Index)
+    {
+        Colours[Index] = Default;
+        if ((Index < 2 || !pState->IsNull(Index)) && !pState->CheckNumber(Index, Colours[Index]))
+            return false;
+    }
+    return true;
+}
+
+bool FunctionVehicleSetColours(CNativeState* pState, int, void* pUser)
+{
+    V* pVehicle;
+    uint8_t Colours[4];
+    if (!GetThisVehicle(pState, pUser, &pVehicle) || !ReadColours<uint8_t>(pState, 0, Colours))
+        return false;
+    const bool bChanged = pVehicle->UsesRGBColours() || !std::equal(Colours, Colours + 4, pVehicle->GetColours());
+    pVehicle->SetColours(Colours);
+    if (bChanged)
+        pVehicle->ApplyColourChanges();
+    return true;
+}
+
+bool FunctionVehicleSetRGBColours(CNativeState* pState, int, void* pUser)
+{
+    V* pVehicle;
+    uint32_t Colours[4];
+    if (!GetThisVehicle(pState, pUser, &pVehicle) || !ReadColours<uint32_t>(pState, 0xFF000000u, Colours))
+        return false;
+    const bool bChanged =
+        !pVehicle->UsesRGBColours() || !std::equal(Colours, Colours + 4, pVehicle->GetRGBColours());
+    pVehicle->SetRGBColours(Colours);
+    if (bChanged)
+        pVehicle->ApplyColourChanges();
+    return true;
+}
+
+bool FunctionVehicleRandomiseColours(CNativeState* pState, int, void* pUser)
+{
+    V* pVehicle;
+    if (!GetThisVehicle(pState, pUser, &pVehicle))
+        return false;
+    pVehicle->RandomiseColours();
+    pVehicle->ApplyColourChanges();
+    return true;
+}
+
+bool FunctionVehicleFix(CNativeState* pState, int, void* pUser)
+{
+    V* pVehicle;
+    if (!GetThisVehicle(pState, pUser, &pVehicle))
+        return false;
+    pVehicle->Fix();
+    return true;
+}
+
+bool FunctionVehicleGetOccupant(CNativeState* pState, int, void* pUser)
+{
+    V* pVehicle;
+    int64_t Seat;
+    if (!GetThisVehicle(pState, pUser, &pVehicle) || !pState->CheckNumber(0, Seat))
+        return false;
+    const bool bSeat = Seat >= 0 && Seat < CServerPed::kSeatCount;
+    pState->ReturnObject(bSeat ? pVehicle->GetOccupant(static_cast<uint8_t>(Seat)) : nullptr);
+    return true;
+}
+
+bool FunctionVehicleGetOccupants(CNativeState* pState, int, void* pUser)
+{
+    V* pVehicle;
+    if (!GetThisVehicle(pState, pUser, &pVehicle))
+        return false;
+    CArgumentArray* pArray = new CArgumentArray();
+    for (uint8_t Seat = 0; Seat < CServerPed::kSeatCount; ++Seat)
+        if (CServerPed* pPed = pVehicle->GetOccupant(Seat))
+            pArray->AddObject(pPed);
+    pState->ReturnAndOwn(pArray);
+    return true;
+}
+} // namespace
+
+void CGTAServerManager::RegisterVehicleClasses(ReflectedNamespace* pGame)
+{
+    ReflectedClass* pVehicle = pGame->NewClass("Vehicle", GetElementClass(ELEMENT_PHYSICAL));
+    pVehicle->AddProperty(this, "locked", ARGUMENT_BOOLEAN, FunctionGet<V, kVehicle, &V::AreDoorsLocked>,
+                          FunctionVehicleSetLocked);
+    pVehicle->AddProperty(this, "lockedStatus", ARGUMENT_INTEGER, FunctionGet<V, kVehicle, &V::GetLockState>,
+                          FunctionVehicleSetLockedStatus);
+    pVehicle->AddProperty(this, "engine", ARGUMENT_BOOLEAN, FunctionGet<V, kVehicle, &V::GetEngine>,
+                          FunctionSet<V, kVehicle, bool, &V::SetEngine>);
+    pVehicle->AddProperty(this, "colour1", ARGUMENT_INTEGER, FunctionVehicleGetColour<0>, FunctionVehicleSetColour<0>);
+    pVehicle->AddProperty(this, "colour2", ARGUMENT_INTEGER, FunctionVehicleGetColour<1>, FunctionVehicleSetColour<1>);
+    pVehicle->AddProperty(this, "colour3", ARGUMENT_INTEGER, FunctionVehicleGetColour<2>, FunctionVehicleSetColour<2>);
+    pVehicle->AddProperty(this, "colour4", ARGUMENT_INTEGER, FunctionVehicleGetColour<3>, FunctionVehicleSetColour<3>);
+    pVehicle->RegisterFunction("setColours", "tii|ii", FunctionVehicleSetColours, this);
+    pVehicle->RegisterFunction("setRGBColours", "tii|ii", FunctionVehicleSetRGBColours, this);
+    pVehicle->RegisterFunction("randomiseColours", "t", FunctionVehicleRandomiseColours, this);
+    pVehicle->RegisterFunction("fix", "t", FunctionVehicleFix, this);
+    pVehicle->AddProperty(this, "strongGrip", ARGUMENT_BOOLEAN, FunctionGet<V, kVehicle, &V::HasStrongGrip>,
+                          FunctionSet<V, kVehicle, bool, &V::SetStrongGrip>);
+    pVehicle->RegisterFunction("getOccupant", "ti", FunctionVehicleGetOccupant, this);
+    pVehicle->RegisterFunction("getOccupants", "t", FunctionVehicleGetOccupants, this);
+    m_KindClasses.push_back({ELEMENT_VEHICLE, pVehicle});
+
+    ReflectedClass* pTrain = pGame->NewClass("Train", pVehicle);
+    pTrain->AddProperty(this, "track", ARGUMENT_INTEGER, FunctionGet<T, kTrain, &T::GetTrack>,
+                        FunctionSet<T, kTrain, uint8_t, &T::SetTrack>);
+    pTrain->AddProperty(this, "trackPosition", ARGUMENT_FLOAT, FunctionGet<T, kTrain, &T::GetTrackPosition>,
+                        FunctionSet<T, kTrain, float, &T::SetTrackPosition>);
+    pTrain->AddProperty(this, "speed", ARGUMENT_FLOAT, FunctionGet<T, kTrain, &T::GetSpeed>,
+                        FunctionSet<T, kTrain, float, &T::SetSpeed>);
+    pTrain->AddProperty(this, "derailed", ARGUMENT_BOOLEAN, FunctionGet<T, kTrain, &T::IsDerailed>,
+                        FunctionSet<T, kTrain, bool, &T::SetDerailed>);
+    pTrain->AddProperty(this, "headlights", ARGUMENT_BOOLEAN, FunctionGet<T, kTrain, &T::HasHeadlights>,
+                        FunctionSet<T, kTrain, bool, &T::SetHeadlights>);
+    pTrain->AddProperty(this, "taillights", ARGUMENT_BOOLEAN, FunctionGet<T, kTrain, &T::HasTaillights>,
+                        FunctionSet<T, kTrain, bool, &T::SetTaillights>);
+    m_KindClasses.push_back({ELEMENT_TRAIN, pTrain});
+}
