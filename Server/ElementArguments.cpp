@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-
 using namespace Tarnwell3D;
 
 namespace ElementArguments

@@ -49,8 +49,7 @@ bool FromObject(Tarnwell3D::CNativeState* pState, Tarnwell3D::CBaseObject* pObje
     return true;
 }
 
-template <typename T>
-bool GetThis(Tarnwell3D::CNativeState* pState, Tarnwell3D::ReflectedClass* pClass, T** ppElement)
+template <typename T> bool GetThis(Tarnwell3D::CNativeState* pState, Tarnwell3D::ReflectedClass* pClass, T** ppElement)
 {
     Tarnwell3D::CBaseObject* pObject = nullptr;
     return pState->GetThis(pClass, &pObject) && FromObject(pState, pObject, pClass, "'this'", ppElement);

@@ -242,7 +242,8 @@ bool FunctionSpawnPlayer(CNativeState* pState, int, void* pUser)
     if (pClient->IsConsole())
         return pState->Error("The console cannot be spawned");
     pManager->DespawnPlayer(pClient);
-    Strong<CServerPlayer> pPlayer = Strong<CServerPlayer>::Adopt(static_cast<CServerPlayer*>(pManager->Create(ELEMENT_PLAYER)));
+    Strong<CServerPlayer> pPlayer =
+        Strong<CServerPlayer>::Adopt(static_cast<CServerPlayer*>(pManager->Create(ELEMENT_PLAYER)));
     pPlayer->SetModelIndex(Model);
     pPlayer->SetSyncer(pClient, true);
     pPlayer->SetHeading(Heading);

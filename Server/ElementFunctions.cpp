@@ -261,8 +261,7 @@ bool FunctionNetObjectSetName(CNativeState* pState, int, void* pUser)
     return true;
 }
 
-template <float (CNetObject::*Get)() const>
-bool FunctionNetObjectGetDistance(CNativeState* pState, int, void* pUser)
+template <float (CNetObject::*Get)() const> bool FunctionNetObjectGetDistance(CNativeState* pState, int, void* pUser)
 {
     CNetObject* pElement;
     if (!GetThisElement(pState, pUser, &pElement))
@@ -271,8 +270,7 @@ bool FunctionNetObjectGetDistance(CNativeState* pState, int, void* pUser)
     return true;
 }
 
-template <void (CNetObject::*Set)(float)>
-bool FunctionNetObjectSetDistance(CNativeState* pState, int, void* pUser)
+template <void (CNetObject::*Set)(float)> bool FunctionNetObjectSetDistance(CNativeState* pState, int, void* pUser)
 {
     CNetObject* pElement;
     float Distance;
@@ -560,7 +558,8 @@ void CServerManager::RegisterElementFunctions(ReflectedNamespace* pGlobal)
     pClass->AddProperty(this, "isLocal", ARGUMENT_BOOLEAN, FunctionNetObjectIsLocal);
     pClass->AddProperty(this, "isSyncer", ARGUMENT_BOOLEAN, FunctionNetObjectIsSyncer);
     pClass->AddProperty(this, "isOwner", ARGUMENT_BOOLEAN, FunctionNetObjectIsOwner);
-    pClass->AddProperty(this, "syncer", ARGUMENT_OBJECT, FunctionNetObjectGetSyncer, FunctionNetObjectSetSyncerProperty);
+    pClass->AddProperty(this, "syncer", ARGUMENT_OBJECT, FunctionNetObjectGetSyncer,
+                        FunctionNetObjectSetSyncerProperty);
     pClass->AddProperty(this, "syncerId", ARGUMENT_INTEGER, FunctionNetObjectGetSyncerId, FunctionNetObjectSetSyncerId);
     pClass->RegisterFunction("setSyncer", "tx|b", FunctionNetObjectSetSyncer, this);
     pClass->AddProperty(this, "dimension", ARGUMENT_INTEGER, FunctionNetObjectGetDimension,

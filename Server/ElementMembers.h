@@ -66,8 +66,7 @@ inline bool Take(Tarnwell3D::CNativeState* pState, Tarnwell3D::CMatrix4x4& Value
 }
 
 // A property read: the member's value.
-template <typename T, int32_t Type, auto Getter>
-bool FunctionGet(Tarnwell3D::CNativeState* pState, int, void* pUser)
+template <typename T, int32_t Type, auto Getter> bool FunctionGet(Tarnwell3D::CNativeState* pState, int, void* pUser)
 {
     T* pElement;
     if (!GetThis<T, Type>(pState, pUser, &pElement))

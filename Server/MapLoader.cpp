@@ -36,8 +36,8 @@ float ReadAxis(const CElementChunk* pElement, const char* pszLong, const char* p
 // False, after a warning, when a coordinate is not a finite number.
 bool ReadMapPosition(const CElementChunk* pElement, CResource* pResource, CVector3D& Position)
 {
-    Position = CVector3D(ReadAxis(pElement, "posX", "x"), ReadAxis(pElement, "posY", "y"),
-                         ReadAxis(pElement, "posZ", "z"));
+    Position =
+        CVector3D(ReadAxis(pElement, "posX", "x"), ReadAxis(pElement, "posY", "y"), ReadAxis(pElement, "posZ", "z"));
     if (std::isfinite(Position.x) && std::isfinite(Position.y) && std::isfinite(Position.z))
         return true;
     Context::LogWarn("Map of resource %s: a %s with a position that is not a finite number was skipped",

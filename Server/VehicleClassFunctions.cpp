@@ -104,8 +104,7 @@ bool FunctionVehicleSetRGBColours(CNativeState* pState, int, void* pUser)
     uint32_t Colours[4];
     if (!GetThisVehicle(pState, pUser, &pVehicle) || !ReadColours<uint32_t>(pState, 0xFF000000u, Colours))
         return false;
-    const bool bChanged =
-        !pVehicle->UsesRGBColours() || !std::equal(Colours, Colours + 4, pVehicle->GetRGBColours());
+    const bool bChanged = !pVehicle->UsesRGBColours() || !std::equal(Colours, Colours + 4, pVehicle->GetRGBColours());
     pVehicle->SetRGBColours(Colours);
     if (bChanged)
         pVehicle->ApplyColourChanges();

@@ -13,11 +13,11 @@ class ElementScriptFixture : public ElementFixture
 {
 protected:
     // A resource of that name (replacing its scripts) running the scripts in order.
-    Tarnwell3D::CResource* MakeResource(const std::string& Name, const std::vector<Tarnwell3D::CResource::tScript>& Scripts)
+    Tarnwell3D::CResource* MakeResource(const std::string& Name,
+                                        const std::vector<Tarnwell3D::CResource::tScript>& Scripts)
     {
         Tarnwell3D::CResourceMgr& Manager = m_Server.Server().GetResourceMgr();
-        Tarnwell3D::CResource* pResource =
-            Manager.EnsureLoadedResource(Name.c_str(), "/resources/" + Name, "", false);
+        Tarnwell3D::CResource* pResource = Manager.EnsureLoadedResource(Name.c_str(), "/resources/" + Name, "", false);
         pResource->ClearScripts();
         for (const Tarnwell3D::CResource::tScript& Script : Scripts)
             pResource->GetServerScripts().push_back(Script);

@@ -93,7 +93,9 @@ TEST_F(ElementScriptMessagesTest, ColourWritesSendOnlyChanges)
         local v = gta.createVehicle(400, {5, 0, 0})
         v:setColours(3, 4)
         v.name = "car"
-    )", "maker")) << m_Capture.Text();
+    )",
+                       "maker"))
+        << m_Capture.Text();
     Elements().UpdateStreaming();
     Clear();
     ASSERT_TRUE(RunLua(R"(
@@ -106,9 +108,9 @@ TEST_F(ElementScriptMessagesTest, ColourWritesSendOnlyChanges)
     )")) << m_Capture.Text();
     const std::vector<Bytes> Colours = Received(0, PACKET_VEHICLE_COLOURS);
     ASSERT_EQ(Colours.size(), 2u);
-    EXPECT_EQ(Colours[0][4], 0);  // palette
-    EXPECT_EQ(Colours[0][6], 9);  // colour 2
-    EXPECT_EQ(Colours[1][4], 1);  // RGB
+    EXPECT_EQ(Colours[0][4], 0); // palette
+    EXPECT_EQ(Colours[0][6], 9); // colour 2
+    EXPECT_EQ(Colours[1][4], 1); // RGB
 }
 
 TEST_F(ElementScriptMessagesTest, CameraMessagesGoToTheClient)
@@ -132,8 +134,8 @@ TEST_F(ElementScriptMessagesTest, CameraMessagesGoToTheClient)
 TEST_F(ElementScriptMessagesTest, StoppedResourceTakesItsElementsWithIt)
 {
     JoinWithPlayer(0, {0, 0, 0});
-    Tarnwell3D::CResource* pResource =
-        MakeResource("maker", {{Tarnwell3D::RESOURCE_SCRIPT_LUA, "m.lua", R"(gta.createVehicle(400, {5, 0, 0}).name = "car"
+    Tarnwell3D::CResource* pResource = MakeResource(
+        "maker", {{Tarnwell3D::RESOURCE_SCRIPT_LUA, "m.lua", R"(gta.createVehicle(400, {5, 0, 0}).name = "car"
 gta.createBlip(1, {0, 0, 0}))"}});
     ASSERT_TRUE(pResource->Start()) << m_Capture.Text();
     CNetObject* pCar = Elements().FromName("car");

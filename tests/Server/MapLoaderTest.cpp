@@ -44,7 +44,7 @@ TEST_F(MapLoaderTest, VehiclesAndPickupsAreCreatedAndOthersIgnored)
     Tarnwell3D::CVector3D Position;
     pFirst->GetPosition(Position);
     EXPECT_EQ(Position, Tarnwell3D::CVector3D(1, 2, 3)); // the long form wins
-    EXPECT_NEAR(pFirst->GetHeading(), M_PI / 2, 1e-5);  // angle before rotZ
+    EXPECT_NEAR(pFirst->GetHeading(), M_PI / 2, 1e-5);   // angle before rotZ
     EXPECT_EQ(pFirst->GetModelIndex(), 400);
     EXPECT_NEAR(std::fabs(pSecond->GetHeading()), M_PI, 1e-5);
     EXPECT_EQ(pSecond->GetModelIndex(), -1); // no model: initial model and colours kept
