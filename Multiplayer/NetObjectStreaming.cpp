@@ -1,6 +1,7 @@
 // CNetObjectMgr: streaming (create and delete per client), syncer choice, the machine-leave
 // clean-up, and the sync messages in both directions.
 #include <cstring>
+#include <memory>
 
 #include "Engine/BinaryReader.h"
 #include "Engine/BinaryWriter.h"
@@ -8,6 +9,7 @@
 #include "Multiplayer/ElementTypes.h"
 #include "Multiplayer/NetMachines.h"
 #include "Multiplayer/NetObjectMgr.h"
+#include "Network/NetSystem.h"
 #include "Network/Packet.h"
 #include "Network/PacketIds.h"
 
@@ -30,6 +32,50 @@ void FinishCountedMessage(Packet& packet, uint16_t count)
     packet.GetData()[PACKET_HEADER_SIZE] = static_cast<unsigned char>(count);
     packet.GetData()[PACKET_HEADER_SIZE + 1] = static_cast<unsigned char>(count >> 8);
 }
+
+// A counted message of records. Before a record that could take it past what the transport
+// carries (or past the count's range) the records so far go out as one message and a new one
+// begins, so a crowded world reaches a client in several messages rather than in none.
+template <typename Send> class CCountedMessage
+{
+public:
+    CCountedMessage(uint32_t id, Send send) : m_Id(id), m_Send(send) { Begin(); }
+
+    // The packet to write the next record to.
+    Packet& Next()
+    {
+        if (m_Count == UINT16_MAX || m_pPacket->GetLength() > kSplitLength)
+            Flush();
+        return *m_pPacket;
+    }
+    void Added() { ++m_Count; }
+    // Sends the records written since the last message, if any.
+    void Flush()
+    {
+        if (m_Count == 0)
+            return;
+        FinishCountedMessage(*m_pPacket, m_Count);
+        m_Send(*m_pPacket);
+        Begin();
+    }
+
+private:
+    // A record is its uint16 size and at most kMaxRecordSize bytes.
+    static constexpr long kSplitLength =
+        static_cast<long>(CNetSystem::kMaxMessageSize - sizeof(uint16_t) - CNetObjectMgr::kMaxRecordSize);
+
+    void Begin()
+    {
+        m_pPacket.reset(new Packet(m_Id));
+        BeginCountedMessage(*m_pPacket);
+        m_Count = 0;
+    }
+
+    uint32_t m_Id;
+    Send m_Send;
+    std::unique_ptr<Packet> m_pPacket;
+    uint16_t m_Count = 0;
+};
 
 bool SendToMachine(CNetMachine* machine, Packet& packet)
 {
@@ -152,10 +198,15 @@ void CNetObjectMgr::CreateObjectsAsNeeded(CNetMachine* machine, int32_t typeMask
             m_Near.Clear();
         inDimension = &m_Snapshot.GetInDimension(view.m_Dimension);
     }
-    Packet packet(PACKET_ELEMENT_CREATE);
-    BeginCountedMessage(packet);
-    uint16_t count = 0;
     bool hasPlayer = false;
+    CCountedMessage message(PACKET_ELEMENT_CREATE,
+                            [&](Packet& packet)
+                            {
+                                SendToMachine(machine, packet);
+                                if (hasPlayer) // the client learns its player right after its create
+                                    machine->SendPlayerId(machine->GetPlayerId());
+                                hasPlayer = false;
+                            });
     for (size_t word = 0; word < CSlotBitset::kWords; ++word)
     {
         const uint64_t todo = m_Live.Word(word) & ~created.Word(word);
@@ -176,20 +227,15 @@ void CNetObjectMgr::CreateObjectsAsNeeded(CNetMachine* machine, int32_t typeMask
                            return; // a handler changed the world under the walk
                        if (!object->GetSyncer() && !object->HasFlag(NETOBJECT_FORCED_SYNCER))
                            object->SetSyncer(machine, false); // before writing: the record carries the syncer
-                       if (count == UINT16_MAX || !WriteCreateRecord(&packet, object))
+                       if (!WriteCreateRecord(&message.Next(), object))
                            return;
                        object->SetCreatedFor(machine, true);
                        object->SetDirty(machine, false);
-                       ++count;
+                       message.Added();
                        hasPlayer = hasPlayer || object->GetId() == machine->GetPlayerId();
                    });
     }
-    if (count == 0)
-        return;
-    FinishCountedMessage(packet, count);
-    SendToMachine(machine, packet);
-    if (hasPlayer)
-        machine->SendPlayerId(machine->GetPlayerId());
+    message.Flush();
 }
 
 bool CNetObjectMgr::StopExistingFor(CNetObject* object, CNetMachine* machine)
@@ -345,9 +391,8 @@ void CNetObjectMgr::SendSync(CNetMachine* machine, ePacketPriority priority, ePa
         return;
     if (!machine || machine->GetIndex() < 0 || machine->GetIndex() >= CNetObject::kMachineCount)
         return;
-    Packet packet(PACKET_SYNC);
-    BeginCountedMessage(packet);
-    uint16_t count = 0;
+    CCountedMessage message(PACKET_SYNC,
+                            [&](Packet& packet) { machine->SendPacket(&packet, priority, flags, kSyncChannel); });
     const CSlotBitset& created = m_Created[machine->GetIndex()];
     for (size_t word = 0; word < CSlotBitset::kWords; ++word)
     {
@@ -356,16 +401,13 @@ void CNetObjectMgr::SendSync(CNetMachine* machine, ePacketPriority priority, ePa
                    {
                        CNetObject* object = m_Slots[slot];
                        if (!object || !object->HasFlag(NETOBJECT_SEND_SYNC) || object->IsLocal() ||
-                           !object->CanSendSync(machine) || count == UINT16_MAX || !WriteSyncRecord(&packet, object))
+                           !object->CanSendSync(machine) || !WriteSyncRecord(&message.Next(), object))
                            return;
                        object->SetDirty(machine, false);
-                       ++count;
+                       message.Added();
                    });
     }
-    if (count == 0)
-        return;
-    FinishCountedMessage(packet, count);
-    machine->SendPacket(&packet, priority, flags, kSyncChannel);
+    message.Flush();
 }
 
 void CNetObjectMgr::SendAllSync(ePacketPriority priority, ePacketFlags flags)
@@ -379,9 +421,8 @@ void CNetObjectMgr::SendAllSync(ePacketPriority priority, ePacketFlags flags)
         CNetMachine* machine = m_pMachines->GetMachine(index);
         if (!machine || !machine->IsJoined() || machine->IsConsole())
             continue;
-        Packet packet(PACKET_SYNC);
-        BeginCountedMessage(packet);
-        uint16_t count = 0;
+        CCountedMessage message(PACKET_SYNC,
+                                [&](Packet& packet) { machine->SendPacket(&packet, priority, flags, kSyncChannel); });
         const CSlotBitset& created = m_Created[index];
         for (size_t word = 0; word < CSlotBitset::kWords; ++word)
         {
@@ -390,7 +431,7 @@ void CNetObjectMgr::SendAllSync(ePacketPriority priority, ePacketFlags flags)
                        {
                            CNetObject* object = m_Slots[slot];
                            if (!object || !object->HasFlag(NETOBJECT_SEND_SYNC) || object->IsLocal() ||
-                               !object->CanSendSync(machine) || count == UINT16_MAX)
+                               !object->CanSendSync(machine))
                                return;
                            uint32_t& offset = m_SyncOffsets[slot];
                            if (offset == kNotWritten)
@@ -403,15 +444,12 @@ void CNetObjectMgr::SendAllSync(ePacketPriority priority, ePacketFlags flags)
                                return;
                            const unsigned char* record = m_SyncCache.GetData() + offset;
                            const size_t length = sizeof(uint16_t) + (record[0] | (record[1] << 8));
-                           packet.Write(record, length);
+                           message.Next().Write(record, length);
                            object->SetDirty(machine, false);
-                           ++count;
+                           message.Added();
                        });
         }
-        if (count == 0)
-            continue;
-        FinishCountedMessage(packet, count);
-        machine->SendPacket(&packet, priority, flags, kSyncChannel);
+        message.Flush();
     }
 }
 

@@ -125,6 +125,39 @@ TEST_F(ElementBehaviourTest, ColourRollsStayInsideTheModelsCombinations)
     EXPECT_EQ(Seen.size(), 3u);
 }
 
+// A crowded world does not fit one message: its creates and syncs reach the client in several,
+// none larger than the transport carries, and no record is lost on the way.
+TEST_F(ElementBehaviourTest, CrowdedWorldArrivesInSeveralMessagesWithinTheLimit)
+{
+    constexpr int kPeds = 14000;
+    CGTAClient* pA = JoinWithPlayer(0, {0, 0, 0});
+    JoinWithPlayer(1, {1, 0, 0});
+    for (int i = 0; i < kPeds; ++i)
+        Spawn(ELEMENT_PED, {static_cast<float>(i % 100) * 0.1f, static_cast<float>(i / 100) * 0.1f, 0})
+            ->SetSyncer(pA, false);
+    Clear();
+    Elements().UpdateStreaming();
+    Elements().SendAllSync(PACKETPRIORITY_LOW, PACKETFLAG_NONE);
+
+    // Each message starts with its record count.
+    auto CountRecords = [](const std::vector<Bytes>& Messages)
+    {
+        size_t Records = 0;
+        for (const Bytes& Message : Messages)
+        {
+            EXPECT_LE(Message.size() + 8, CNetSystem::kMaxMessageSize);
+            Records += Message[0] | (Message[1] << 8);
+        }
+        return Records;
+    };
+    const std::vector<Bytes> Creates = Received(1, PACKET_ELEMENT_CREATE);
+    const std::vector<Bytes> Syncs = Received(1, PACKET_SYNC);
+    EXPECT_GT(Creates.size(), 1u);
+    EXPECT_GT(Syncs.size(), 1u);
+    EXPECT_EQ(CountRecords(Creates), kPeds + 2u); // the peds and both players
+    EXPECT_EQ(CountRecords(Syncs), kPeds + 1u);   // all but its own player
+}
+
 TEST_F(ElementBehaviourTest, LocksAndEngineSendOnlyChanges)
 {
     CGTAClient* pA = JoinWithPlayer(0, {0, 0, 0});
