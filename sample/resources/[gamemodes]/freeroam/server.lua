@@ -1,6 +1,24 @@
--- Free roam: greets players, answers "/roll" from chat and "status" at the server console.
+-- Free roam: spawns each joining player at a spot of its game with a blip that follows it,
+-- "/veh <model>" puts a vehicle beside the player, "/roll" rolls a die, and "status" at the
+-- server console counts the joins. The map file adds a few parked vehicles and a pickup.
 
 local joined = 0
+
+-- Where players appear, per game.
+local spawnPoints = {
+    [GAME_GTA_III] = {1027.0, -933.0, 15.0}, -- Portland
+    [GAME_GTA_VC] = {-378.5, -537.5, 17.3},  -- Ocean Beach
+    [GAME_GTA_SA] = {2495.0, -1687.0, 13.5}, -- Grove Street
+    [GAME_GTA_IV] = {894.0, -500.0, 14.8},   -- Broker
+}
+
+local function spawn(client)
+    local player = spawnPlayer(client, spawnPoints[client.game] or {0, 0, 0})
+    if player then
+        -- A child of the player: it follows it and goes when the player element goes.
+        gta.createBlipAttachedTo(player, 0, 2, 0xFF00FFFF)
+    end
+end
 
 addEventHandler("OnResourceStart", function(event, resource)
     if resource == thisResource then
@@ -10,7 +28,8 @@ end)
 
 addEventHandler("OnPlayerJoined", function(event, client)
     joined = joined + 1
-    message("Welcome to the server! Type /roll to roll a die.")
+    spawn(client)
+    message("Welcome to the server! Type /veh <model> for a vehicle, /roll to roll a die.")
 end)
 
 addEventHandler("OnPlayerChat", function(event, client, text)
@@ -24,6 +43,20 @@ addCommandHandler("roll", function(command, parameters, client)
     local sides = math.tointeger(tonumber(parameters)) or 6
     if sides < 2 then sides = 6 end
     message("Rolled " .. math.random(1, sides) .. " of " .. sides)
+end)
+
+-- Players type "/veh 400": the vehicle appears a few metres beside them.
+addCommandHandler("veh", function(command, parameters, client)
+    local model = math.tointeger(tonumber(parameters))
+    local player = client and not client.console and client.player
+    if not player then
+        print("/veh is for players")
+    elseif not model then
+        messageClient("Usage: /veh <model>", client)
+    else
+        local p = player.position
+        gta.createVehicle(model, {p.x + 4, p.y, p.z})
+    end
 end)
 
 -- The operator types "status" at the console (a player can run it too).

@@ -1,6 +1,24 @@
-// Free roam: greets players, answers "/roll" from chat and "status" at the server console.
+// Free roam: spawns each joining player at a spot of its game with a blip that follows it,
+// "/veh <model>" puts a vehicle beside the player, "/roll" rolls a die, and "status" at the
+// server console counts the joins. The map file adds a few parked vehicles and a pickup.
 
 let joined = 0;
+
+// Where players appear, per game.
+const spawnPoints = {
+    [GAME_GTA_III]: [1027.0, -933.0, 15.0], // Portland
+    [GAME_GTA_VC]: [-378.5, -537.5, 17.3], // Ocean Beach
+    [GAME_GTA_SA]: [2495.0, -1687.0, 13.5], // Grove Street
+    [GAME_GTA_IV]: [894.0, -500.0, 14.8], // Broker
+};
+
+function spawn(client) {
+    const player = spawnPlayer(client, spawnPoints[client.game] || [0, 0, 0]);
+    if (player) {
+        // A child of the player: it follows it and goes when the player element goes.
+        gta.createBlipAttachedTo(player, 0, 2, 0xFF00FFFF);
+    }
+}
 
 addEventHandler("OnResourceStart", function(event, resource) {
     if (resource == thisResource) {
@@ -10,7 +28,8 @@ addEventHandler("OnResourceStart", function(event, resource) {
 
 addEventHandler("OnPlayerJoined", function(event, client) {
     joined = joined + 1;
-    message("Welcome to the server! Type /roll to roll a die.");
+    spawn(client);
+    message("Welcome to the server! Type /veh <model> for a vehicle, /roll to roll a die.");
 });
 
 addEventHandler("OnPlayerChat", function(event, client, text) {
@@ -26,6 +45,20 @@ addCommandHandler("roll", function(command, parameters, client) {
         sides = 6;
     }
     message("Rolled " + (1 + Math.floor(Math.random() * sides)) + " of " + sides);
+});
+
+// Players type "/veh 400": the vehicle appears a few metres beside them.
+addCommandHandler("veh", function(command, parameters, client) {
+    const model = Number(parameters);
+    const player = client && !client.console ? client.player : null;
+    if (!player) {
+        console.log("/veh is for players");
+    } else if (!Number.isInteger(model)) {
+        messageClient("Usage: /veh <model>", client);
+    } else {
+        const p = player.position;
+        gta.createVehicle(model, [p.x + 4, p.y, p.z]);
+    }
 });
 
 // The operator types "status" at the console (a player can run it too).

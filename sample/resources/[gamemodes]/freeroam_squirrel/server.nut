@@ -1,6 +1,24 @@
-// Free roam: greets players, answers "/roll" from chat and "status" at the server console.
+// Free roam: spawns each joining player at a spot of its game with a blip that follows it,
+// "/veh <model>" puts a vehicle beside the player, "/roll" rolls a die, and "status" at the
+// server console counts the joins. The map file adds a few parked vehicles and a pickup.
 
 local joined = 0;
+
+// Where players appear, per game.
+local spawnPoints = {};
+spawnPoints[GAME_GTA_III] <- [1027.0, -933.0, 15.0]; // Portland
+spawnPoints[GAME_GTA_VC] <- [-378.5, -537.5, 17.3]; // Ocean Beach
+spawnPoints[GAME_GTA_SA] <- [2495.0, -1687.0, 13.5]; // Grove Street
+spawnPoints[GAME_GTA_IV] <- [894.0, -500.0, 14.8]; // Broker
+
+function spawn(client) {
+    local point = client.game in spawnPoints ? spawnPoints[client.game] : [0.0, 0.0, 0.0];
+    local player = spawnPlayer(client, point);
+    if (player != null) {
+        // A child of the player: it follows it and goes when the player element goes.
+        gta.createBlipAttachedTo(player, 0, 2, 0xFF00FFFF);
+    }
+}
 
 addEventHandler("OnResourceStart", function(event, resource) {
     if (resource == thisResource) {
@@ -10,7 +28,8 @@ addEventHandler("OnResourceStart", function(event, resource) {
 
 addEventHandler("OnPlayerJoined", function(event, client) {
     joined = joined + 1;
-    message("Welcome to the server! Type /roll to roll a die.");
+    spawn(client);
+    message("Welcome to the server! Type /veh <model> for a vehicle, /roll to roll a die.");
 });
 
 addEventHandler("OnPlayerChat", function(event, client, text) {
@@ -19,18 +38,37 @@ addEventHandler("OnPlayerChat", function(event, client, text) {
     }
 });
 
-// The number of sides asked for, or 6 when none (or nonsense) was given.
-function sidesOf(parameters) {
-    if (parameters == null) {
-        return 6;
+// The whole number the text holds, or null for none or nonsense.
+function integerOf(text) {
+    if (text == null) {
+        return null;
     }
     try {
-        local sides = parameters.tointeger();
-        return sides < 2 ? 6 : sides;
+        return text.tointeger();
     } catch (error) {
-        return 6;
+        return null;
     }
 }
+
+// The number of sides asked for, or 6 when none (or nonsense) was given.
+function sidesOf(parameters) {
+    local sides = integerOf(parameters);
+    return sides == null || sides < 2 ? 6 : sides;
+}
+
+// Players type "/veh 400": the vehicle appears a few metres beside them.
+addCommandHandler("veh", function(command, parameters, client) {
+    local player = client != null && !client.console ? client.player : null;
+    local model = integerOf(parameters);
+    if (player == null) {
+        print("/veh is for players");
+    } else if (model == null) {
+        messageClient("Usage: /veh <model>", client);
+    } else {
+        local p = player.position;
+        gta.createVehicle(model, [p.x + 4, p.y, p.z]);
+    }
+});
 
 // Players type "/roll" (or "/roll 20") in chat.
 addCommandHandler("roll", function(command, parameters, client) {

@@ -1,0 +1,65 @@
+// The sample free-roam game mode in each of its three languages, on the in-process server: a
+// joining client is spawned at its game's point with a blip attached, "/veh" gives it a vehicle
+// beside it, and nonsense or the console asking gets no vehicle and no script error.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/Server/ElementScriptFixture.h"
+
+namespace
+{
+struct Case
+{
+    const char* name;
+    Tarnwell3D::eResourceScriptKind kind;
+    const char* path;
+};
+
+const Case kCases[] = {
+    {"Lua", Tarnwell3D::RESOURCE_SCRIPT_LUA, "freeroam/server.lua"},
+    {"JavaScript", Tarnwell3D::RESOURCE_SCRIPT_JAVASCRIPT, "freeroam_js/server.js"},
+    {"Squirrel", Tarnwell3D::RESOURCE_SCRIPT_SQUIRREL, "freeroam_squirrel/server.nut"},
+};
+
+class FreeroamLanguagesTest : public ElementScriptFixture, public testing::WithParamInterface<Case>
+{
+};
+
+TEST_P(FreeroamLanguagesTest, SpawnsWithABlipAndHandsOutVehicles)
+{
+    std::ifstream File(std::string(BRINDLE_SOURCE_DIR "/sample/resources/[gamemodes]/") + GetParam().path);
+    std::stringstream Source;
+    Source << File.rdbuf();
+    ASSERT_FALSE(Source.str().empty());
+    ASSERT_TRUE(RunScript(GetParam().kind, Source.str(), "freeroam")) << m_Capture.Text();
+
+    CGTAClient* pClient = m_Server.Admit(0, "Alice", 3);
+    m_Server.Send(0, PACKET_JOINED_GAME, {});
+    CNetObject* pPlayer = Elements().GetPlayer(pClient);
+    ASSERT_NE(pPlayer, nullptr) << m_Capture.Text();
+    Tarnwell3D::CVector3D Spawn;
+    pPlayer->GetPosition(Spawn);
+    EXPECT_EQ(Spawn, Tarnwell3D::CVector3D(2495.0f, -1687.0f, 13.5f)); // Grove Street in San Andreas
+    ASSERT_EQ(pPlayer->GetChildCount(), 1);
+    EXPECT_TRUE(pPlayer->GetChild(0)->IsType(ELEMENT_BLIP));
+
+    m_Server.Server().PlayerCommand(pClient, "veh", "411");
+    m_Server.Server().PlayerCommand(pClient, "veh", "car");
+    m_Server.Server().PlayerCommand(m_Server.Server().GetConsoleClient(), "veh", "411");
+    std::vector<CServerVehicle*> Vehicles;
+    for (size_t Slot = 0; Slot < CNetObjectMgr::kSlotCount; ++Slot)
+        if (CNetObject* pElement = Elements().GetSlot(Slot); pElement && pElement->IsType(ELEMENT_VEHICLE))
+            Vehicles.push_back(static_cast<CServerVehicle*>(pElement));
+    ASSERT_EQ(Vehicles.size(), 1u) << m_Capture.Text();
+    EXPECT_EQ(Vehicles[0]->GetModelIndex(), 411);
+    Tarnwell3D::CVector3D Position;
+    Vehicles[0]->GetPosition(Position);
+    EXPECT_EQ(Position, Tarnwell3D::CVector3D(2499.0f, -1687.0f, 13.5f));
+    EXPECT_EQ(m_Capture.Text().find("SCRIPT ERROR"), std::string::npos) << m_Capture.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FreeroamLanguagesTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& Info) { return std::string(Info.param.name); });
+} // namespace
