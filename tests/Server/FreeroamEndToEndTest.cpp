@@ -178,8 +178,7 @@ TEST_F(FreeroamEndToEnd, PlayersVehiclesAndTheMapReachClientsAndLeaveWithTheReso
                       Gone.insert(Ids.begin(), Ids.end());
                   return Gone.count(MapVehicles[0].id) && Gone.count(MapVehicles[1].id) && Gone.count(Asked[0].id);
               });
-    EXPECT_EQ(Gone.count(MapVehicles[0].id) + Gone.count(MapVehicles[1].id) + Gone.count(Asked[0].id), 3u)
-        << Console();
+    EXPECT_EQ(Gone.count(MapVehicles[0].id) + Gone.count(MapVehicles[1].id) + Gone.count(Asked[0].id), 3u) << Console();
     EXPECT_EQ(Gone.count(PlayerA), 0u); // players belong to no resource
     EXPECT_EQ(Console().find("SCRIPT ERROR"), std::string::npos) << Console();
 }
