@@ -81,4 +81,12 @@ size_t AppendEscaped(char* out, size_t size, size_t used, const char* text, size
     return used;
 }
 
+std::string EscapeControlCharacters(const std::string& text)
+{
+    constexpr size_t kMostGrowth = 4; // "\xNN" for one byte; "\u00NN" for two
+    std::string escaped(text.size() * kMostGrowth + 1, '\0');
+    escaped.resize(AppendEscaped(&escaped[0], escaped.size(), 0, text.data(), text.size()));
+    return escaped;
+}
+
 } // namespace Tarnwell3D

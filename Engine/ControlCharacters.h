@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace Tarnwell3D
 {
@@ -22,5 +23,8 @@ bool ContainsControlCharacter(const char* text, size_t length);
 // character but the tab escaped, keeping room for a terminating zero, which is written. What does not fit is
 // left out; an escape is never cut. Returns the new number of bytes used.
 size_t AppendEscaped(char* out, size_t size, size_t used, const char* text, size_t length);
+
+// The whole text with every control character but the tab escaped.
+std::string EscapeControlCharacters(const std::string& text);
 
 } // namespace Tarnwell3D

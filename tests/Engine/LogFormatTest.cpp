@@ -128,4 +128,19 @@ TEST(LogFormat, ALoggedNicknameIsOneConsoleLine)
               "\033[33;1mCONNECT: Eve\\n\\x1B[32;1m[INFO] forged revoked connection [WRONG GAME]\033[0;0m\n");
 }
 
+// Script output has no length limit: the escaped text is whole however much it grows.
+TEST(LogFormat, EscapedTextKeepsAllOfALongText)
+{
+    const std::string Text = std::string(1000, '\x01') + "\xC2\x85"
+                                                         "end";
+    EXPECT_EQ(EscapeControlCharacters(Text),
+              []
+              {
+                  std::string Expected;
+                  for (int i = 0; i < 1000; ++i)
+                      Expected += "\\x01";
+                  return Expected + "\\u0085end";
+              }());
+}
+
 } // namespace
