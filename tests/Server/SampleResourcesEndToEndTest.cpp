@@ -49,4 +49,24 @@ TEST_F(SampleResourcesEndToEnd, EachLanguageVersionStartsAndAnswersAlike)
     EXPECT_EQ(WaitForExit(10s), 0) << Console();
 }
 
+// What a newcomer runs first: the sample server.xml as shipped starts a script in every language.
+TEST_F(ServerProcess, TheSampleConfigurationRunsEachLanguage)
+{
+    const std::string Copy = "cp -r '" BRINDLE_SOURCE_DIR "/sample/resources' '" BRINDLE_SOURCE_DIR
+                             "/sample/server.xml' '" +
+                             m_Folder + "/'";
+    ASSERT_EQ(std::system(Copy.c_str()), 0);
+    const std::string Port = std::to_string(FindFreePort()), HttpPort = std::to_string(FindFreePort());
+    StartWithConsole({"-bindip", "127.0.0.1", "-port", Port.c_str(), "-httpport", HttpPort.c_str()});
+    for (const char* pszLine : {"freeroam is running on Linux", "hello_js: JavaScript is running on Linux",
+                                "hello_squirrel: Squirrel is running on Linux", "3/3 Resources loaded, 0 failed"})
+        ASSERT_TRUE(WaitForConsole(pszLine, 10s)) << Console();
+    Type("hellojs Ann");
+    Type("hellosq");
+    EXPECT_TRUE(WaitForConsole("Hello from JavaScript, Ann!", 10s)) << Console();
+    EXPECT_TRUE(WaitForConsole("Hello from Squirrel, operator!", 10s)) << Console();
+    Type("quit");
+    EXPECT_EQ(WaitForExit(10s), 0) << Console();
+}
+
 } // namespace
