@@ -44,7 +44,8 @@ bool CCivetWeb::Start(const std::string& Address, uint16_t Port, unsigned Thread
     const std::string ThreadCount = std::to_string(Threads == 0 ? 1 : Threads);
     // decode_url off: handlers see the path as sent and decode it themselves, so an encoded NUL
     // or ".." can still be told apart from a plain one. The time-outs keep a silent client from
-    // holding a worker thread for long.
+    // holding a worker thread for long. No Nagle delay: a console reply of several small frames
+    // would otherwise wait for the peer's delayed acknowledgement.
     const char* Options[] = {"listening_ports",
                              Listen.c_str(),
                              "num_threads",
@@ -57,6 +58,8 @@ bool CCivetWeb::Start(const std::string& Address, uint16_t Port, unsigned Thread
                              "10000",
                              "enable_auth_domain_check",
                              "no",
+                             "tcp_nodelay",
+                             "1",
                              nullptr};
     mg_callbacks Callbacks = {};
     Callbacks.log_message = LogCivetWebMessage;
