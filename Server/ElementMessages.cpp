@@ -47,6 +47,32 @@ size_t RelayedBytes(uint32_t Id)
     }
 }
 
+// The scripts' event of a ped action message, for those that have one: the ped, and for a fall
+// the message's three values.
+void TriggerPedAction(CGTAServer& Server, uint32_t Id, CServerPed* pPed, const uint8_t* pFields)
+{
+    const char* pszEvent = Id == PACKET_PED_FALL       ? "OnPedFall"
+                           : Id == PACKET_PED_JUMP     ? "OnPedJump"
+                           : Id == PACKET_PED_CROUCH   ? "OnPedCrouch"
+                           : Id == PACKET_PED_UNCROUCH ? "OnPedUncrouch"
+                                                       : nullptr;
+    if (pszEvent == nullptr)
+        return;
+    CArgumentArray Arguments;
+    Arguments.AddObject(pPed);
+    if (Id == PACKET_PED_FALL)
+    {
+        int32_t A;
+        int32_t B;
+        memcpy(&A, pFields, 4); // little-endian on the wire, as on every host we build for
+        memcpy(&B, pFields + 4, 4);
+        Arguments.AddNumber(A);
+        Arguments.AddNumber(B);
+        Arguments.AddNumber(static_cast<int32_t>(static_cast<int8_t>(pFields[8])));
+    }
+    Server.GetElements().TriggerEvent(pszEvent, Arguments);
+}
+
 bool IsRelayedScale(float Value)
 {
     return Value > 0.0f && Value <= 2.0f; // NaN fails both
@@ -116,6 +142,7 @@ void HandlePedEnterExitVehicle(CGTAServer& Server, CGTAClient* pClient, Stream* 
     CServerPed* pPed = FindSyncedBy<CServerPed>(Server, pClient, PedId, ELEMENT_PED);
     if (pPed == nullptr)
         return;
+    Strong<CServerPed> Hold(pPed); // the scripts' handlers may destroy it
     Packet Relay(PACKET_PED_ENTER_EXIT_VEHICLE);
     CBinaryWriter Writer(&Relay);
     Writer.WriteInt32(pPed->GetId());
@@ -124,7 +151,11 @@ void HandlePedEnterExitVehicle(CGTAServer& Server, CGTAClient* pClient, Stream* 
     {
         if (pPed->GetVehicleId() == INVALID_NETWORK_ID)
             return;
-        // Hook: "OnPedExitVehicle" (ped, vehicle or null) runs here and may prevent the relay.
+        CArgumentArray Arguments;
+        Arguments.AddObject(pPed);
+        Arguments.AddObject(Server.GetElements().FromId(pPed->GetVehicleId()));
+        if (Server.GetElements().TriggerEvent("OnPedExitVehicle", Arguments))
+            return;
     }
     else if (Action == ACTION_ENTER_DOOR || Action == ACTION_ENTER)
     {
@@ -134,7 +165,15 @@ void HandlePedEnterExitVehicle(CGTAServer& Server, CGTAClient* pClient, Stream* 
         CNetObject* pVehicle = Server.GetElements().FromId(VehicleId, ELEMENT_VEHICLE);
         if (pVehicle == nullptr)
             return;
-        // Hook: "OnPedEnterVehicle" (ped, vehicle, 1 for action 2 else 0) runs here and may prevent it.
+        CArgumentArray Arguments;
+        Arguments.AddObject(pPed);
+        Arguments.AddObject(pVehicle);
+        Arguments.AddNumber(Action == ACTION_ENTER_DOOR ? 1 : 0);
+        if (Server.GetElements().TriggerEvent("OnPedEnterVehicle", Arguments))
+            return;
+        pVehicle = Server.GetElements().FromId(VehicleId, ELEMENT_VEHICLE); // a handler may have destroyed it
+        if (pVehicle == nullptr)
+            return;
         if (!pVehicle->HasFlag(NETOBJECT_FORCED_SYNCER)) // a script's choice of syncer stands
             pVehicle->SetSyncer(pPed->GetSyncer(), false);
         Writer.WriteInt32(VehicleId);
@@ -156,7 +195,13 @@ void HandlePedWasted(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
     if (pPed == nullptr)
         return;
     pPed->SetWasted(true);
-    // Hook: "OnPedWasted" (ped, attacker or null, both details, client) is triggered here.
+    CArgumentArray Arguments;
+    Arguments.AddObject(pPed);
+    Arguments.AddObject(AttackerId < 0 ? nullptr : Server.GetElements().FromId(AttackerId));
+    Arguments.AddNumber(static_cast<int32_t>(Details[0]));
+    Arguments.AddNumber(static_cast<int32_t>(Details[1]));
+    Arguments.AddObject(pClient);
+    Server.GetElements().TriggerEvent("OnPedWasted", Arguments);
 }
 
 void HandleVehicleEngine(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
@@ -199,8 +244,8 @@ template <uint32_t TId> void HandlePedRelay(CGTAServer& Server, CGTAClient* pCli
     CServerPed* pPed = FindSyncedBy<CServerPed>(Server, pClient, PedId, ELEMENT_PED);
     if (pPed == nullptr)
         return;
-    // Hook: "OnPedFall" (ped, a, b, c), "OnPedJump", "OnPedCrouch" or "OnPedUncrouch" (ped) is
-    // triggered here for the messages that have one.
+    Strong<CServerPed> Hold(pPed); // the scripts' handlers may destroy it
+    TriggerPedAction(Server, TId, pPed, Fields);
     Packet Relay(TId);
     CBinaryWriter Writer(&Relay);
     Writer.WriteInt32(pPed->GetId());
@@ -250,8 +295,12 @@ void HandlePickupCollected(CGTAServer& Server, CGTAClient* pClient, Stream* pPay
     if (!Reader.ReadInt32(&PickupId) || !Reader.ReadInt32(&PedId))
         return;
     CServerPickup* pPickup = FindSyncedBy<CServerPickup>(Server, pClient, PickupId, ELEMENT_PICKUP);
-    if (pPickup == nullptr || Server.GetElements().FromId(PedId, ELEMENT_PED) == nullptr)
+    CNetObject* pPed = Server.GetElements().FromId(PedId, ELEMENT_PED);
+    if (pPickup == nullptr || pPed == nullptr)
         return;
-    // Hook: "OnPickupCollected" (pickup, ped) is triggered here.
+    CArgumentArray Arguments;
+    Arguments.AddObject(pPickup);
+    Arguments.AddObject(pPed);
+    Server.GetElements().TriggerEvent("OnPickupCollected", Arguments);
 }
 } // namespace ElementMessages

@@ -55,12 +55,18 @@ CEventType* CGTAServerManager::GetEventType(const char* pszName) const
 
 void CGTAServerManager::TriggerPedSpawn(CServerPed* pPed)
 {
-    CEventType* pType = GetEventType("OnPedSpawn");
-    if (pType == nullptr || pPed == nullptr)
-        return;
     CArgumentArray Arguments;
     Arguments.AddObject(pPed);
-    pType->Trigger(Arguments);
+    TriggerEvent("OnPedSpawn", Arguments);
+}
+
+bool CGTAServerManager::TriggerEvent(const char* pszName, const CArgumentArray& Arguments)
+{
+    CEventType* pType = GetEventType(pszName);
+    bool bPrevented = false;
+    if (pType != nullptr)
+        pType->Trigger(Arguments, bPrevented);
+    return bPrevented;
 }
 
 void CGTAServerManager::RegisterFunctions(CScripting* pScripting)

@@ -53,6 +53,8 @@ public:
     void CreateEvents(Tarnwell3D::CEventHandlers& Registry);
     // "OnPedSpawn" for a ped or player that was just created.
     void TriggerPedSpawn(CServerPed* pPed);
+    // Triggers the ped or pickup event of that name; true when a handler prevented the default.
+    bool TriggerEvent(const char* pszName, const Tarnwell3D::CArgumentArray& Arguments);
     Tarnwell3D::CEventType* GetEventType(const char* pszName) const;
 
     // The generic interface, then the namespace "gta" with the element classes and functions.

@@ -152,4 +152,50 @@ gta.createBlip(1, {0, 0, 0}))"}});
     EXPECT_NE(std::find(Deletes.begin(), Deletes.end(), Delete), Deletes.end());
     EXPECT_NE(Elements().GetPlayer(m_Server.Client(0)), nullptr); // the player belongs to no resource
 }
+TEST_F(ElementScriptMessagesTest, PedMessagesReachScriptsAndAPreventedEntryIsNotRelayed)
+{
+    CGTAClient* pClient = JoinWithPlayer(0, {0, 0, 0});
+    JoinWithPlayer(1, {5, 0, 0});
+    ASSERT_TRUE(RunLua(R"(
+        local function note(ped, text)
+            ped:setData("seen", (ped:getData("seen") or "") .. text .. ";", false)
+        end
+        addEventHandler("OnPedJump", function(event, ped) note(ped, "jump") end)
+        addEventHandler("OnPedFall", function(event, ped, a, b, c) note(ped, "fall " .. a .. " " .. b .. " " .. c) end)
+        addEventHandler("OnPedEnterVehicle", function(event, ped, vehicle, door)
+            note(ped, "enter " .. door)
+            event:preventDefault()
+        end)
+        addEventHandler("OnPedWasted", function(event, ped, attacker, a, b, client)
+            note(ped, "wasted " .. a .. " " .. b .. " " .. client.name)
+        end)
+        gta.createVehicle(400, {2, 0, 0}).name = "car"
+    )")) << m_Capture.Text();
+    CServerPlayer* pPlayer = Player(pClient);
+    CNetObject* pCar = Elements().FromName("car");
+    Elements().UpdateStreaming();
+    CNetMachine* pCarSyncer = pCar->GetSyncer();
+    Clear();
+    const Bytes Id = Id32(pPlayer->GetId());
+    m_Server.Send(0, PACKET_PED_JUMP, Id);
+    Bytes Fall = Id;
+    for (uint8_t Byte : {1, 0, 0, 0, 2, 0, 0, 0, 0xFD})
+        Fall.push_back(Byte);
+    m_Server.Send(0, PACKET_PED_FALL, Fall);
+    Bytes Enter = Id;
+    Enter.push_back(2);
+    Put32(Enter, pCar->GetId());
+    m_Server.Send(0, PACKET_PED_ENTER_EXIT_VEHICLE, Enter);
+    Bytes Wasted = Id;
+    Put32(Wasted, -1);
+    Wasted.push_back(7);
+    Wasted.push_back(8);
+    m_Server.Send(0, PACKET_PED_WASTED, Wasted);
+    const Tarnwell3D::CArgument* pSeen = pPlayer->GetData("seen");
+    ASSERT_NE(pSeen, nullptr) << m_Capture.Text();
+    EXPECT_STREQ(pSeen->ToString(), "jump;fall 1 2 -3;enter 1;wasted 7 8 Player0;");
+    EXPECT_TRUE(Received(1, PACKET_PED_ENTER_EXIT_VEHICLE).empty());
+    EXPECT_EQ(pCar->GetSyncer(), pCarSyncer);
+    EXPECT_EQ(Received(1, PACKET_PED_JUMP).size(), 1u); // relayed all the same
+}
 } // namespace
