@@ -172,6 +172,10 @@ public:
     float GetStreamOutDistance() const { return m_StreamOutDistance; }
     const int* GetMinClientVersion() const { return m_MinClientVersion; }
     const Tarnwell3D::CSecurePassword& GetPassword() const { return m_Password; }
+    // The join password, hashed as the configured one is; null or empty removes it.
+    void SetPassword(const char* pszPassword);
+    // The log folder as configured (empty: no log file).
+    const std::string& GetLogPath() const { return m_LogPath; }
     const Tarnwell3D::CSecurePassword& GetRConPassword() const { return m_RConPassword; }
     // Connected clients, the console not counted.
     uint64_t GetConnectedClients() const { return static_cast<uint64_t>(m_Machines.GetPlayerCount()); }
@@ -254,6 +258,7 @@ private:
     Tarnwell3D::Signalable m_StopSignal;
 
     std::string m_BindIP;
+    std::string m_LogPath;
     std::string m_ServerName;
     std::string m_GameMode;
     std::string m_ServerListingURL;

@@ -104,9 +104,18 @@ bool CBaseServer::ParseConfig(const CServerConfiguration& Config)
     return ReadStreaming(Config);
 }
 
+void CBaseServer::SetPassword(const char* pszPassword)
+{
+    if (pszPassword != nullptr && pszPassword[0] != '\0')
+        m_Password.SetPassword(pszPassword);
+    else
+        m_Password.Reset();
+}
+
 void CBaseServer::ReadLogSettings(const CServerConfiguration& Config)
 {
     const std::string Folder = Config.GetStringValue("logpath", "");
+    m_LogPath = Folder;
     CFileLog& Log = m_pContext->GetFileLog();
     Log.SetTimestampFormat(Config.GetStringValue("logtimestamp", kDefaultTimestampFormat).c_str());
     if (Folder.empty())

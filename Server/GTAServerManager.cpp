@@ -80,6 +80,7 @@ void CGTAServerManager::RegisterFunctions(CScripting* pScripting)
     RegisterPedClasses(pGame);
     RegisterCreationFunctions(pGame, pGlobal);
     RegisterLookupFunctions(pGlobal);
+    RegisterServerNamespace(pGlobal->AddNamespace("server"));
 }
 
 ReflectedClass* CGTAServerManager::GetElementClass(int32_t Type) const

@@ -232,6 +232,17 @@ const Case kGameCases[] = {
     {"SessionFunctionsAreForGTAIVOnly", R"(
         fails("GTA IV specific function.", gta.quickMatch, getClients()[1], 1, 2)
     )"},
+    {"ServerSettingsAndDefaultDistances", R"(
+        assert(server.bindIP == "127.0.0.1" and server.httpServer == false and server.rcon == false)
+        assert(server.minClientVersion == "1.0.0" and server.syncInterval == 30 and server.logPath == "")
+        assert(server.streamInDistance == 100 and server.pickupStreamOutDistance == 100)
+        local before = gta.createVehicle(400)
+        server.streamInDistance = 30
+        assert(gta.createVehicle(400).streamInDistance == 30 and before.streamInDistance == 100)
+        fails("stream distance", set, server, "streamOutDistance", -1)
+        assert(server.getCVar("nope") == nil)
+        assert(server.setPassword("secret") == true and server.setPassword("") == true)
+    )"},
     {"CameraFunctionsTakeAClient", R"(
         local c = getClients()[1]
         gta.fadeCamera(c, true, 2.0, 0xFF000000)
