@@ -61,13 +61,15 @@ bool FunctionServerGetMinClientVersion(CNativeState* pState, int, void* pUser)
 }
 
 // The default distances new elements take; a change leaves the elements that exist alone.
-template <float CGTAServerManager::tSettings::*Field> bool FunctionServerGetDistance(CNativeState* pState, int, void* pUser)
+template <float CGTAServerManager::tSettings::*Field>
+bool FunctionServerGetDistance(CNativeState* pState, int, void* pUser)
 {
     pState->ReturnNumber(static_cast<CGTAServerManager*>(pUser)->GetSettings().*Field);
     return true;
 }
 
-template <float CGTAServerManager::tSettings::*Field> bool FunctionServerSetDistance(CNativeState* pState, int, void* pUser)
+template <float CGTAServerManager::tSettings::*Field>
+bool FunctionServerSetDistance(CNativeState* pState, int, void* pUser)
 {
     float Distance;
     if (!pState->CheckNumber(0, Distance))
@@ -117,16 +119,13 @@ void CGTAServerManager::RegisterServerNamespace(ReflectedNamespace* pServer)
     pServer->AddProperty(this, "listed", ARGUMENT_BOOLEAN, FunctionServerSetting<&S::IsServerBrowser>);
     pServer->AddProperty(this, "httpServer", ARGUMENT_BOOLEAN, FunctionServerSetting<&S::IsHttpServer>);
     pServer->AddProperty(this, "httpPort", ARGUMENT_INTEGER, FunctionServerSetting<&S::GetHttpPort>);
-    pServer->AddProperty(this, "httpURL", ARGUMENT_STRING,
-                         FunctionServerSetting<&S::GetHttpURL>);
+    pServer->AddProperty(this, "httpURL", ARGUMENT_STRING, FunctionServerSetting<&S::GetHttpURL>);
     pServer->AddProperty(this, "minClientVersion", ARGUMENT_STRING, FunctionServerGetMinClientVersion);
     pServer->AddProperty(this, "syncInterval", ARGUMENT_INTEGER, FunctionServerSetting<&S::GetSyncInterval>);
     pServer->AddProperty(this, "syncMethod", ARGUMENT_INTEGER, FunctionServerSetting<&S::GetSyncMethod>);
-    pServer->AddProperty(this, "duplicateNames", ARGUMENT_BOOLEAN,
-                         FunctionServerSetting<&S::AllowsDuplicateNames>);
+    pServer->AddProperty(this, "duplicateNames", ARGUMENT_BOOLEAN, FunctionServerSetting<&S::AllowsDuplicateNames>);
     pServer->AddProperty(this, "logPath", ARGUMENT_STRING, FunctionServerSetting<&S::GetLogPath>);
-    pServer->AddProperty(this, "syncLocalEntities", ARGUMENT_BOOLEAN,
-                         FunctionServerSetting<&S::SyncsLocalEntities>);
+    pServer->AddProperty(this, "syncLocalEntities", ARGUMENT_BOOLEAN, FunctionServerSetting<&S::SyncsLocalEntities>);
     pServer->AddProperty(this, "bindIP", ARGUMENT_STRING, FunctionServerSetting<&S::GetBindIP>);
     pServer->AddProperty(this, "streamInDistance", ARGUMENT_FLOAT, FunctionServerGetDistance<&D::m_StreamInDistance>,
                          FunctionServerSetDistance<&D::m_StreamInDistance>);

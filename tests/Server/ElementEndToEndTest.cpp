@@ -13,6 +13,7 @@
 #include "Server/GTAServer.h"
 #include "Server/ServerConfiguration.h"
 #include "tests/Engine/LogCapture.h"
+#include "tests/Server/ProtocolWait.h"
 #include "tests/Server/ServerProcessTools.h"
 #include "tools/ProtocolClient/ElementMessages.h"
 #include "tools/ProtocolClient/ProtocolClient.h"
@@ -88,24 +89,10 @@ protected:
         return Id;
     }
 
-    // Pumps the client until Predicate holds for a message; false on timeout.
+    // Pumps the client until Predicate holds for a message (which is taken off the queue).
     template <typename P> static bool WaitUntil(CProtocolClient& Client, P Predicate)
     {
-        for (auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
-             std::chrono::steady_clock::now() < End;)
-        {
-            Client.Pump(5);
-            auto& Queue = Client.GetQueue();
-            for (auto It = Queue.begin(); It != Queue.end(); ++It)
-            {
-                if (Predicate(*It))
-                {
-                    Queue.erase(It);
-                    return true;
-                }
-            }
-        }
-        return false;
+        return WaitForMessage(Client, kTimeoutMs, Predicate);
     }
     static bool Creates(const tMessage& Message, int32_t Id)
     {

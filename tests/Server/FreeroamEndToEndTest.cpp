@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "tests/Server/ProtocolWait.h"
 #include "tests/Server/ServerProcess.h"
 #include "tools/ProtocolClient/ElementMessages.h"
 #include "tools/ProtocolClient/ProtocolClient.h"
@@ -77,19 +78,7 @@ protected:
     // Pumps the client until Predicate holds for a message (which is taken off the queue).
     template <typename P> static bool WaitUntil(CProtocolClient& Client, P Predicate)
     {
-        for (auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
-             std::chrono::steady_clock::now() < End;)
-        {
-            Client.Pump(5);
-            auto& Queue = Client.GetQueue();
-            for (auto It = Queue.begin(); It != Queue.end(); ++It)
-                if (Predicate(*It))
-                {
-                    Queue.erase(It);
-                    return true;
-                }
-        }
-        return false;
+        return WaitForMessage(Client, kTimeoutMs, Predicate);
     }
     // Waits for creates until Wanted elements of the type arrived; collects them.
     static std::vector<tElementCreate> WaitForCreates(CProtocolClient& Client, int32_t Type, size_t Wanted)
