@@ -101,6 +101,9 @@ bool FunctionNetObjectSetResource(CNativeState* pState, int, void* pUser)
     CResource* pResource = dynamic_cast<CResource*>(pObject);
     if (pObject != nullptr && pResource == nullptr)
         return pState->TypeError("Resource", 0);
+    // Only a running resource is sure to take its elements with it when it stops.
+    if (pResource != nullptr && !pResource->IsRunning())
+        return pState->Error("Only a running resource can own elements");
     pElement->SetResource(pResource);
     return true;
 }

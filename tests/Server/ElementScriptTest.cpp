@@ -20,6 +20,11 @@ const Case kElementCases[] = {
         assert(v.id > 0 and v.type == ELEMENT_VEHICLE and v:isType(ELEMENT_PHYSICAL))
         assert(not v.isLocal and v.isOwner and v.resource == thisResource)
         assert(getElementFromId(v.id) == v and getElementFromId(-1) == nil)
+        v.resource = nil
+        assert(v.resource == nil)
+        v.resource = thisResource
+        fails("Only a running resource can own elements", set, v, "resource", findResourceByName("idle"))
+        fails("Resource", set, v, "resource", v)
     )"},
     {"NamesAreLookedUpAndCleared", R"(
         local a = gta.createVehicle(400)
@@ -264,6 +269,7 @@ protected:
 
 TEST_P(LuaElementTest, ScriptRunsThrough)
 {
+    MakeResource("idle", {}); // known but never started
     EXPECT_TRUE(RunLua(GetParam().script)) << m_Capture.Text();
 }
 
