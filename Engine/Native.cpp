@@ -218,6 +218,11 @@ bool CNativeState::GetThis(ReflectedClass* reflectedClass, CBaseObject** object)
     return true;
 }
 
+bool CNativeState::ThisTypeError(ReflectedClass* reflectedClass)
+{
+    return Error("%s expected for 'this'", reflectedClass ? reflectedClass->GetName() : "Instance");
+}
+
 void CNativeState::ReturnNull()
 {
     m_RVal.AddNull();

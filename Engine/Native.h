@@ -93,6 +93,16 @@ public:
     // The receiver of a method or property call. Reports "'this' is null", or "<class> expected
     // for 'this'" when a class is given and the receiver is not one.
     bool GetThis(ReflectedClass* reflectedClass, CBaseObject** object);
+    // The receiver as the native type behind the class; "<class> expected for 'this'" when it is
+    // another kind of object.
+    template <typename T> bool GetThisAs(ReflectedClass* reflectedClass, T** object)
+    {
+        CBaseObject* receiver = nullptr;
+        if (!GetThis(reflectedClass, &receiver))
+            return false;
+        *object = dynamic_cast<T*>(receiver);
+        return *object != nullptr || ThisTypeError(reflectedClass);
+    }
 
     void ReturnNull();
     void ReturnUndefined();
@@ -133,6 +143,7 @@ public:
     CReturnValue& GetResults() { return m_RVal; }
 
 private:
+    bool ThisTypeError(ReflectedClass* reflectedClass);
     // The argument when it is a number, else null after the standard argument error.
     const CArgument* CheckNumberArgument(size_t index, const char* type);
 

@@ -7,7 +7,9 @@
 namespace Tarnwell3D
 {
 
+class CNativeState;
 class CScripting;
+class CTextReader;
 class ReflectedNamespace;
 
 // Registers the whole library in its documented order.
@@ -21,5 +23,9 @@ void RegisterTextReaderClass(ReflectedNamespace* global);
 void RegisterMatrixClass(ReflectedNamespace* global);
 void RegisterVectorClasses(ReflectedNamespace* global);
 void DefineLibraryConstants(CScripting* scripting);
+
+// The next line of the text (at most 1024 bytes; the rest of a longer line is skipped), or null
+// at the end: readLine of Stream and of TextReader.
+void ReturnTextLine(CNativeState* pState, CTextReader* pReader);
 
 } // namespace Tarnwell3D

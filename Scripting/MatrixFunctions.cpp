@@ -86,12 +86,9 @@ bool Invert(const CMatrix4x4& Matrix, CMatrix4x4& Inverse)
 
 bool GetThisMatrix(CNativeState* pState, void* pUser, CMatrix4x4** ppMatrix)
 {
-    CBaseObject* pObject = nullptr;
-    if (!pState->GetThis(static_cast<ReflectedClass*>(pUser), &pObject))
+    CMatrix4x4Object* pHolder = nullptr;
+    if (!pState->GetThisAs(static_cast<ReflectedClass*>(pUser), &pHolder))
         return false;
-    auto* pHolder = dynamic_cast<CMatrix4x4Object*>(pObject);
-    if (pHolder == nullptr)
-        return pState->Error("Matrix4x4 expected for 'this'");
     *ppMatrix = &pHolder->m_Value;
     return true;
 }

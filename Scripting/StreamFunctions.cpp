@@ -18,8 +18,6 @@ namespace Tarnwell3D
 
 namespace
 {
-// The longest line readLine gives; the rest of a longer line is skipped.
-constexpr size_t kMaxLineLength = 1024;
 // readBytes grows its buffer by this much at most per read, so a huge count costs nothing
 // until the bytes are really there.
 constexpr size_t kReadStep = 64 * 1024;
@@ -27,11 +25,7 @@ constexpr size_t kReadStep = 64 * 1024;
 // The receiver of a Stream method, open or not; false after the standard error.
 bool GetThisStreamObject(CNativeState* pState, void* pUser, CStreamObject** ppObject)
 {
-    CBaseObject* pObject = nullptr;
-    if (!pState->GetThis(static_cast<ReflectedClass*>(pUser), &pObject))
-        return false;
-    *ppObject = dynamic_cast<CStreamObject*>(pObject);
-    return *ppObject != nullptr || pState->Error("Stream expected for 'this'");
+    return pState->GetThisAs(static_cast<ReflectedClass*>(pUser), ppObject);
 }
 
 // The receiver's stream; false after an error when it is closed.
@@ -149,12 +143,7 @@ bool FunctionStreamReadLine(CNativeState* pState, int, void* pUser)
     CTextReader* pReader = pObject->GetLineReader();
     if (pReader == nullptr)
         return pState->Error("stream closed");
-    char szLine[kMaxLineLength + 1];
-    size_t Length = 0;
-    if (!pReader->ReadLine(szLine, sizeof(szLine), &Length))
-        pState->ReturnNull();
-    else
-        pState->ReturnString(szLine, Length);
+    ReturnTextLine(pState, pReader);
     return true;
 }
 

@@ -31,11 +31,7 @@ private:
 
 bool GetThisReaderObject(CNativeState* pState, void* pUser, CTextReaderObject** ppObject)
 {
-    CBaseObject* pObject = nullptr;
-    if (!pState->GetThis(static_cast<ReflectedClass*>(pUser), &pObject))
-        return false;
-    *ppObject = dynamic_cast<CTextReaderObject*>(pObject);
-    return *ppObject != nullptr || pState->Error("TextReader expected for 'this'");
+    return pState->GetThisAs(static_cast<ReflectedClass*>(pUser), ppObject);
 }
 
 bool GetThisReader(CNativeState* pState, void* pUser, CTextReader** ppReader)
@@ -88,12 +84,7 @@ bool FunctionTextReaderReadLine(CNativeState* pState, int, void* pUser)
     CTextReader* pReader = nullptr;
     if (!GetThisReader(pState, pUser, &pReader))
         return false;
-    char szLine[kMaxLineLength + 1];
-    size_t Length = 0;
-    if (!pReader->ReadLine(szLine, sizeof(szLine), &Length))
-        pState->ReturnNull();
-    else
-        pState->ReturnString(szLine, Length);
+    ReturnTextLine(pState, pReader);
     return true;
 }
 
@@ -116,6 +107,16 @@ bool FunctionTextReaderReadCharacter(CNativeState* pState, int, void* pUser)
     return true;
 }
 } // namespace
+
+void ReturnTextLine(CNativeState* pState, CTextReader* pReader)
+{
+    char szLine[kMaxLineLength + 1];
+    size_t Length = 0;
+    if (!pReader->ReadLine(szLine, sizeof(szLine), &Length))
+        pState->ReturnNull();
+    else
+        pState->ReturnString(szLine, Length);
+}
 
 void RegisterTextReaderClass(ReflectedNamespace* global)
 {

@@ -67,12 +67,9 @@ int FormatVector(char* pszText, size_t Size, const CVector3D& v)
 
 template <typename V> bool GetThisVector(CNativeState* pState, void* pUser, V** ppVector)
 {
-    CBaseObject* pObject = nullptr;
-    if (!pState->GetThis(static_cast<ReflectedClass*>(pUser), &pObject))
+    CValueObject<V>* pHolder = nullptr;
+    if (!pState->GetThisAs(static_cast<ReflectedClass*>(pUser), &pHolder))
         return false;
-    auto* pHolder = dynamic_cast<CValueObject<V>*>(pObject);
-    if (pHolder == nullptr)
-        return pState->Error("%s expected for 'this'", static_cast<ReflectedClass*>(pUser)->GetName());
     *ppVector = &pHolder->m_Value;
     return true;
 }

@@ -21,20 +21,12 @@ CXmlInterface* Interface(void* pUser)
 
 bool GetThisDocument(CNativeState* pState, void* pUser, CXmlDocument** ppDocument)
 {
-    CBaseObject* pObject = nullptr;
-    if (!pState->GetThis(Interface(pUser)->GetDocumentClass(), &pObject))
-        return false;
-    *ppDocument = dynamic_cast<CXmlDocument*>(pObject);
-    return *ppDocument != nullptr || pState->Error("XmlDocument expected for 'this'");
+    return pState->GetThisAs(Interface(pUser)->GetDocumentClass(), ppDocument);
 }
 
 bool GetThisElement(CNativeState* pState, void* pUser, CXmlElement** ppElement)
 {
-    CBaseObject* pObject = nullptr;
-    if (!pState->GetThis(Interface(pUser)->GetElementClass(), &pObject))
-        return false;
-    *ppElement = dynamic_cast<CXmlElement*>(pObject);
-    return *ppElement != nullptr || pState->Error("XmlElement expected for 'this'");
+    return pState->GetThisAs(Interface(pUser)->GetElementClass(), ppElement);
 }
 
 // The receiver and the text of the attribute named by argument 0; false after an error when the
