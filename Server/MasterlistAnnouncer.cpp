@@ -161,8 +161,12 @@ void CMasterlistAnnouncer::OnPlayerDisconnect(ConnectionId Connection)
 
 void CMasterlistAnnouncer::OnFrame(ConnectionId Connection, const uint8_t* pData, size_t Length)
 {
-    if (Connection != m_Connection)
-        return; // a frame of a connection given up on
+    if (Connection != 0 && Connection == m_Connection) // not a frame of a connection given up on
+        HandleFrame(Connection, pData, Length);
+}
+
+void CMasterlistAnnouncer::HandleFrame(ConnectionId Connection, const uint8_t* pData, size_t Length)
+{
     Strong<Stream> pStream = Strong<Stream>::Adopt(new CMemoryStream(pData, Length));
     uint32_t Id = 0;
     if (CBinaryReader(pStream.Get()).Read7BitEncodedUInt(&Id))

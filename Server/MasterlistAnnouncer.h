@@ -68,6 +68,8 @@ public:
 
 protected:
     void OnFrame(ConnectionId Connection, const uint8_t* pData, size_t Length) override;
+    // One frame in the listing's framing (a base-128 id, then the payload) to ProcessPacket.
+    void HandleFrame(ConnectionId Connection, const uint8_t* pData, size_t Length);
     void ProcessPacket(ConnectionId Connection, uint32_t Id, Tarnwell3D::Stream* pPayload) override;
     void OnPlayerConnect(ConnectionId Connection) override;
     void OnPlayerDisconnect(ConnectionId Connection) override;

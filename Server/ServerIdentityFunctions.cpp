@@ -27,35 +27,22 @@ CBaseServer* Server(void* pUser)
     return static_cast<CBaseServer*>(pUser);
 }
 
-bool FunctionServerGetName(CNativeState* pState, int, void* pUser)
+// server.name and server.gameMode: one getter and one setter shape for both texts.
+template <const std::string& (CBaseServer::*Get)() const>
+bool FunctionServerGetText(CNativeState* pState, int, void* pUser)
 {
-    pState->ReturnString(Server(pUser)->GetServerName().c_str());
+    pState->ReturnString((Server(pUser)->*Get)().c_str());
     return true;
 }
 
-bool FunctionServerSetName(CNativeState* pState, int, void* pUser)
+template <void (CBaseServer::*Set)(const char*, size_t)>
+bool FunctionServerSetText(CNativeState* pState, int, void* pUser)
 {
     size_t Length = 0;
     const char* pszText = pState->CheckString(0, &Length);
     if (pszText == nullptr)
         return false;
-    Server(pUser)->SetServerName(pszText, Length);
-    return true;
-}
-
-bool FunctionServerGetGameMode(CNativeState* pState, int, void* pUser)
-{
-    pState->ReturnString(Server(pUser)->GetGameMode().c_str());
-    return true;
-}
-
-bool FunctionServerSetGameMode(CNativeState* pState, int, void* pUser)
-{
-    size_t Length = 0;
-    const char* pszText = pState->CheckString(0, &Length);
-    if (pszText == nullptr)
-        return false;
-    Server(pUser)->SetGameMode(pszText, Length);
+    (Server(pUser)->*Set)(pszText, Length);
     return true;
 }
 } // namespace
@@ -81,6 +68,8 @@ void CBaseServer::SetGameMode(const char* pszGameMode, size_t Length)
 void CBaseServer::RegisterIdentityFunctions()
 {
     ReflectedNamespace* pServer = m_Scripting.GetGlobal()->AddNamespace("server");
-    pServer->AddProperty(this, "name", ARGUMENT_STRING, FunctionServerGetName, FunctionServerSetName);
-    pServer->AddProperty(this, "gameMode", ARGUMENT_STRING, FunctionServerGetGameMode, FunctionServerSetGameMode);
+    pServer->AddProperty(this, "name", ARGUMENT_STRING, FunctionServerGetText<&CBaseServer::GetServerName>,
+                         FunctionServerSetText<&CBaseServer::SetServerName>);
+    pServer->AddProperty(this, "gameMode", ARGUMENT_STRING, FunctionServerGetText<&CBaseServer::GetGameMode>,
+                         FunctionServerSetText<&CBaseServer::SetGameMode>);
 }

@@ -4,3 +4,5 @@ brindle_fuzzer(DispatchFuzz ${CMAKE_CURRENT_LIST_DIR}/DispatchFuzz.cpp server_co
 brindle_fuzzer(QueryDatagramFuzz ${CMAKE_CURRENT_LIST_DIR}/QueryDatagramFuzz.cpp server_core)
 # Remote-console frames, with and without a login.
 brindle_fuzzer(RConFrameFuzz ${CMAKE_CURRENT_LIST_DIR}/RConFrameFuzz.cpp server_core)
+# Frames from the server-listing service, in its own framing.
+brindle_fuzzer(ListingFrameFuzz ${CMAKE_CURRENT_LIST_DIR}/ListingFrameFuzz.cpp server_core)

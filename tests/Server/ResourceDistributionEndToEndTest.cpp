@@ -36,13 +36,6 @@ class ResourceDistributionEndToEnd : public ServerProcess
 protected:
     static void SetUpTestSuite() { enet_initialize(); }
 
-    void WriteFile(const std::string& Path, const std::string& Content)
-    {
-        const std::string Full = m_Folder + "/" + Path;
-        std::system(("mkdir -p '" + Full.substr(0, Full.rfind('/')) + "'").c_str());
-        std::ofstream(Full, std::ios::binary) << Content;
-    }
-
     void SetUp() override
     {
         ServerProcess::SetUp();

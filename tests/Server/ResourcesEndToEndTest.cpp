@@ -17,12 +17,6 @@ class ResourcesEndToEnd : public ServerProcess
 protected:
     static void SetUpTestSuite() { enet_initialize(); }
 
-    void WriteFile(const std::string& Path, const std::string& Content)
-    {
-        const std::string Full = m_Folder + "/" + Path;
-        std::system(("mkdir -p '" + Full.substr(0, Full.rfind('/')) + "'").c_str());
-        std::ofstream(Full, std::ios::binary) << Content;
-    }
     void WriteResource(const std::string& Name, const std::string& Meta, const std::string& Script = "")
     {
         WriteFile("resources/" + Name + "/meta.xml", "<meta>" + Meta + "</meta>");

@@ -77,6 +77,14 @@ protected:
         ASSERT_EQ(write(m_ConsoleInput, Text.data(), Text.size()), static_cast<ssize_t>(Text.size()));
     }
 
+    // Writes a file (folders made on the way); Path is relative to the server's folder.
+    void WriteFile(const std::string& Path, const std::string& Content)
+    {
+        const std::string Full = m_Folder + "/" + Path;
+        std::system(("mkdir -p '" + Full.substr(0, Full.rfind('/')) + "'").c_str());
+        std::ofstream(Full, std::ios::binary) << Content;
+    }
+
     std::string Console() { return ReadFile(m_Folder + "/console.txt"); }
 
     bool WaitForConsole(const std::string& Text, std::chrono::seconds Timeout)
