@@ -32,6 +32,13 @@ public:
     // The stream is read from its current position; fileName only names it in the message.
     bool Process(Stream* source, const char* fileName);
 
+    // Drops every constant defined after the first `count` (taking a failed module's out again).
+    void Truncate(size_t count)
+    {
+        if (count < m_Defines.size())
+            m_Defines.resize(count);
+    }
+
     // In definition order.
     const std::vector<tDefine>& GetDefines() const { return m_Defines; }
     // The first constant of that name (exact case), or null.

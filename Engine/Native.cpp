@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "Engine/ModuleNativeState.h"
 #include "Engine/Reflection.h"
 #include "Engine/StreamObject.h"
 #include "Scripting/Scripting.h"
@@ -13,6 +14,11 @@ namespace Tarnwell3D
 
 ScriptFunction::ScriptFunction(const char* name, const char* mask, NativeFunction callback)
     : m_Name(name ? name : ""), m_Mask(mask ? mask : ""), m_pCallback(callback)
+{
+}
+
+ScriptFunction::ScriptFunction(const char* name, const char* mask, ModuleFunction callback)
+    : m_Name(name ? name : ""), m_Mask(mask ? mask : ""), m_pModuleCallback(callback)
 {
 }
 
@@ -33,6 +39,8 @@ bool ScriptFunction::Call(CNativeState* state, int argumentCount, void* user) co
 {
     if (m_pCallback)
         return m_pCallback(state, argumentCount, user);
+    if (m_pModuleCallback)
+        return CallModuleFunction(m_pModuleCallback, m_Name.c_str(), state, argumentCount, user);
     SetError("Cannot call %s", m_Name.c_str());
     return false;
 }

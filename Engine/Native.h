@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "Engine/ArgumentArray.h"
+#include "Engine/TarnwellInterfaces.h"
 
 namespace Tarnwell3D
 {
@@ -24,16 +25,19 @@ class Stream;
 // CNativeState::Error. `user` is the pointer given when the function was registered.
 typedef bool (*NativeFunction)(CNativeState* state, int argumentCount, void* user);
 
+// Holds a native callback or a module's (ModuleFunction, which sees the frame as INativeState).
 class ScriptFunction
 {
 public:
     ScriptFunction() = default;
     ScriptFunction(const char* name, const char* mask, NativeFunction callback);
+    ScriptFunction(const char* name, const char* mask, ModuleFunction callback);
 
     const char* GetName() const { return m_Name.c_str(); }
     const char* GetMask() const { return m_Mask.c_str(); }
     NativeFunction GetCallback() const { return m_pCallback; }
-    bool CanCall() const { return m_pCallback != nullptr; }
+    ModuleFunction GetModuleCallback() const { return m_pModuleCallback; }
+    bool CanCall() const { return m_pCallback != nullptr || m_pModuleCallback != nullptr; }
     // The required arguments: the symbols before the first '|' or '*', not counting 't'.
     int CalcArgumentCount() const;
     // Runs the callback; without one, sets the last-error text "Cannot call <name>" and fails.
@@ -43,6 +47,7 @@ private:
     std::string m_Name;
     std::string m_Mask;
     NativeFunction m_pCallback = nullptr;
+    ModuleFunction m_pModuleCallback = nullptr;
 };
 
 class CNativeState

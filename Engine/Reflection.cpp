@@ -1,6 +1,7 @@
 // Building and searching the reflection tree.
 #include "Engine/Reflection.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Tarnwell3D
@@ -12,6 +13,11 @@ ReflectedFunction::ReflectedFunction(const char* name, const char* mask, NativeF
 {
 }
 
+ReflectedFunction::ReflectedFunction(const ScriptFunction& function, void* user, bool obsolete)
+    : m_Function(function), m_pUser(user), m_bObsolete(obsolete)
+{
+}
+
 bool ReflectedFunction::Call(CNativeState* state) const
 {
     return m_Function.Call(state, static_cast<int>(state->GetArgumentCount()), m_pUser);
@@ -19,6 +25,13 @@ bool ReflectedFunction::Call(CNativeState* state) const
 
 ReflectedProperty::ReflectedProperty(void* user, const char* name, uint8_t type, NativeFunction getter,
                                      NativeFunction setter, bool onClass)
+    : m_Getter("", onClass ? "t" : "", getter), m_Setter("", onClass ? "t" : "", setter), m_Name(name ? name : ""),
+      m_Type(type), m_pUser(user)
+{
+}
+
+ReflectedProperty::ReflectedProperty(void* user, const char* name, uint8_t type, ModuleFunction getter,
+                                     ModuleFunction setter, bool onClass)
     : m_Getter("", onClass ? "t" : "", getter), m_Setter("", onClass ? "t" : "", setter), m_Name(name ? name : ""),
       m_Type(type), m_pUser(user)
 {
@@ -59,7 +72,8 @@ ReflectedFunction* ReflectedMembers::RegisterFunction(const char* name, const ch
 
 ReflectedFunction* ReflectedMembers::RegisterFunction(const ScriptFunction& function, void* user, bool obsolete)
 {
-    return RegisterFunction(function.GetName(), function.GetMask(), function.GetCallback(), user, obsolete);
+    m_Functions.push_back(std::make_unique<ReflectedFunction>(function, user, obsolete));
+    return m_Functions.back().get();
 }
 
 ReflectedProperty* ReflectedMembers::AddProperty(void* user, const char* name, uint8_t type, NativeFunction getter,
@@ -68,6 +82,36 @@ ReflectedProperty* ReflectedMembers::AddProperty(void* user, const char* name, u
     m_Properties.push_back(std::make_unique<ReflectedProperty>(user, name, type, getter, setter, m_bOnClass));
     m_Properties.back()->m_bObsolete = obsolete;
     return m_Properties.back().get();
+}
+
+ReflectedProperty* ReflectedMembers::AddProperty(void* user, const char* name, uint8_t type, ModuleFunction getter,
+                                                 ModuleFunction setter)
+{
+    m_Properties.push_back(std::make_unique<ReflectedProperty>(user, name, type, getter, setter, m_bOnClass));
+    return m_Properties.back().get();
+}
+
+// Destroys the owned entry and every alias naming it.
+template <typename TEntry>
+static void RemoveEntry(std::vector<std::unique_ptr<TEntry>>& entries,
+                        std::vector<std::pair<std::string, TEntry*>>& aliases, const TEntry* entry)
+{
+    aliases.erase(std::remove_if(aliases.begin(), aliases.end(),
+                                 [entry](const std::pair<std::string, TEntry*>& alias) { return alias.second == entry; }),
+                  aliases.end());
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [entry](const std::unique_ptr<TEntry>& owned) { return owned.get() == entry; }),
+                  entries.end());
+}
+
+void ReflectedMembers::RemoveFunction(const ReflectedFunction* function)
+{
+    RemoveEntry(m_Functions, m_FunctionAliases, function);
+}
+
+void ReflectedMembers::RemoveProperty(const ReflectedProperty* property)
+{
+    RemoveEntry(m_Properties, m_PropertyAliases, property);
 }
 
 void ReflectedMembers::RegisterAlias(const char* alias, ReflectedFunction* function)
@@ -149,6 +193,26 @@ void ReflectedClass::RegisterToString(NativeFunction callback, void* user)
     m_ToString = ReflectedFunction("", "t", callback, user, false);
 }
 
+void ReflectedClass::RegisterConstructor(const char* mask, ModuleFunction callback, void* user)
+{
+    m_Constructor = ReflectedFunction(ScriptFunction(m_Name.c_str(), mask, callback), user, false);
+}
+
+void ReflectedClass::RegisterClone(ModuleFunction callback, void* user)
+{
+    m_Clone = ReflectedFunction(ScriptFunction("", "t", callback), user, false);
+}
+
+void ReflectedClass::RegisterMove(ModuleFunction callback, void* user)
+{
+    m_Move = ReflectedFunction(ScriptFunction("", "tx", callback), user, false);
+}
+
+void ReflectedClass::RegisterToString(ModuleFunction callback, void* user)
+{
+    m_ToString = ReflectedFunction(ScriptFunction("", "t", callback), user, false);
+}
+
 ReflectedProperty* ReflectedClass::GetProperty(const char* name) const
 {
     for (const ReflectedClass* current = this; current; current = current->m_pParent)
@@ -226,6 +290,25 @@ ReflectedClass* ReflectedNamespace::GetClass(const char* name) const
         if (name && strcmp(reflectedClass->GetName(), name) == 0)
             return reflectedClass.get();
     return nullptr;
+}
+
+void ReflectedNamespace::RemoveClass(const ReflectedClass* reflectedClass)
+{
+    for (ReflectedClass** slot : {&m_pStreamClass, &m_pMatrixClass, &m_pVector2DClass, &m_pVector3DClass})
+        if (*slot == reflectedClass)
+            *slot = nullptr;
+    m_Classes.erase(std::remove_if(m_Classes.begin(), m_Classes.end(),
+                                   [reflectedClass](const std::unique_ptr<ReflectedClass>& owned)
+                                   { return owned.get() == reflectedClass; }),
+                    m_Classes.end());
+}
+
+void ReflectedNamespace::RemoveNamespace(const ReflectedNamespace* child)
+{
+    m_Namespaces.erase(std::remove_if(m_Namespaces.begin(), m_Namespaces.end(),
+                                      [child](const std::unique_ptr<ReflectedNamespace>& owned)
+                                      { return owned.get() == child; }),
+                       m_Namespaces.end());
 }
 
 ReflectedProperty* ReflectedNamespace::GetProperty(const char* name) const

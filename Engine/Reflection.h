@@ -20,6 +20,7 @@ class ReflectedFunction
 public:
     ReflectedFunction() = default;
     ReflectedFunction(const char* name, const char* mask, NativeFunction callback, void* user, bool obsolete);
+    ReflectedFunction(const ScriptFunction& function, void* user, bool obsolete);
 
     const char* GetName() const { return m_Function.GetName(); }
     bool IsEmpty() const { return !m_Function.CanCall(); }
@@ -36,6 +37,8 @@ class ReflectedProperty
 {
 public:
     ReflectedProperty(void* user, const char* name, uint8_t type, NativeFunction getter, NativeFunction setter,
+                      bool onClass);
+    ReflectedProperty(void* user, const char* name, uint8_t type, ModuleFunction getter, ModuleFunction setter,
                       bool onClass);
 
     const char* GetName() const { return m_Name.c_str(); }
@@ -88,6 +91,11 @@ public:
     ReflectedFunction* RegisterFunction(const ScriptFunction& function, void* user, bool obsolete = false);
     ReflectedProperty* AddProperty(void* user, const char* name, uint8_t type, NativeFunction getter,
                                    NativeFunction setter = nullptr, bool obsolete = false);
+    ReflectedProperty* AddProperty(void* user, const char* name, uint8_t type, ModuleFunction getter,
+                                   ModuleFunction setter);
+    // Destroy one entry and the aliases that name it (a module that failed to register).
+    void RemoveFunction(const ReflectedFunction* function);
+    void RemoveProperty(const ReflectedProperty* property);
     void RegisterAlias(const char* alias, ReflectedFunction* function);
     void RegisterAlias(const char* alias, ReflectedProperty* property);
 
@@ -133,6 +141,11 @@ public:
     void RegisterClone(NativeFunction callback, void* user = nullptr);
     void RegisterMove(NativeFunction callback, void* user = nullptr);
     void RegisterToString(NativeFunction callback, void* user = nullptr);
+    // A module's handlers.
+    void RegisterConstructor(const char* mask, ModuleFunction callback, void* user);
+    void RegisterClone(ModuleFunction callback, void* user);
+    void RegisterMove(ModuleFunction callback, void* user);
+    void RegisterToString(ModuleFunction callback, void* user);
 
     // This class's properties, then each ancestor's; null after setting the last-error text
     // "Property <name> not found.".
@@ -174,6 +187,9 @@ public:
     ReflectedClass* RegisterClassPtr(ReflectedClass* reflectedClass);
     // By exact name; null when absent (no error text).
     ReflectedClass* GetClass(const char* name) const;
+    // Destroy a child (a module that failed to register); the value-class pointers forget it.
+    void RemoveClass(const ReflectedClass* reflectedClass);
+    void RemoveNamespace(const ReflectedNamespace* child);
     // This namespace's property, or null after setting "Property <name> not found.".
     ReflectedProperty* GetProperty(const char* name) const;
 

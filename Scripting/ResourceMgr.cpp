@@ -8,6 +8,7 @@
 #include "Engine/CRC32.h"
 #include "Engine/Context.h"
 #include "Engine/FileSystem.h"
+#include "Engine/OS.h"
 
 namespace Tarnwell3D
 {
@@ -54,7 +55,7 @@ bool DiscoverEntry(const CFileMgr::tDirectoryEntry& Entry, void* pUser)
 } // namespace
 
 CResourceMgr::CResourceMgr(CFileSystem* pFileSystem, CScripting* pScripting)
-    : m_pFileSystem(pFileSystem), m_pScripting(pScripting),
+    : m_pFileSystem(pFileSystem), m_pScripting(pScripting), m_Modules(pScripting, OS::GetExecutableFolder()),
       m_pResourceStart(m_EventHandlers.CreateEventType("OnResourceStart", "Called when a resource starts", 1, true)),
       m_pResourceStop(m_EventHandlers.CreateEventType("OnResourceStop", "Called when a resource stops", 2, true))
 {

@@ -17,6 +17,7 @@
 #include "Scripting/EventHandlers.h"
 #include "Scripting/KeyBinds.h"
 #include "Scripting/Manager.h"
+#include "Scripting/NativeModules.h"
 #include "Scripting/Resource.h"
 #include "Scripting/TimerHandlers.h"
 #include "Scripting/XmlFunctions.h"
@@ -82,6 +83,8 @@ public:
     CEventHandlers& GetEventHandlers() { return m_EventHandlers; }
     CTimerHandlers& GetTimerHandlers() { return m_TimerHandlers; }
     CKeyBinds& GetKeyBinds() { return m_KeyBinds; }
+    // The native modules, loaded from the "modules" folder beside the executable.
+    CNativeModules& GetModules() { return m_Modules; }
 
     // ---- What a resource's lifecycle asks of the scripting side (ResourceScripting.cpp) ----
     // One environment per installed engine, named after the resource.
@@ -109,6 +112,7 @@ private:
     ReflectedClass* m_pResourceClass = nullptr;
     CManager* m_pWorldManager = nullptr;
     bool m_bServerSide = true;
+    CNativeModules m_Modules; // destroyed last: modules unregister after everything else is gone
     CEventHandlers m_EventHandlers;
     CCommandHandlers m_CommandHandlers{this};
     CTimerHandlers m_TimerHandlers{this};

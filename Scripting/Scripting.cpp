@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "Engine/CRC32.h"
+#include "Engine/ObjectInterface.h"
+#include "Scripting/InlineFunction.h"
 #include "Scripting/ScriptingVM.h"
 
 namespace Tarnwell3D
@@ -15,6 +17,7 @@ CScripting::CScripting(Context* context) : m_pContext(context)
     m_pModule = m_Global.AddNamespace("module");
     m_pFunctionClass = m_pReflection->NewClass("Function");
     RegisterReflectionFunctions();
+    SetFunctionInterfaceFactory(&CFunctionInterface::Create);
 }
 
 CScripting::~CScripting()

@@ -221,8 +221,6 @@ private:
     bool ReadStreaming(const CServerConfiguration& Config);
     void ReadModules(const CServerConfiguration& Config);
     void ReadResources(const CServerConfiguration& Config);
-    // Loads the native module at pszSource (without ".so"); false after logging why it failed.
-    bool LoadModule(const char* pszSource);
     // Puts the operator's own client record, "Console", in the last slot.
     void CreateConsoleClient();
     // Defines the server's events (OnPlayerConnect ... OnServerStart) in the event registry.

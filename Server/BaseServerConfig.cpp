@@ -4,7 +4,6 @@
 #include <strings.h>
 
 #include "Engine/FileSystem.h"
-#include "Engine/OS.h"
 #include "Engine/Stream.h"
 #include "Server/BaseServer.h"
 #include "Server/CommandLineOptions.h"
@@ -253,7 +252,7 @@ void CBaseServer::ReadModules(const CServerConfiguration& Config)
                      const char* pszSource = pModule->Attribute("src");
                      if (pszSource == nullptr)
                          Context::LogError("Error loading module: attribute src not defined!");
-                     else if (LoadModule(pszSource))
+                     else if (m_ResourceMgr.GetModules().Load(pszSource))
                      {
                          ++Loaded;
                          Context::Log("Loaded module %s", pszSource);
@@ -328,28 +327,3 @@ bool CBaseServer::ReadStreaming(const CServerConfiguration& Config)
     return true;
 }
 
-bool CBaseServer::LoadModule(const char* pszSource)
-{
-    const char* pszSeparator = strrchr(pszSource, '/');
-    const char* pszBackslash = strrchr(pszSource, '\\');
-    if (pszBackslash != nullptr && (pszSeparator == nullptr || pszBackslash > pszSeparator))
-        pszSeparator = pszBackslash;
-    const char* pszName = pszSeparator != nullptr ? pszSeparator + 1 : pszSource;
-
-    void* pObject = OS::LoadObject((std::string(pszSource) + ".so").c_str());
-    if (pObject == nullptr)
-    {
-        Context::LogWarn("Module %s failed to load!", pszName);
-        return false;
-    }
-    if (OS::LoadFunction(pObject, "RegisterModule") == nullptr)
-    {
-        Context::LogWarn("'RegisterModule' undefined in module %s!", pszName);
-        OS::UnloadObject(pObject);
-        return false;
-    }
-    // Registering needs the scripting facade's module interface, which this server does not build yet.
-    Context::LogWarn("Module %s failed to register: %s", pszName, "the module interface is not available");
-    OS::UnloadObject(pObject);
-    return false;
-}

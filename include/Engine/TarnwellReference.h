@@ -88,6 +88,10 @@ public:
     // The class is borrowed: it must outlive the object (reflected classes live as long as the
     // scripting facade that owns them).
     void SetReflectedClass(ReflectedClass* reflectedClass) { m_pReflectedClass = reflectedClass; }
+    // The wrapper a native module sees for this object, cached while it lives (the wrapper holds a
+    // reference to the object and clears the cache when it is deleted).
+    IBaseObject* GetInterfaceCache() const { return m_pInterface; }
+    void SetInterfaceCache(IBaseObject* wrapper) { m_pInterface = wrapper; }
 
 protected:
     bool m_bObliterating = false;
