@@ -25,7 +25,7 @@ public:
     // IArgument
     Result Clone(IArgument** out) override;
     uint8_t GetType() override { return m_pValue->GetType(); }
-    const char* GetTypeName() override { return m_pValue->GetTypeName(); }
+    const char* GetTypeName() override { return GetArgumentScriptTypeName(m_pValue->GetType()); }
     bool IsNull() override { return m_pValue->IsNull(); }
     bool IsBoolean() override { return m_pValue->IsBoolean(); }
     bool IsString() override { return m_pValue->IsString(); }

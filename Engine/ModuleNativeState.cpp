@@ -99,8 +99,7 @@ Result CModuleNativeState::CheckMatrix4x4(size_t index, float* value)
     return RESULT_OK;
 }
 
-Result CModuleNativeState::CheckClass(IReflectedClass* reflectedClass, size_t index, bool allowNull,
-                                      IBaseObject** out)
+Result CModuleNativeState::CheckClass(IReflectedClass* reflectedClass, size_t index, bool allowNull, IBaseObject** out)
 {
     ReflectedClass* expected = CClassInterface::Unwrap(reflectedClass);
     if (!out || !expected)
@@ -291,8 +290,7 @@ Result CModuleNativeState::ReturnStream(IStream* stream)
     return engineObject ? ReturnValue(engineObject->CreateArgument()) : RESULT_NULL_POINTER;
 }
 
-bool CallModuleFunction(ModuleFunction callback, const char* name, CNativeState* state, int argumentCount,
-                        void* user)
+bool CallModuleFunction(ModuleFunction callback, const char* name, CNativeState* state, int argumentCount, void* user)
 {
     CModuleNativeState moduleState(state);
     try

@@ -79,7 +79,6 @@ private:
 
 // Calls a module function with the frame. A thrown exception is reported as the call's error
 // naming the function, so it never crosses into a script engine.
-bool CallModuleFunction(ModuleFunction callback, const char* name, CNativeState* state, int argumentCount,
-                        void* user);
+bool CallModuleFunction(ModuleFunction callback, const char* name, CNativeState* state, int argumentCount, void* user);
 
 } // namespace Tarnwell3D

@@ -32,6 +32,11 @@ public:
     ScriptFunction() = default;
     ScriptFunction(const char* name, const char* mask, NativeFunction callback);
     ScriptFunction(const char* name, const char* mask, ModuleFunction callback);
+    // No callback: the entry cannot be called.
+    ScriptFunction(const char* name, const char* mask, std::nullptr_t)
+        : ScriptFunction(name, mask, static_cast<NativeFunction>(nullptr))
+    {
+    }
 
     const char* GetName() const { return m_Name.c_str(); }
     const char* GetMask() const { return m_Mask.c_str(); }

@@ -50,7 +50,6 @@ private:
     // only reads the private pointer.
     CObjectInterface(CBaseObject* object, CModuleObjectData* dyingData);
     ~CObjectInterface() override;
-    friend class CInterfaceWrapper<CObjectInterface, IBaseObject, IStream>;
 
     // The object's module data, created when `create` is set; null when the slot holds other data.
     CModuleObjectData* GetData(bool create);

@@ -97,7 +97,8 @@ static void RemoveEntry(std::vector<std::unique_ptr<TEntry>>& entries,
                         std::vector<std::pair<std::string, TEntry*>>& aliases, const TEntry* entry)
 {
     aliases.erase(std::remove_if(aliases.begin(), aliases.end(),
-                                 [entry](const std::pair<std::string, TEntry*>& alias) { return alias.second == entry; }),
+                                 [entry](const std::pair<std::string, TEntry*>& alias)
+                                 { return alias.second == entry; }),
                   aliases.end());
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [entry](const std::unique_ptr<TEntry>& owned) { return owned.get() == entry; }),

@@ -29,7 +29,8 @@ CNativeModules::~CNativeModules()
     // No dlclose: script values and wrappers may still point at module code until the process ends.
     for (const tModule& module : m_Modules)
     {
-        auto unregister = reinterpret_cast<UnregisterModuleProc>(OS::LoadFunction(module.m_pHandle, "UnregisterModule"));
+        auto unregister =
+            reinterpret_cast<UnregisterModuleProc>(OS::LoadFunction(module.m_pHandle, "UnregisterModule"));
         if (!unregister)
             continue;
         try

@@ -30,8 +30,7 @@ public:
     // The shared object (without ".so") for a module's `src`: relative to the base folder, or
     // absolute, and inside its "modules" folder. False with the reason when `source` is empty,
     // has a ".." component, or points elsewhere.
-    static bool ResolvePath(const char* source, const std::string& baseFolder, std::string& path,
-                            std::string& reason);
+    static bool ResolvePath(const char* source, const std::string& baseFolder, std::string& path, std::string& reason);
 
     // Loads and registers one module; false after logging why ("Module %s failed to load!",
     // "'RegisterModule' undefined in module %s!", "Module %s failed to register: %s", ...).

@@ -326,4 +326,3 @@ bool CBaseServer::ReadStreaming(const CServerConfiguration& Config)
     m_StreamInterval = static_cast<uint16_t>(Interval);
     return true;
 }
-

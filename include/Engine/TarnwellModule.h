@@ -6,15 +6,19 @@
 
 #include "Engine/TarnwellInterfaces.h"
 
+// Exported even when a module hides its other symbols (-fvisibility=hidden).
+#define TARNWELL_MODULE_EXPORT __attribute__((visibility("default")))
+
 extern "C"
 {
     // The module's namespace under the global one (created by the server), or absent.
-    extern const char* MODULE_NAME;
+    TARNWELL_MODULE_EXPORT extern const char* MODULE_NAME;
     // `moduleNamespace` is the namespace named by MODULE_NAME (null without it) and `module` the
     // server's interface; both are borrowed for the call (AddRef to keep them). A module that cannot
     // register calls module->SetError and is then unloaded. The result is handed to UnregisterModule.
-    void* RegisterModule(Tarnwell3D::IReflectedNamespace* moduleNamespace, Tarnwell3D::IModuleInterface* module);
-    void UnregisterModule(void* context);
+    TARNWELL_MODULE_EXPORT void* RegisterModule(Tarnwell3D::IReflectedNamespace* moduleNamespace,
+                                                Tarnwell3D::IModuleInterface* module);
+    TARNWELL_MODULE_EXPORT void UnregisterModule(void* context);
 }
 
 namespace Tarnwell3D
