@@ -12,6 +12,8 @@
 namespace Tarnwell3D
 {
 
+class CFileSystem;
+
 class CDefineHandlers
 {
 public:
@@ -43,6 +45,10 @@ public:
     const std::vector<tDefine>& GetDefines() const { return m_Defines; }
     // The first constant of that name (exact case), or null.
     const tDefine* Find(const char* name) const;
+
+    // Writes "Defines.xml" of the documentation dump into the file system's host folder
+    // (DefineHandlersDump.cpp); false when it could not be written.
+    bool DebugDump(CFileSystem* fileSystem) const;
 
 private:
     std::vector<tDefine> m_Defines;

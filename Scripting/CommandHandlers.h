@@ -17,6 +17,7 @@ namespace Tarnwell3D
 
 class CResourceMgr;
 class CScripting;
+class CFileSystem;
 
 class CCommandHandlers
 {
@@ -78,6 +79,9 @@ public:
     CResourceMgr* GetResourceMgr() const { return m_pMgr; }
     // Registers addCommandHandler, removeCommandHandler, hasCommandHandler and consoleCommand.
     void RegisterFunctions(CScripting* pScripting);
+    // Writes "Commands.xml" of the documentation dump (RegistryDumps.cpp); false when it could not
+    // be written.
+    bool DebugDump(CFileSystem* pFileSystem) const;
 
 private:
     // The fallback, when there is one and the caller may run it.

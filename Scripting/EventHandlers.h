@@ -23,6 +23,7 @@ namespace Tarnwell3D
 
 class CEventHandlers;
 class CResource;
+class CFileSystem;
 class ReflectedClass;
 
 class CEventHandler
@@ -182,6 +183,9 @@ public:
     void RegisterFunctions(CScripting* scripting);
     ReflectedClass* GetEventClass() const { return m_pEventClass; }
     ReflectedClass* GetCancellableEventClass() const { return m_pCancellableEventClass; }
+    // Writes "EventTypes.xml" of the documentation dump (RegistryDumps.cpp); false when it could not
+    // be written.
+    bool DebugDump(CFileSystem* fileSystem) const;
 
 private:
     std::unordered_map<uint32_t, std::unique_ptr<CEventType>> m_EventTypes;

@@ -12,6 +12,7 @@
 #include "JSScripting/JSScripting.h"
 #include "LuaScripting/LuaScripting.h"
 #include "SquirrelScripting/SqScripting.h"
+#include "Scripting/DumpDocumentationCommandHandler.h"
 #include "Scripting/ResourceCommands.h"
 #include "Server/BanFunctions.h"
 #include "Server/HttpFunctions.h"
@@ -69,6 +70,7 @@ void CBaseServer::AddServerCommands()
     Commands.AddCommandHandler(new CSayCommandHandler(this), "say");
     Commands.AddCommandHandler(new CExitCommandHandler(this), "quit");
     Commands.AddCommandHandler(new CExitCommandHandler(this), "exit");
+    Commands.AddCommandHandler(new CDumpDocumentationCommandHandler(&m_ResourceMgr), "dumpdoc");
     AddResourceCommands(&m_ResourceMgr);
     Commands.AddUnhandledCmdProc(new CUnhandledCommandHandler2(&Commands));
     m_ResourceMgr.RegisterFunctions();

@@ -33,7 +33,7 @@ protected:
     }
     void StartWith(const std::string& Modules, const std::string& Resources)
     {
-        WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(FindFreePort(SOCK_DGRAM)) +
+        WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(FindFreePort()) +
                     "</port><httpserver>false</httpserver><modules>" + Modules + "</modules><resources>" + Resources +
                     "</resources>");
         StartWithConsole({});
