@@ -87,8 +87,8 @@ public:
             code = std::string("local f = ") + function + " local x = 0 for i = 1, " + count +
                    " do x = f(x, 1) end assert(x == " + count + ")";
         else if (m_Language == LANGUAGE_JAVASCRIPT)
-            code = "let x = 0; for (let i = 0; i < " + count + "; ++i) x = " + function + "(x, 1); if (x !== " + count +
-                   ") throw new Error('wrong sum');";
+            code = "{ let x = 0; for (let i = 0; i < " + count + "; ++i) x = " + function +
+                   "(x, 1); if (x !== " + count + ") throw new Error('wrong sum'); }"; // each run declares x afresh
         else
             code = "local x = 0; for (local i = 0; i < " + count + "; ++i) x = " + function +
                    "(x, 1); assert(x == " + count + ");";
