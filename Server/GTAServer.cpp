@@ -76,6 +76,7 @@ void CGTAServer::Initialise()
     m_Elements.CreateEvents(GetResourceMgr().GetEventHandlers());
     m_Elements.RegisterFunctions(&GetScripting());
     GetResourceMgr().SetWorldManager(&m_Elements);
+    m_World.RegisterFunctions(GetScripting().GetGlobal()->AddNamespace("gta")); // after the element manager's
 }
 
 CNetMachine* CGTAServer::NewMachine()
@@ -105,6 +106,12 @@ bool CGTAServer::ParseConfig(const CServerConfiguration& Config)
         return false; // logged by the colour tables
 
     m_MinuteDuration = Config.GetFloatValue("minuteduration", bIV ? 2.0f : 1.0f);
+    CWorld::tSettings World;
+    World.m_Game = GetGameId();
+    World.m_bTimeSync = m_bTimeSync;
+    World.m_bWeatherSync = m_bWeatherSync;
+    m_World.SetSettings(World);
+    m_World.GetClock().SetMinuteDuration(m_MinuteDuration);
 
     CGTAServerManager::tSettings Elements;
     Elements.m_Game = GetGameId();
@@ -171,6 +178,7 @@ void CGTAServer::OnPlayerDisconnect(void* pPeer, uint32_t Reason)
 void CGTAServer::OnProcess(const FrameTimeInfo* pFrameTime)
 {
     m_Admission.DropSilentPeers(OS::GetTicks());
+    m_World.Process(pFrameTime->m_fFrameTime);
     CBaseServer::OnProcess(pFrameTime);
 }
 
@@ -186,7 +194,7 @@ void CGTAServer::OnPlayerJoin(CNetMachine* pClient)
     pClient->SendPacket(&Request, PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0);
 }
 
-void CGTAServer::OnPlayerJoined(CNetMachine*)
+void CGTAServer::OnPlayerJoined(CNetMachine* pClient)
 {
-    // Hook: the world's minute duration, clock, weather (forced), timer and bridge state go to the client here.
+    m_World.SendJoinState(pClient);
 }

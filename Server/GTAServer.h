@@ -14,6 +14,7 @@
 #include "Server/ElementEvents.h"
 #include "Server/GTAServerManager.h"
 #include "Server/VehicleColours.h"
+#include "Server/World.h"
 
 enum eGameId : int32_t
 {
@@ -63,6 +64,7 @@ public:
     CClientAdmission& GetAdmission() { return m_Admission; }
     CNetObjectMgr* GetElementManager() override { return &m_Elements; }
     CGTAServerManager& GetElements() { return m_Elements; }
+    CWorld& GetWorld() { return m_World; }
     bool SyncsLocalEntities() const { return m_bSyncLocalEntities; }
     float GetPickupStreamInDistance() const { return m_PickupStreamInDistance; }
     float GetPickupStreamOutDistance() const { return m_PickupStreamOutDistance; }
@@ -76,7 +78,8 @@ public:
 protected:
     friend class CClientAdmission; // creates the client records
     CNetMachine* NewMachine() override;
-    // Drops the connections that stayed silent too long, then the base pass.
+    // Drops the connections that stayed silent too long, advances the world, then the base pass
+    // (the scripts' OnProcess handlers see the world already advanced).
     void OnProcess(const Tarnwell3D::FrameTimeInfo* pFrameTime) override;
 
 private:
@@ -90,6 +93,7 @@ private:
     CGTAServerManager m_Elements{this};                                  // before admission and dispatch, which use it
     CClientAdmission m_Admission{*this};
     CClientMessageDispatch m_Dispatch{*this};
+    CWorld m_World{&m_Machines};
     bool m_bSyncLocalEntities = false;
     float m_PickupStreamInDistance = 50.0f;
     float m_PickupStreamOutDistance = 100.0f;

@@ -1,0 +1,149 @@
+// The world's script interface: the clock under gta.time, the weather and the Shoreside Vale
+// bridge under gta.
+#include "Engine/Native.h"
+#include "Engine/Reflection.h"
+#include "Server/World.h"
+
+using namespace Tarnwell3D;
+
+namespace
+{
+CWorld* World(void* pUser)
+{
+    return static_cast<CWorld*>(pUser);
+}
+
+bool FunctionTimeGetHour(CNativeState* pState, int, void* pUser)
+{
+    pState->ReturnNumber(static_cast<int32_t>(World(pUser)->GetClock().GetHour()));
+    return true;
+}
+
+bool FunctionTimeSetHour(CNativeState* pState, int, void* pUser)
+{
+    int64_t Hour;
+    if (!pState->CheckNumber(0, Hour))
+        return false;
+    World(pUser)->GetClock().SetHour(Hour);
+    World(pUser)->MarkClockChanged();
+    return true;
+}
+
+bool FunctionTimeGetMinute(CNativeState* pState, int, void* pUser)
+{
+    pState->ReturnNumber(static_cast<int32_t>(World(pUser)->GetClock().GetMinute()));
+    return true;
+}
+
+bool FunctionTimeSetMinute(CNativeState* pState, int, void* pUser)
+{
+    int64_t Minute;
+    if (!pState->CheckNumber(0, Minute))
+        return false;
+    World(pUser)->GetClock().SetMinute(Minute);
+    World(pUser)->MarkClockChanged();
+    return true;
+}
+
+bool FunctionTimeGetSecond(CNativeState* pState, int, void* pUser)
+{
+    pState->ReturnNumber(World(pUser)->GetClock().GetSecond());
+    return true;
+}
+
+bool FunctionTimeSetSecond(CNativeState* pState, int, void* pUser)
+{
+    double Second;
+    if (!pState->CheckNumber(0, Second))
+        return false;
+    World(pUser)->GetClock().SetSecond(Second);
+    World(pUser)->MarkClockChanged();
+    return true;
+}
+
+bool FunctionTimeGetDay(CNativeState* pState, int, void* pUser)
+{
+    pState->ReturnNumber(World(pUser)->GetClock().GetDay());
+    return true;
+}
+
+bool FunctionTimeSetDay(CNativeState* pState, int, void* pUser)
+{
+    int32_t Day;
+    if (!pState->CheckNumber(0, Day))
+        return false;
+    World(pUser)->GetClock().SetDay(Day); // clients do not show the day: nothing to send
+    return true;
+}
+
+bool FunctionTimeGetMinuteDuration(CNativeState* pState, int, void* pUser)
+{
+    pState->ReturnNumber(World(pUser)->GetClock().GetMinuteDuration());
+    return true;
+}
+
+bool FunctionTimeSetMinuteDuration(CNativeState* pState, int, void* pUser)
+{
+    double Seconds;
+    if (!pState->CheckNumber(0, Seconds))
+        return false;
+    World(pUser)->SetMinuteDuration(Seconds);
+    return true;
+}
+
+bool FunctionWorldGetWeather(CNativeState* pState, int, void* pUser)
+{
+    pState->ReturnNumber(static_cast<int32_t>(World(pUser)->GetWeather()));
+    return true;
+}
+
+// Any integer; the game knows only the low byte.
+bool SetWeatherFromArgument(CNativeState* pState, void* pUser, bool bForced)
+{
+    int64_t Weather;
+    if (!pState->CheckNumber(0, Weather))
+        return false;
+    World(pUser)->SetWeather(static_cast<uint8_t>(Weather & 0xFF), bForced);
+    return true;
+}
+
+bool FunctionWorldSetWeather(CNativeState* pState, int, void* pUser)
+{
+    return SetWeatherFromArgument(pState, pUser, false);
+}
+
+bool FunctionWorldForceWeather(CNativeState* pState, int, void* pUser)
+{
+    return SetWeatherFromArgument(pState, pUser, true);
+}
+
+bool FunctionWorldGetSSVBridgeEnabled(CNativeState* pState, int, void* pUser)
+{
+    pState->ReturnBoolean(World(pUser)->IsSSVBridgeEnabled());
+    return true;
+}
+
+bool FunctionWorldSetSSVBridgeEnabled(CNativeState* pState, int, void* pUser)
+{
+    bool bEnabled;
+    if (!pState->CheckBoolean(0, bEnabled))
+        return false;
+    World(pUser)->SetSSVBridgeEnabled(bEnabled);
+    return true;
+}
+} // namespace
+
+void CWorld::RegisterFunctions(ReflectedNamespace* pGame)
+{
+    ReflectedNamespace* pTime = pGame->AddNamespace("time");
+    pTime->AddProperty(this, "hour", ARGUMENT_INTEGER, FunctionTimeGetHour, FunctionTimeSetHour);
+    pTime->AddProperty(this, "minute", ARGUMENT_INTEGER, FunctionTimeGetMinute, FunctionTimeSetMinute);
+    pTime->AddProperty(this, "second", ARGUMENT_FLOAT, FunctionTimeGetSecond, FunctionTimeSetSecond);
+    pTime->AddProperty(this, "day", ARGUMENT_INTEGER, FunctionTimeGetDay, FunctionTimeSetDay);
+    pTime->AddProperty(this, "minuteDuration", ARGUMENT_FLOAT, FunctionTimeGetMinuteDuration,
+                       FunctionTimeSetMinuteDuration);
+    pGame->AddProperty(this, "weather", ARGUMENT_INTEGER, FunctionWorldGetWeather, FunctionWorldSetWeather);
+    pGame->RegisterFunction("forceWeather", "i", FunctionWorldForceWeather, this);
+    pGame->AddProperty(this, "ssvBridgeEnabled", ARGUMENT_BOOLEAN, FunctionWorldGetSSVBridgeEnabled,
+                       FunctionWorldSetSSVBridgeEnabled);
+}
