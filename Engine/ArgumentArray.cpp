@@ -11,13 +11,6 @@
 namespace Tarnwell3D
 {
 
-namespace
-{
-
-constexpr size_t kMaxArrayCount = 255; // the count is one byte
-
-} // namespace
-
 CArgumentArray::CArgumentArray(size_t reserve) : CArgument(ARGUMENT_ARRAY)
 {
     m_Elements.reserve(reserve);
@@ -152,19 +145,13 @@ bool CArgumentArray::Read(Stream* stream)
         uint8_t tag;
         if (!reader.ReadUInt8(&tag))
             return false;
-        CArgument* value = Create(tag);
-        if (!value)
-        {
+        bool created;
+        CArgument* value = ReadContainedValue(tag, m_pResolver, stream, created);
+        if (!created)
             Context::LogWarn("CArgument::Create(%s) - Failed. (Argument %u of %u)", GetArgumentTypeName(tag), position,
                              static_cast<unsigned>(count));
+        if (!value)
             return false;
-        }
-        value->SetResolver(m_pResolver);
-        if (!value->Read(stream))
-        {
-            value->Release();
-            return false;
-        }
         m_Elements.push_back(value);
     }
     return true;
@@ -172,7 +159,7 @@ bool CArgumentArray::Read(Stream* stream)
 
 bool CArgumentArray::GetSize(size_t& size) const
 {
-    if (m_Elements.size() > kMaxArrayCount)
+    if (m_Elements.size() > kMaxEncodedCount)
         return false;
     size = 1;
     for (const CArgument* element : m_Elements)
@@ -185,7 +172,7 @@ bool CArgumentArray::GetSize(size_t& size) const
 
 bool CArgumentArray::Write(Stream* stream) const
 {
-    if (m_Elements.size() > kMaxArrayCount)
+    if (m_Elements.size() > kMaxEncodedCount)
         return false;
     CBinaryWriter writer(stream);
     if (!writer.WriteUInt8(static_cast<uint8_t>(m_Elements.size())))

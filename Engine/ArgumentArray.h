@@ -13,6 +13,9 @@ namespace Tarnwell3D
 class CArgumentArray : public CArgument
 {
 public:
+    // The most elements the encoding carries: the count is one byte.
+    static constexpr size_t kMaxEncodedCount = 255;
+
     explicit CArgumentArray(size_t reserve = 0);
     ~CArgumentArray() override;
 

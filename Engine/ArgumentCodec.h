@@ -9,6 +9,10 @@
 namespace Tarnwell3D
 {
 
+class CArgument;
+class INetObjectResolver;
+class Stream;
+
 // Containers nested deeper than this are refused on reading, so hostile input cannot exhaust the
 // stack.
 constexpr int kMaxArgumentDepth = 64;
@@ -31,5 +35,11 @@ inline bool IsEncodableCount(size_t count)
 {
     return count <= UINT32_MAX;
 }
+
+// One element of a container being read: the value of the tag, its payload read from the stream.
+// Null when the tag has no value class (pCreated false) or the payload cannot be read. With a
+// resolver, a networked object id is accepted too and reads as the object the resolver knows, or
+// as null for an id it does not know: senders can only name objects that exist, never make one.
+CArgument* ReadContainedValue(uint8_t tag, INetObjectResolver* resolver, Stream* stream, bool& created);
 
 } // namespace Tarnwell3D

@@ -85,18 +85,12 @@ bool CArgumentMap::Read(Stream* stream)
         std::string key(keyLength, '\0');
         if (keyLength != 0 && !reader.Read(&key[0], keyLength))
             return false;
-        CArgument* value = Create(tag);
-        if (!value)
-        {
+        bool created;
+        CArgument* value = ReadContainedValue(tag, m_pResolver, stream, created);
+        if (!created)
             Context::LogWarn("CArgument::Create(%s) - Failed", GetArgumentTypeName(tag));
+        if (!value)
             return false;
-        }
-        value->SetResolver(m_pResolver);
-        if (!value->Read(stream))
-        {
-            value->Release();
-            return false;
-        }
         Set(key, value);
     }
     return true;

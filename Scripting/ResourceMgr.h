@@ -1,6 +1,6 @@
 // CResourceMgr: finds the resources under "/resources" (folders, "[group]" folders, TAR archives),
 // loads their meta.xml, starts and stops them, and owns the registries scripts use through it
-// (events, commands, timers, key binds and XML). The server builds one and owns it; it
+// (events, commands, timers, key binds, XML and network events). The server builds one and owns it; it
 // owns every resource (one reference each). Main thread only. Lifecycle: built before any resource is known;
 // RefreshResources at start-up and on "refresh"; ClearAllResources at shutdown stops everything before the scripting
 // facade goes away.
@@ -18,6 +18,7 @@
 #include "Scripting/KeyBinds.h"
 #include "Scripting/Manager.h"
 #include "Scripting/NativeModules.h"
+#include "Scripting/NetworkHandlers.h"
 #include "Scripting/Resource.h"
 #include "Scripting/TimerHandlers.h"
 #include "Scripting/XmlFunctions.h"
@@ -85,6 +86,7 @@ public:
     CKeyBinds& GetKeyBinds() { return m_KeyBinds; }
     // The native modules, loaded from the "modules" folder beside the executable.
     CNativeModules& GetModules() { return m_Modules; }
+    CNetworkHandlers& GetNetworkHandlers() { return m_NetworkHandlers; }
 
     // ---- What a resource's lifecycle asks of the scripting side (ResourceScripting.cpp) ----
     // One environment per installed engine, named after the resource.
@@ -118,6 +120,7 @@ private:
     CTimerHandlers m_TimerHandlers{this};
     CKeyBinds m_KeyBinds{this};
     CXmlInterface m_XmlInterface;
+    CNetworkHandlers m_NetworkHandlers;
     CEventType* m_pResourceStart;
     CEventType* m_pResourceStop;
     std::unordered_map<uint32_t, Strong<CResource>> m_Resources; // key: CRC-32 of the lower-cased name

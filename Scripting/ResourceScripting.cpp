@@ -90,6 +90,7 @@ void CResourceMgr::RemoveResourceRegistrations(CResource* pResource)
     m_CommandHandlers.RemoveHandlers(pResource);
     m_TimerHandlers.RemoveTimers(pResource);
     m_KeyBinds.RemoveHandlers(pResource);
+    m_NetworkHandlers.RemoveHandlers(pResource);
 }
 
 void CResourceMgr::CollectGarbage()

@@ -76,6 +76,13 @@ void HandleCommand(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
         Server.PlayerCommand(pClient, Name, Parameters);
 }
 
+// ---- Network events ------------------------------------------------------------------------------
+
+void HandleNetworkEvent(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
+{
+    Server.GetResourceMgr().GetNetworkHandlers().Receive(pClient, pPayload);
+}
+
 // ---- Key binds -----------------------------------------------------------------------------------
 
 void HandleKeyEvent(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
@@ -92,7 +99,6 @@ void HandleKeyEvent(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
 
 // ---- Recognised, and ignored until their subjects exist -----------------------------------------
 
-void IgnoredUntilNetworkEventsExist(CGTAServer&, CGTAClient*, Stream*) {}
 void IgnoredUntilClientEntitiesExist(CGTAServer&, CGTAClient*, Stream*) {}
 
 // ---- GTA IV native session --------------------------------------------------------------------
@@ -246,7 +252,7 @@ constexpr D::tMessage kMessages[] = {
     {PACKET_COMMAND, "PACKET_COMMAND", D::TO_SERVER, HandleCommand},
     {PACKET_RESOURCE_START, "PACKET_RESOURCE_START", D::TO_CLIENT, nullptr},
     {PACKET_RESOURCE_STOP, "PACKET_RESOURCE_STOP", D::TO_CLIENT, nullptr},
-    {PACKET_NETWORK_EVENT, "PACKET_NETWORK_EVENT", D::BOTH_WAYS, IgnoredUntilNetworkEventsExist},
+    {PACKET_NETWORK_EVENT, "PACKET_NETWORK_EVENT", D::BOTH_WAYS, HandleNetworkEvent},
     {PACKET_ELEMENT_CREATE, "PACKET_ELEMENT_CREATE", D::TO_CLIENT, nullptr},
     {PACKET_ELEMENT_DELETE, "PACKET_ELEMENT_DELETE", D::BOTH_WAYS, ElementMessages::HandleElementDelete},
     {PACKET_ELEMENT_SYNCER, "PACKET_ELEMENT_SYNCER", D::TO_CLIENT, nullptr},

@@ -77,6 +77,9 @@ void CGTAServer::Initialise()
     m_Elements.RegisterFunctions(&GetScripting());
     GetResourceMgr().SetWorldManager(&m_Elements);
     m_World.RegisterFunctions(GetScripting().GetGlobal()->AddNamespace("gta")); // after the element manager's
+    CNetworkHandlers& NetworkHandlers = GetResourceMgr().GetNetworkHandlers();
+    NetworkHandlers.SetPassSource(true);
+    NetworkHandlers.SetNetwork(&m_Elements);
 }
 
 CNetMachine* CGTAServer::NewMachine()

@@ -24,8 +24,7 @@ int64_t FloorMod(int64_t Value, int64_t Divisor)
 
 void CGameClock::Process(double FrameSeconds)
 {
-    if (!std::isfinite(FrameSeconds) || FrameSeconds < 0 || !std::isfinite(m_MinuteDuration) ||
-        m_MinuteDuration <= 0)
+    if (!std::isfinite(FrameSeconds) || FrameSeconds < 0 || !std::isfinite(m_MinuteDuration) || m_MinuteDuration <= 0)
         return;
     const double Fraction = m_MinuteFraction + FrameSeconds / m_MinuteDuration * kFractionPerMinute;
     if (!std::isfinite(Fraction))

@@ -4,6 +4,7 @@ add_library(protoclient STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/ProtocolClient/Wire.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ProtocolClient/Messages.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ProtocolClient/ElementMessages.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ProtocolClient/WorldMessages.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ProtocolClient/ProtocolClient.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ProtocolClient/Query.cpp)
 target_link_libraries(protoclient PUBLIC PkgConfig::ENET)

@@ -6,6 +6,7 @@
 #include "Engine/MD5.h"
 #include "tests/Server/ServerProcess.h"
 #include "tools/ProtocolClient/ProtocolClient.h"
+#include "tools/ProtocolClient/WorldMessages.h"
 
 namespace
 {
@@ -205,11 +206,16 @@ TEST_P(AdmissionEndToEnd, JoinSendsEveryMessageInOrder)
     EXPECT_FALSE(Client.Join(300));
     ASSERT_TRUE(Client.Send(EncodeAnticheat(Digests())));
     ASSERT_TRUE(Client.Send(EncodeJoinedGame()));
-    ASSERT_TRUE(WaitForMessages(Client, 3)) << Console();
-    const std::vector<uint32_t> kJoin = {MSG_RESOURCE_START, MSG_PLAYER, MSG_JOIN_COMPLETE};
-    EXPECT_EQ(Ids(Client.GetQueue()), kJoin);
+    ASSERT_TRUE(WaitForMessages(Client, 7)) << Console();
+    // Vice City has no bridge: the world state is the minute duration, clock, weather and timer.
+    const std::vector<uint32_t> kJoin = {MSG_RESOURCE_START, MSG_WORLD_MINUTE_DURATION, MSG_WORLD_CLOCK,
+                                         MSG_WORLD_WEATHER,  MSG_WORLD_TIMER,           MSG_PLAYER,
+                                         MSG_JOIN_COMPLETE};
+    std::vector<uint32_t> Got = Ids(Client.GetQueue());
+    Got.resize(kJoin.size());
+    EXPECT_EQ(Got, kJoin);
     int32_t Player = 0;
-    ASSERT_TRUE(DecodePlayer(Client.GetQueue()[1].payload, Player));
+    ASSERT_TRUE(DecodePlayer(Client.GetQueue()[5].payload, Player));
     EXPECT_EQ(Player, -1);
     EXPECT_TRUE(WaitForConsole("CONNECT: 127.0.0.1 is attempting to connect", 5s)) << Console();
 }

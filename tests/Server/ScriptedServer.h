@@ -29,12 +29,13 @@ public:
         if (m_pResource.Get() == nullptr)
         {
             m_pResource = Tarnwell3D::Strong<Tarnwell3D::CResource>::Adopt(Resources.NewResource("test"));
+            m_pResource->SetReflectedClass(Resources.GetResourceClass());
             Resources.CreateEnvironments(m_pResource.Get());
         }
         static const char* const kFiles[] = {"", "test.lua", "test.nut", "test.js"};
         const Tarnwell3D::CResource::tScript Script{Kind, kFiles[Kind], ""};
-        Tarnwell3D::Strong<Tarnwell3D::Stream> pSource = Tarnwell3D::Strong<Tarnwell3D::Stream>::Adopt(
-            new Tarnwell3D::CMemoryStream(Code.data(), Code.size()));
+        Tarnwell3D::Strong<Tarnwell3D::Stream> pSource =
+            Tarnwell3D::Strong<Tarnwell3D::Stream>::Adopt(new Tarnwell3D::CMemoryStream(Code.data(), Code.size()));
         return Resources.RunScript(m_pResource.Get(), Script, pSource.Get());
     }
 

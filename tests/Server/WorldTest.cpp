@@ -108,10 +108,7 @@ struct tWorldMessage
 {
     uint32_t m_Id;
     std::vector<uint8_t> m_Payload;
-    bool operator==(const tWorldMessage& Other) const
-    {
-        return m_Id == Other.m_Id && m_Payload == Other.m_Payload;
-    }
+    bool operator==(const tWorldMessage& Other) const { return m_Id == Other.m_Id && m_Payload == Other.m_Payload; }
 };
 
 void PrintTo(const tWorldMessage& Message, std::ostream* pOut)
@@ -342,8 +339,8 @@ TEST_F(WorldMessagesTest, ScriptClockChangeIsSentAtTheNextWorldStep)
     ASSERT_TRUE(m_Server.Run("gta.time.hour = 13 gta.time.minute = 45 gta.weather = 2")) << m_Log.Text();
     EXPECT_TRUE(Take(0).empty());
     World().Process(0.0);
-    EXPECT_EQ(Take(0), (std::vector<tWorldMessage>{{PACKET_WORLD_CLOCK, {13, 45, 0, 0}},
-                                                   {PACKET_WORLD_WEATHER, {0, 2}}}));
+    EXPECT_EQ(Take(0),
+              (std::vector<tWorldMessage>{{PACKET_WORLD_CLOCK, {13, 45, 0, 0}}, {PACKET_WORLD_WEATHER, {0, 2}}}));
 }
 
 TEST_F(WorldMessagesTest, ScriptMinuteDurationIsSentAtOnce)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/ProtocolClient/ProtocolClient.h"
+#include "tools/ProtocolClient/WorldMessages.h"
 
 using namespace ProtoClient;
 
@@ -57,8 +58,14 @@ int main(int argc, char** argv)
     }
 
     CProtocolClient client;
-    client.SetObserver([](const tMessage& message)
-                       { printf("<- %s\n", DescribeMessage(message.id, message.payload).c_str()); });
+    client.SetObserver(
+        [](const tMessage& message)
+        {
+            std::string line = DescribeWorldMessage(message.id, message.payload);
+            if (line.empty())
+                line = DescribeMessage(message.id, message.payload);
+            printf("<- %s\n", line.c_str());
+        });
     if (!client.Connect(options))
     {
         fprintf(stderr, "could not connect to %s:%u\n", options.host.c_str(), options.port);
