@@ -4,6 +4,7 @@
 
 #include "Engine/BinaryReader.h"
 #include "Engine/BinaryWriter.h"
+#include "Multiplayer/ElementTypes.h"
 #include "Multiplayer/GTAClient.h"
 #include "Network/Packet.h"
 #include "Network/PacketIds.h"
@@ -97,9 +98,17 @@ void HandleKeyEvent(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
     Server.GetResourceMgr().GetKeyBinds().Trigger(pClient, Key, Repeat, (Pressed & 1) != 0);
 }
 
-// ---- Recognised, and ignored until their subjects exist -----------------------------------------
+// ---- Client-created entities --------------------------------------------------------------------
 
-void IgnoredUntilClientEntitiesExist(CGTAServer&, CGTAClient*, Stream*) {}
+void HandleLocalVehicle(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
+{
+    Server.GetPeer2Peer().ProcessEntity(pClient, ELEMENT_VEHICLE, pPayload);
+}
+
+void HandleLocalPed(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
+{
+    Server.GetPeer2Peer().ProcessEntity(pClient, ELEMENT_PED, pPayload);
+}
 
 // ---- GTA IV native session --------------------------------------------------------------------
 
@@ -286,9 +295,9 @@ constexpr D::tMessage kMessages[] = {
     {PACKET_FADE_CAMERA, "PACKET_FADE_CAMERA", D::TO_CLIENT, nullptr},
     {PACKET_WORLD_TIMER, "PACKET_WORLD_TIMER", D::TO_CLIENT, nullptr},
     {PACKET_WORLD_SSV_BRIDGE, "PACKET_WORLD_SSV_BRIDGE", D::TO_CLIENT, nullptr},
-    {PACKET_LOCAL_VEHICLE, "PACKET_LOCAL_VEHICLE", D::TO_SERVER, IgnoredUntilClientEntitiesExist},
+    {PACKET_LOCAL_VEHICLE, "PACKET_LOCAL_VEHICLE", D::TO_SERVER, HandleLocalVehicle},
     {PACKET_LOCAL_RESULT, "PACKET_LOCAL_RESULT", D::TO_CLIENT, nullptr},
-    {PACKET_LOCAL_PED, "PACKET_LOCAL_PED", D::TO_SERVER, IgnoredUntilClientEntitiesExist},
+    {PACKET_LOCAL_PED, "PACKET_LOCAL_PED", D::TO_SERVER, HandleLocalPed},
     {PACKET_VEHICLE_COLOURS, "PACKET_VEHICLE_COLOURS", D::TO_CLIENT, nullptr},
     {PACKET_VEHICLE_FIX, "PACKET_VEHICLE_FIX", D::TO_CLIENT, nullptr},
     {PACKET_VEHICLE_LOCKED, "PACKET_VEHICLE_LOCKED", D::TO_CLIENT, nullptr},

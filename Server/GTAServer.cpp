@@ -93,6 +93,8 @@ bool CGTAServer::ParseConfig(const CServerConfiguration& Config)
         return false;
 
     m_bSyncLocalEntities = Config.GetBoolValue("synclocalentities", false);
+    m_Peer2Peer.SetEnabled(m_bSyncLocalEntities);
+    m_Peer2Peer.SetLimitPerClient(Config.GetInt32Value("maxlocalentities", CPeer2PeerSystem::kDefaultLimitPerClient));
     ReadAnticheatFiles(Config);
     ReadConstantHeader();
 

@@ -13,6 +13,7 @@
 #include "Server/ClientMessageDispatch.h"
 #include "Server/ElementEvents.h"
 #include "Server/GTAServerManager.h"
+#include "Server/Peer2PeerSystem.h"
 #include "Server/VehicleColours.h"
 #include "Server/World.h"
 
@@ -65,6 +66,7 @@ public:
     CNetObjectMgr* GetElementManager() override { return &m_Elements; }
     CGTAServerManager& GetElements() { return m_Elements; }
     CWorld& GetWorld() { return m_World; }
+    CPeer2PeerSystem& GetPeer2Peer() { return m_Peer2Peer; }
     bool SyncsLocalEntities() const { return m_bSyncLocalEntities; }
     float GetPickupStreamInDistance() const { return m_PickupStreamInDistance; }
     float GetPickupStreamOutDistance() const { return m_PickupStreamOutDistance; }
@@ -94,6 +96,7 @@ private:
     CClientAdmission m_Admission{*this};
     CClientMessageDispatch m_Dispatch{*this};
     CWorld m_World{&m_Machines};
+    CPeer2PeerSystem m_Peer2Peer{m_Elements};
     bool m_bSyncLocalEntities = false;
     float m_PickupStreamInDistance = 50.0f;
     float m_PickupStreamOutDistance = 100.0f;

@@ -6,3 +6,6 @@ brindle_fuzzer(QueryDatagramFuzz ${CMAKE_CURRENT_LIST_DIR}/QueryDatagramFuzz.cpp
 brindle_fuzzer(RConFrameFuzz ${CMAKE_CURRENT_LIST_DIR}/RConFrameFuzz.cpp server_core)
 # Frames from the server-listing service, in its own framing.
 brindle_fuzzer(ListingFrameFuzz ${CMAKE_CURRENT_LIST_DIR}/ListingFrameFuzz.cpp server_core)
+# Element messages from a joined client with elements of every kind streamed to it, network events and
+# client-created vehicles and peds among them.
+brindle_fuzzer(ElementMessageFuzz ${CMAKE_CURRENT_LIST_DIR}/ElementMessageFuzz.cpp server_core)

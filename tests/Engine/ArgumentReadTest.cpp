@@ -180,4 +180,84 @@ TEST_F(ArgumentWarningTest, UnknownTagHasSafeName)
     EXPECT_NE(console.find("CArgument::Create(ARGUMENT_UNKNOWN) - Failed"), std::string::npos) << console;
 }
 
+// A resolver that knows one object, under id 7.
+class COneObjectResolver : public INetObjectResolver
+{
+public:
+    CBaseObject* FindNetObject(int32_t id) override { return id == 7 ? m_pObject.Get() : nullptr; }
+    bool GetNetObjectId(CBaseObject* object, int32_t& id) override
+    {
+        id = 7;
+        return object == m_pObject.Get();
+    }
+
+    Strong<CBaseObject> m_pObject = Strong<CBaseObject>::Adopt(new CBaseObject);
+};
+
+struct ResolvedCase
+{
+    const char* name;
+    tBytes payload;            // an array
+    std::vector<int> expected; // per element: 7 for the known object, 0 for null, -1 for a number
+};
+
+void PrintTo(const ResolvedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ResolvedCase kResolvedCases[] = {
+    {"KnownId", {0x01, 0x06, 0x07, 0x00, 0x00, 0x00}, {7}},
+    {"UnknownIdIsNull", {0x02, 0x06, 0x08, 0x00, 0x00, 0x00, 0x04, 0x05, 0x00, 0x00, 0x00}, {0, -1}},
+    {"NegativeIdIsNull", {0x01, 0x06, 0xFF, 0xFF, 0xFF, 0xFF}, {0}},
+    {"InsideANestedArray", {0x01, 0x11, 0x01, 0x06, 0x07, 0x00, 0x00, 0x00}, {7}},
+    {"InsideAMap", {0x01, 0x12, 0x01, 0x06, 0x01, 'k', 0x07, 0x00, 0x00, 0x00}, {7}},
+};
+
+class ResolvedArgumentTest : public testing::TestWithParam<ResolvedCase>
+{
+};
+
+// The object an element stands for: the one inside a nested array or map when there is one.
+int Describe(const CArgument* value)
+{
+    if (value->IsArray())
+        return Describe(static_cast<const CArgumentArray*>(value)->GetAt(0));
+    if (value->IsDictionary())
+        return Describe(static_cast<const CArgumentMap*>(value)->Get("k"));
+    if (value->IsNumber())
+        return -1;
+    return value->GetType() == ARGUMENT_NETOBJECT && value->ToObject() != nullptr ? 7 : 0;
+}
+
+TEST_P(ResolvedArgumentTest, ElementIdsReadAsTheResolversObjects)
+{
+    COneObjectResolver resolver;
+    CArgumentArray array;
+    array.SetResolver(&resolver);
+    ASSERT_TRUE(Decode(array, GetParam().payload));
+    std::vector<int> got;
+    for (const CArgument* value : array)
+        got.push_back(Describe(value));
+    EXPECT_EQ(got, GetParam().expected);
+    for (const CArgument* value : array)
+    {
+        if (!value->IsArray() && !value->IsDictionary() && !value->IsNumber() && Describe(value) == 0)
+        {
+            EXPECT_EQ(value->GetType(), ARGUMENT_NIL) << "an id naming nothing reads as null";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, ResolvedArgumentTest, testing::ValuesIn(kResolvedCases),
+                         [](const testing::TestParamInfo<ResolvedCase>& info) { return info.param.name; });
+
+TEST(ResolvedArgumentTest, NativeObjectIsRefusedEvenWithAResolver)
+{
+    COneObjectResolver resolver;
+    CArgumentArray array;
+    array.SetResolver(&resolver);
+    EXPECT_FALSE(Decode(array, {0x01, 0x07, 0x07, 0x00, 0x00, 0x00}));
+}
+
 } // namespace

@@ -57,8 +57,7 @@ protected:
         std::vector<tNetworkEvent> Events;
         for (const auto& Message : m_Server.Transport().m_Sent)
         {
-            if (Message.Id() != PACKET_NETWORK_EVENT ||
-                Message.peer != (Number < 0 ? nullptr : m_Server.Peer(Number)))
+            if (Message.Id() != PACKET_NETWORK_EVENT || Message.peer != (Number < 0 ? nullptr : m_Server.Peer(Number)))
                 continue;
             tNetworkEvent Event;
             EXPECT_TRUE(ProtoClient::DecodeNetworkEvent(
@@ -87,9 +86,7 @@ protected:
 class CRecordingHandler : public CNetworkHandler
 {
 public:
-    explicit CRecordingHandler(std::vector<Strong<CArgumentArray>>& Calls) : CNetworkHandler(nullptr), m_Calls(Calls)
-    {
-    }
+    explicit CRecordingHandler(std::vector<Strong<CArgumentArray>>& Calls) : CNetworkHandler(nullptr), m_Calls(Calls) {}
     void Execute(CBaseObject* pSource, const char*, const CArgumentArray& Arguments) override
     {
         Strong<CArgumentArray> pCopy = Strong<CArgumentArray>::Adopt(new CArgumentArray);
@@ -108,21 +105,22 @@ private:
 struct ReceiveCase
 {
     const char* m_pszName;
-    const char* m_pszSetup;  // Lua, before the event
-    const char* m_pszEvent;  // sent by Ann, with the values 5 and "x", twice
-    const char* m_pszCheck;  // Lua, after the events
+    const char* m_pszSetup; // Lua, before the event
+    const char* m_pszEvent; // sent by Ann, with the values 5 and "x", twice
+    const char* m_pszCheck; // Lua, after the events
 };
 
 const ReceiveCase kReceiveCases[] = {
-    {"NameIgnoresCase", "seen = {} addNetworkHandler('OnPing', function(c, a, b) seen[#seen + 1] = type(c) .. a .. b end)",
-     "onping", "assert(#seen == 2 and seen[1] == 'userdata5x', seen[1])"},
+    {"NameIgnoresCase",
+     "seen = {} addNetworkHandler('OnPing', function(c, a, b) seen[#seen + 1] = type(c) .. a .. b end)", "onping",
+     "assert(#seen == 2 and seen[1] == 'userdata5x', seen[1])"},
     {"HandlersRunInOrderWithTheClientFirst",
      "trace = '' addNetworkHandler('go', function(c) trace = trace .. '1' .. type(c) end)\n"
      "addNetworkHandler('GO', function(c, a) trace = trace .. '2' .. a end)",
      "go", "assert(trace == '1userdata251userdata25', trace)"},
     {"HandlerRemovingItselfRunsOnce",
-     "runs = 0 addNetworkHandler('once', function() runs = runs + 1 assert(removeNetworkHandler('once')) end)",
-     "once", "assert(runs == 1, runs)"},
+     "runs = 0 addNetworkHandler('once', function() runs = runs + 1 assert(removeNetworkHandler('once')) end)", "once",
+     "assert(runs == 1, runs)"},
     {"HandlerAddedWhileRunningWaitsForTheNextEvent",
      "runs = 0 addNetworkHandler('grow', function() addNetworkHandler('grow', function() runs = runs + 1 end) end)",
      "grow", "assert(runs == 1, runs)"},
@@ -196,7 +194,9 @@ const BadEventCase kBadEvents[] = {
     {"NativeObjectIsRefused",
      {3, 'b', 'a', 'd', 2, 4, 1, 0, 0, 0, 7},
      "CArgument::Create(ARGUMENT_OBJECT) - Failed. (Argument 2 of 2)"},
-    {"ShortArgumentsAreReported", {3, 'b', 'a', 'd', 2, 4, 1, 0}, "Failed to read network arguments for network event bad."},
+    {"ShortArgumentsAreReported",
+     {3, 'b', 'a', 'd', 2, 4, 1, 0},
+     "Failed to read network arguments for network event bad."},
     {"ShortNameIsIgnoredSilently", {9, 'b', 'a'}, ""},
     {"UnboundEventIsReported", {4, 'n', 'o', 'n', 'e', 0}, "Network event none not bound serverside"},
 };
@@ -271,8 +271,9 @@ struct TriggerErrorCase
 
 const TriggerErrorCase kTriggerErrors[] = {
     {"ClientMustBeAClient", "triggerNetworkEvent('e', 5)", "Client"},
-    {"TooManyValues", "triggerNetworkEvent('e', nil, table.unpack((function() local t = {} for i = 1, 256 do t[i] = i end "
-                      "return t end)()))",
+    {"TooManyValues",
+     "triggerNetworkEvent('e', nil, table.unpack((function() local t = {} for i = 1, 256 do t[i] = i end "
+     "return t end)()))",
      "too many values for network event e (256, at most 255)"},
     {"NativeObjectCannotBeSent", "triggerNetworkEvent('e', nil, thisResource)",
      "network event e holds a value that cannot be sent"},
