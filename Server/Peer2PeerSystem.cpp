@@ -64,7 +64,8 @@ void CPeer2PeerSystem::Prune()
 size_t CPeer2PeerSystem::CountLiveElements(CNetMachine* pCreator)
 {
     Prune();
-    return static_cast<size_t>(std::count_if(m_Created.begin(), m_Created.end(), [pCreator](const tCreated& Entry)
+    return static_cast<size_t>(std::count_if(m_Created.begin(), m_Created.end(),
+                                             [pCreator](const tCreated& Entry)
                                              { return Entry.m_pCreator.Get() == pCreator; }));
 }
 

@@ -19,14 +19,20 @@ bool FunctionTimeGetHour(CNativeState* pState, int, void* pUser)
     return true;
 }
 
-bool FunctionTimeSetHour(CNativeState* pState, int, void* pUser)
+// Any integer for an hour or a minute; it carries into the larger units and is sent this pass.
+bool SetClockUnit(CNativeState* pState, void* pUser, void (CGameClock::*Set)(int64_t))
 {
-    int64_t Hour;
-    if (!pState->CheckNumber(0, Hour))
+    int64_t Value;
+    if (!pState->CheckNumber(0, Value))
         return false;
-    World(pUser)->GetClock().SetHour(Hour);
+    (World(pUser)->GetClock().*Set)(Value);
     World(pUser)->MarkClockChanged();
     return true;
+}
+
+bool FunctionTimeSetHour(CNativeState* pState, int, void* pUser)
+{
+    return SetClockUnit(pState, pUser, &CGameClock::SetHour);
 }
 
 bool FunctionTimeGetMinute(CNativeState* pState, int, void* pUser)
@@ -37,12 +43,7 @@ bool FunctionTimeGetMinute(CNativeState* pState, int, void* pUser)
 
 bool FunctionTimeSetMinute(CNativeState* pState, int, void* pUser)
 {
-    int64_t Minute;
-    if (!pState->CheckNumber(0, Minute))
-        return false;
-    World(pUser)->GetClock().SetMinute(Minute);
-    World(pUser)->MarkClockChanged();
-    return true;
+    return SetClockUnit(pState, pUser, &CGameClock::SetMinute);
 }
 
 bool FunctionTimeGetSecond(CNativeState* pState, int, void* pUser)

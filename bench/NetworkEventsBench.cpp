@@ -35,7 +35,7 @@ void NetworkEventRoundTrip(benchmark::State& State)
     Context TheContext;
     TheContext.SetConsole(pQuiet);
     enet_initialize();
-    const uint16_t Port = FindFreePort(SOCK_DGRAM);
+    const uint16_t Port = FindFreePort();
     const std::string Text = "<server><bindip>127.0.0.1</bindip><port>" + std::to_string(Port) +
                              "</port><httpserver>false</httpserver><game>gta:sa</game></server>";
     Strong<Stream> pText = Strong<Stream>::Adopt(new CMemoryStream(Text.data(), Text.size()));

@@ -26,12 +26,13 @@ constexpr int kOther = 1;
 constexpr uint8_t kGame = 3; // gta:sa
 constexpr size_t kLocalLimit = 4;
 
-const uint32_t kIds[] = {PACKET_SYNC,         PACKET_ELEMENT_DELETE, PACKET_REQUEST_SYNCER, PACKET_PED_ENTER_EXIT_VEHICLE,
-                         PACKET_PED_WASTED,   PACKET_VEHICLE_ENGINE, PACKET_VEHICLE_SIREN,  PACKET_PED_FALL,
-                         PACKET_PED_JUMP,     PACKET_PED_CROUCH,     PACKET_PED_UNCROUCH,   PACKET_PED_RELAY_A,
-                         PACKET_PED_RELAY_B,  PACKET_PED_RELAY_C,    PACKET_PED_RELAY_D,    PACKET_PED_RELAY_E,
-                         PACKET_PED_RELAY_F,  PACKET_PICKUP_COLLECTED, PACKET_NETWORK_EVENT, PACKET_LOCAL_VEHICLE,
-                         PACKET_LOCAL_PED};
+const uint32_t kIds[] = {
+    PACKET_SYNC,        PACKET_ELEMENT_DELETE,   PACKET_REQUEST_SYNCER, PACKET_PED_ENTER_EXIT_VEHICLE,
+    PACKET_PED_WASTED,  PACKET_VEHICLE_ENGINE,   PACKET_VEHICLE_SIREN,  PACKET_PED_FALL,
+    PACKET_PED_JUMP,    PACKET_PED_CROUCH,       PACKET_PED_UNCROUCH,   PACKET_PED_RELAY_A,
+    PACKET_PED_RELAY_B, PACKET_PED_RELAY_C,      PACKET_PED_RELAY_D,    PACKET_PED_RELAY_E,
+    PACKET_PED_RELAY_F, PACKET_PICKUP_COLLECTED, PACKET_NETWORK_EVENT,  PACKET_LOCAL_VEHICLE,
+    PACKET_LOCAL_PED};
 
 // Every element value an event brings, at any depth, must be an element the manager holds.
 void CheckElementValues(CGTAServerManager& Elements, const CArgument* pValue)
@@ -67,12 +68,14 @@ private:
 CInProcessServer& Server()
 {
     static FILE* pQuiet = fopen("/dev/null", "w");
-    static Context* pContext = [] {
+    static Context* pContext = []
+    {
         auto* pCreated = new Context;
         pCreated->SetConsole(pQuiet);
         return pCreated;
     }();
-    static CInProcessServer* pServer = [] {
+    static CInProcessServer* pServer = []
+    {
         auto* pCreated = new CInProcessServer;
         if (!pCreated->Start("<bindip>127.0.0.1</bindip><game>gta:sa</game><synclocalentities>true</synclocalentities>"
                              "<maxlocalentities>" +
@@ -82,7 +85,7 @@ CInProcessServer& Server()
         CGTAServer& Game = pCreated->Server();
         for (const char* pszName : {"", "a"})
             Game.GetResourceMgr().GetNetworkHandlers().AddNetworkHandler(new CCheckingHandler(Game.GetElements()),
-                                                                          pszName);
+                                                                         pszName);
         return pCreated;
     }();
     (void)pContext;

@@ -75,9 +75,9 @@ protected:
     }
     void SendEntity(int Number, const tEntity& Entity)
     {
-        const ProtoClient::Bytes Framed = ProtoClient::EncodeLocalEntity(
-            Entity.m_Type == ELEMENT_PED ? PACKET_LOCAL_PED : PACKET_LOCAL_VEHICLE, kReference, kToken,
-            Records(Entity));
+        const ProtoClient::Bytes Framed =
+            ProtoClient::EncodeLocalEntity(Entity.m_Type == ELEMENT_PED ? PACKET_LOCAL_PED : PACKET_LOCAL_VEHICLE,
+                                           kReference, kToken, Records(Entity));
         m_Server.Send(Number, Entity.m_Type == ELEMENT_PED ? PACKET_LOCAL_PED : PACKET_LOCAL_VEHICLE,
                       std::vector<uint8_t>(Framed.begin() + 8, Framed.end()));
     }
@@ -89,8 +89,8 @@ protected:
             if (Sent.Id() == PACKET_LOCAL_RESULT && Sent.peer == m_Server.Peer(Number))
             {
                 ProtoClient::tLocalResult Result;
-                EXPECT_TRUE(ProtoClient::DecodeLocalResult(
-                    ProtoClient::Bytes(Sent.bytes.begin() + 8, Sent.bytes.end()), Result));
+                EXPECT_TRUE(ProtoClient::DecodeLocalResult(ProtoClient::Bytes(Sent.bytes.begin() + 8, Sent.bytes.end()),
+                                                           Result));
                 Found.push_back(Result);
             }
         m_Server.Transport().m_Sent.clear();

@@ -41,6 +41,8 @@ TEST_F(SampleResourcesEndToEnd, EachLanguageVersionStartsAndAnswersAlike)
         Type("roll 1");
         Type("status");
         ASSERT_TRUE(WaitForConsole(Name + ": 0 joins since the start", 10s)) << Console();
+        Type("time 18");
+        Type("time later");
         pszPrevious = pszName;
     }
     const std::string Text = Console();

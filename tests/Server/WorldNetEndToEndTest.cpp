@@ -37,7 +37,7 @@ protected:
 
     void SetUp() override
     {
-        m_Port = FindFreePort(SOCK_DGRAM);
+        m_Port = FindFreePort();
         const std::string Text = "<server><bindip>127.0.0.1</bindip><port>" + std::to_string(m_Port) +
                                  "</port><httpserver>false</httpserver><game>gta:iii</game>"
                                  "<streaminterval>500</streaminterval><synclocalentities>true</synclocalentities>"
@@ -50,8 +50,7 @@ protected:
         // when the server registers none.
         ReflectedNamespace* pGlobal = m_pServer->GetScripting().GetGlobal();
         m_pClientClass = pGlobal->GetClass("Client") ? pGlobal->GetClass("Client") : pGlobal->NewClass("E2EClient");
-        m_pElementClass =
-            pGlobal->GetClass("Element") ? pGlobal->GetClass("Element") : pGlobal->NewClass("E2EElement");
+        m_pElementClass = pGlobal->GetClass("Element") ? pGlobal->GetClass("Element") : pGlobal->NewClass("E2EElement");
         ASSERT_TRUE(m_pServer->ParseConfig(CServerConfiguration(pRoot.get())));
         ASSERT_TRUE(m_pServer->StartServer()) << m_Capture.Text();
         CResourceMgr& Resources = m_pServer->GetResourceMgr();

@@ -63,3 +63,17 @@ end)
 addCommandHandler("status", function(command, parameters, client)
     print(thisResource.name .. ": " .. joined .. " joins since the start")
 end)
+
+-- The world clock starts at noon and runs a game minute per real second; "/time" tells it and
+-- "/time 18" moves it to 18:00.
+gta.time.hour = 12
+gta.time.minute = 0
+
+addCommandHandler("time", function(command, parameters, client)
+    local hour = math.tointeger(tonumber(parameters))
+    if hour then
+        gta.time.hour = hour
+        gta.time.minute = 0
+    end
+    message(string.format("It is %02d:%02d", gta.time.hour, gta.time.minute))
+end)

@@ -65,3 +65,21 @@ addCommandHandler("veh", function(command, parameters, client) {
 addCommandHandler("status", function(command, parameters, client) {
     console.log(thisResource.name + ": " + joined + " joins since the start");
 });
+
+// The world clock starts at noon and runs a game minute per real second; "/time" tells it and
+// "/time 18" moves it to 18:00.
+gta.time.hour = 12;
+gta.time.minute = 0;
+
+function twoDigits(value) {
+    return (value < 10 ? "0" : "") + value;
+}
+
+addCommandHandler("time", function(command, parameters, client) {
+    const hour = Number(parameters);
+    if (parameters && Number.isInteger(hour)) {
+        gta.time.hour = hour;
+        gta.time.minute = 0;
+    }
+    message("It is " + twoDigits(gta.time.hour) + ":" + twoDigits(gta.time.minute));
+});

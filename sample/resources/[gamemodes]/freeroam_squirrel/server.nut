@@ -80,3 +80,20 @@ addCommandHandler("roll", function(command, parameters, client) {
 addCommandHandler("status", function(command, parameters, client) {
     print(thisResource.name + ": " + joined + " joins since the start");
 });
+
+// The world clock starts at noon and runs a game minute per real second; "/time" tells it and
+// "/time 18" moves it to 18:00.
+gta.time.hour = 12;
+gta.time.minute = 0;
+
+addCommandHandler("time", function(command, parameters, client) {
+    if (parameters != null) {
+        try {
+            gta.time.hour = parameters.tointeger();
+            gta.time.minute = 0;
+        } catch (error) {
+            // not a number: only tell the time
+        }
+    }
+    message(format("It is %02d:%02d", gta.time.hour, gta.time.minute));
+});
