@@ -14,6 +14,7 @@
 
 #include "Engine/Context.h"
 #include "Engine/UnlimitedStream.h"
+#include "Multiplayer/ElementTypes.h"
 #include "Scripting/NetworkHandlers.h"
 #include "tests/Server/InProcessServer.h"
 
