@@ -17,6 +17,7 @@
 #include "Server/GTAServer.h"
 #include "Server/ServerConfiguration.h"
 #include "tests/Engine/LogCapture.h"
+#include "tests/Server/ProtocolWait.h"
 #include "tests/Server/ServerProcessTools.h"
 #include "tools/ProtocolClient/ElementMessages.h"
 #include "tools/ProtocolClient/ProtocolClient.h"
@@ -112,23 +113,6 @@ protected:
         }
         return pElement->GetId();
     }
-    template <typename P> static bool WaitUntil(CProtocolClient& Client, P Predicate)
-    {
-        for (auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
-             std::chrono::steady_clock::now() < End;)
-        {
-            Client.Pump(5);
-            auto& Queue = Client.GetQueue();
-            for (auto It = Queue.begin(); It != Queue.end(); ++It)
-                if (Predicate(*It))
-                {
-                    Queue.erase(It);
-                    return true;
-                }
-        }
-        return false;
-    }
-
     CLogCapture m_Capture;
     uint16_t m_Port = 0;
     std::unique_ptr<CGTAServer> m_pServer;
@@ -197,8 +181,9 @@ TEST_F(WorldNetEndToEnd, NetworkEventsReachTheScriptAndComeBackWithTheElement)
                     "end)"));
     ASSERT_TRUE(Ann.Send(EncodeNetworkEvent({"hello", {ElementValue(Car), StringValue("hi")}})));
     tNetworkEvent Event;
-    ASSERT_TRUE(WaitUntil(Ann, [&](const tMessage& M)
-                          { return M.id == MSG_NETWORK_EVENT && DecodeNetworkEvent(M.payload, Event); }))
+    ASSERT_TRUE(WaitForMessage(Ann, kTimeoutMs,
+                               [&](const tMessage& M)
+                               { return M.id == MSG_NETWORK_EVENT && DecodeNetworkEvent(M.payload, Event); }))
         << m_Capture.Text();
     EXPECT_EQ(Event.name, "welcome");
     ASSERT_EQ(Event.values.size(), 2u);
@@ -207,7 +192,7 @@ TEST_F(WorldNetEndToEnd, NetworkEventsReachTheScriptAndComeBackWithTheElement)
     EXPECT_EQ(Event.values[1].text, "hi!");
     EXPECT_NE(m_Capture.Text().find("hello handler got hi from a client userdata"), std::string::npos);
     // Only the sender was answered.
-    EXPECT_FALSE(WaitUntil(Bob, [](const tMessage& M) { return M.id == MSG_NETWORK_EVENT; }));
+    EXPECT_FALSE(WaitForMessage(Bob, 1000, [](const tMessage& M) { return M.id == MSG_NETWORK_EVENT; }));
 }
 
 TEST_F(WorldNetEndToEnd, ClientVehicleBecomesAnElementTheOtherClientReceives)
@@ -228,22 +213,23 @@ TEST_F(WorldNetEndToEnd, ClientVehicleBecomesAnElementTheOtherClientReceives)
     }
     ASSERT_TRUE(Ann.Send(EncodeLocalEntity(MSG_LOCAL_VEHICLE, 7, 99, Records)));
     tLocalResult Result;
-    ASSERT_TRUE(WaitUntil(Ann, [&](const tMessage& M)
-                          { return M.id == MSG_LOCAL_RESULT && DecodeLocalResult(M.payload, Result); }));
+    ASSERT_TRUE(WaitForMessage(Ann, kTimeoutMs,
+                               [&](const tMessage& M)
+                               { return M.id == MSG_LOCAL_RESULT && DecodeLocalResult(M.payload, Result); }));
     EXPECT_EQ(Result.type, ELEMENT_VEHICLE);
     EXPECT_EQ(Result.reference, 7);
     EXPECT_EQ(Result.token, 99u);
     ASSERT_GT(Result.id, 0);
-    ASSERT_TRUE(WaitUntil(Bob,
-                          [&](const tMessage& M)
-                          {
-                              std::vector<tElementCreate> Created;
-                              if (M.id != MSG_ELEMENT_CREATE || !DecodeElementCreate(M.payload, Created))
-                                  return false;
-                              for (const tElementCreate& Element : Created)
-                                  if (Element.id == Result.id)
-                                      return Element.syncer == 0; // Ann syncs it
-                              return false;
-                          }));
+    ASSERT_TRUE(WaitForMessage(Bob, kTimeoutMs,
+                               [&](const tMessage& M)
+                               {
+                                   std::vector<tElementCreate> Created;
+                                   if (M.id != MSG_ELEMENT_CREATE || !DecodeElementCreate(M.payload, Created))
+                                       return false;
+                                   for (const tElementCreate& Element : Created)
+                                       if (Element.id == Result.id)
+                                           return Element.syncer == 0; // Ann syncs it
+                                   return false;
+                               }));
 }
 } // namespace
