@@ -55,13 +55,7 @@ protected:
 
     void Join(CProtocolClient& Client, const std::string& Nickname)
     {
-        tConnectOptions Options;
-        Options.port = m_Port;
-        Options.nickname = Nickname;
-        Options.game = kGame;
-        ASSERT_TRUE(Client.Connect(Options, kTimeoutMs));
-        ASSERT_TRUE(Client.Admit({}, kTimeoutMs));
-        ASSERT_TRUE(Client.Join(kTimeoutMs));
+        ASSERT_TRUE(JoinServer(Client, m_Port, Nickname, kGame, kTimeoutMs));
     }
 
     // Runs the action on the server's elements while the main loop is held.

@@ -66,13 +66,7 @@ protected:
 
     void Join(CProtocolClient& Client, const std::string& Nickname)
     {
-        tConnectOptions Options;
-        Options.port = m_Port;
-        Options.nickname = Nickname;
-        Options.game = kGameIII;
-        ASSERT_TRUE(Client.Connect(Options, kTimeoutMs));
-        ASSERT_TRUE(Client.Admit({}, kTimeoutMs));
-        ASSERT_TRUE(Client.Join(kTimeoutMs));
+        ASSERT_TRUE(JoinServer(Client, m_Port, Nickname, kGameIII, kTimeoutMs));
     }
 
     // Pumps the client until Predicate holds for a message (which is taken off the queue).

@@ -28,22 +28,9 @@ class NetworkEventsTest : public testing::Test
 protected:
     void SetUp() override
     {
-        // Scripts see a machine or an element only through a reflected class; the fixture gives them
-        // classes of its own when the server registers none, so these tests do not depend on them.
-        ReflectedNamespace* pGlobal = m_Server.Server().GetScripting().GetGlobal();
-        ReflectedClass* pClass = pGlobal->GetClass("Client");
-        if (pClass == nullptr)
-            pClass = pGlobal->NewClass("NetworkEventTestClient");
-        m_pElementClass = pGlobal->GetClass("Element");
-        if (m_pElementClass == nullptr)
-            m_pElementClass = pGlobal->NewClass("NetworkEventTestElement");
         ASSERT_TRUE(m_Server.Start("<bindip>127.0.0.1</bindip><game>gta:sa</game>")) << m_Log.Text();
         for (int Number : {0, 1})
-        {
             m_Server.Join(Number, Number == 0 ? "Ann" : "Bob", kGame);
-            if (m_Server.Client(Number)->GetReflectedClass() == nullptr)
-                m_Server.Client(Number)->SetReflectedClass(pClass);
-        }
     }
     // A client's network event, as its game sends it.
     void SendEvent(int Number, const std::string& Name, const std::vector<tValue>& Values)
@@ -71,15 +58,12 @@ protected:
         CGTAServerManager& Elements = m_Server.Server().GetElements();
         Strong<CNetObject> pVehicle = Strong<CNetObject>::Adopt(Elements.Create(ELEMENT_VEHICLE));
         EXPECT_TRUE(Elements.RegisterNetObject(pVehicle));
-        if (pVehicle->GetReflectedClass() == nullptr)
-            pVehicle->SetReflectedClass(m_pElementClass);
         return pVehicle;
     }
     CNetworkHandlers& Handlers() { return m_Server.Server().GetResourceMgr().GetNetworkHandlers(); }
 
     CLogCapture m_Log;
     CScriptedServer m_Server;
-    ReflectedClass* m_pElementClass = nullptr;
 };
 
 // What a native handler received: the source and the values.

@@ -47,11 +47,6 @@ protected:
         std::unique_ptr<CElementChunk> pRoot(CElementChunk::Load(pStream.Get()));
         ASSERT_TRUE(pRoot);
         m_pServer.reset(new CGTAServer(Context::Get()));
-        // Scripts see elements and clients through reflected classes; these tests bring their own
-        // when the server registers none.
-        ReflectedNamespace* pGlobal = m_pServer->GetScripting().GetGlobal();
-        m_pClientClass = pGlobal->GetClass("Client") ? pGlobal->GetClass("Client") : pGlobal->NewClass("E2EClient");
-        m_pElementClass = pGlobal->GetClass("Element") ? pGlobal->GetClass("Element") : pGlobal->NewClass("E2EElement");
         ASSERT_TRUE(m_pServer->ParseConfig(CServerConfiguration(pRoot.get())));
         ASSERT_TRUE(m_pServer->StartServer()) << m_Capture.Text();
         CResourceMgr& Resources = m_pServer->GetResourceMgr();
@@ -83,18 +78,7 @@ protected:
     }
     void Join(CProtocolClient& Client, const std::string& Nickname)
     {
-        tConnectOptions Options;
-        Options.port = m_Port;
-        Options.nickname = Nickname;
-        Options.game = kGame;
-        ASSERT_TRUE(Client.Connect(Options, kTimeoutMs));
-        ASSERT_TRUE(Client.Admit({}, kTimeoutMs));
-        ASSERT_TRUE(Client.Join(kTimeoutMs));
-        CLockable::CLock Guard(m_pServer->GetLock());
-        for (int Slot = 0; Slot < 255; ++Slot)
-            if (CNetMachine* pClient = m_pServer->GetMachines().GetMachine(Slot))
-                if (pClient->GetReflectedClass() == nullptr)
-                    pClient->SetReflectedClass(m_pClientClass);
+        ASSERT_TRUE(JoinServer(Client, m_Port, Nickname, kGame, kTimeoutMs));
     }
     int32_t Place(int32_t Type, float X, int Syncer = -1)
     {
@@ -103,8 +87,6 @@ protected:
         Strong<CNetObject> pElement = Strong<CNetObject>::Adopt(Elements.Create(Type));
         pElement->SetPosition({X, 0, 0});
         EXPECT_TRUE(Elements.RegisterNetObject(pElement));
-        if (pElement->GetReflectedClass() == nullptr)
-            pElement->SetReflectedClass(m_pElementClass);
         if (Syncer >= 0)
         {
             CNetMachine* pClient = m_pServer->GetMachines().GetMachine(Syncer);
@@ -117,8 +99,6 @@ protected:
     uint16_t m_Port = 0;
     std::unique_ptr<CGTAServer> m_pServer;
     Strong<Tarnwell3D::CResource> m_pResource;
-    ReflectedClass* m_pClientClass = nullptr;
-    ReflectedClass* m_pElementClass = nullptr;
     std::thread m_Loop;
 };
 
