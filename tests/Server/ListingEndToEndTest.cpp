@@ -4,6 +4,7 @@
 #include <enet/enet.h>
 
 #include "tests/Server/ListingServiceDouble.h"
+#include "tests/Server/ProtocolWait.h"
 #include "tests/Server/ServerProcess.h"
 #include "tools/ProtocolClient/ProtocolClient.h"
 
@@ -28,11 +29,17 @@ protected:
     void StartWithListing(bool bAnnounce)
     {
         ASSERT_TRUE(m_Listing.Start());
+        WriteFile("resources/named/meta.xml", R"(<meta><script src="s.lua" type="server" language="lua"/></meta>)");
+        WriteFile("resources/named/s.lua", R"(
+            server.gameMode = "Scripted"
+            addCommandHandler("rename", function(command, parameters) server.name = parameters end)
+        )");
         m_Port = FindFreePort();
         WriteConfig("<logpath>logs</logpath><bindip>127.0.0.1</bindip><port>" + std::to_string(m_Port) +
                     "</port><httpserver>false</httpserver><servername>Listed</servername><serverbrowser>" +
-                    (bAnnounce ? "true" : "false") + "</serverbrowser><serverlistingurl>127.0.0.1:" +
-                    std::to_string(m_Listing.GetPort()) + "</serverlistingurl>");
+                    (bAnnounce ? "true" : "false") +
+                    "</serverbrowser><serverlistingurl>127.0.0.1:" + std::to_string(m_Listing.GetPort()) +
+                    "</serverlistingurl><resources><resource src=\"named\"/></resources>");
         StartWithConsole({});
         ASSERT_TRUE(WaitForConsole("Server is now listening on port", 10s)) << Console();
     }
@@ -64,7 +71,7 @@ TEST_F(ListingEndToEnd, AnnouncesUpdatesAndReconnectsAfterTheServiceDrops)
 {
     StartWithListing(true);
     ASSERT_TRUE(m_Listing.WaitForMessages(1, 10s)) << Console();
-    EXPECT_NE(m_Listing.GetMessages()[0].m_Payload.find("\x06Listed"), std::string::npos);
+    EXPECT_NE(m_Listing.GetMessages()[0].m_Payload.find("\x06Listed\x08Scripted"), std::string::npos);
 
     CProtocolClient Alice;
     Join(Alice, "Alice");
@@ -79,13 +86,28 @@ TEST_F(ListingEndToEnd, AnnouncesUpdatesAndReconnectsAfterTheServiceDrops)
     EXPECT_EQ(Ids(), (std::vector<uint32_t>{REGISTER, PLAYER_ADD, PLAYER_ADD, PLAYER_REMOVE}));
     EXPECT_EQ(m_Listing.GetMessages()[3].m_Payload, std::string("\x01", 1));
 
+    // A script renames the server: the listing and every client hear of it.
+    Type("rename Renamed by script");
+    // The client heard the first name on joining; the new one follows.
+    EXPECT_TRUE(WaitForMessage(Alice, kTimeoutMs,
+                               [](const tMessage& Message)
+                               {
+                                   std::string Name;
+                                   return Message.id == MSG_SERVER_NAME && DecodeText(Message.payload, Name) &&
+                                          Name == "Renamed by script";
+                               }))
+        << Console();
+    ASSERT_TRUE(m_Listing.WaitForMessages(5, 10s)) << Console();
+    EXPECT_EQ(m_Listing.GetMessages()[4].m_Id, 4u); // the listing's name message
+    EXPECT_EQ(m_Listing.GetMessages()[4].m_Payload, "\x11Renamed by script");
+
     ASSERT_TRUE(m_Listing.SendLog(4, "listing says hello"));
     ASSERT_TRUE(WaitForConsole("listing says hello", 10s)) << Console();
 
     m_Listing.Drop();
     ASSERT_TRUE(WaitForConsole("Disconnected from server listing", 10s)) << Console();
-    ASSERT_TRUE(m_Listing.WaitForMessages(5, 20s)) << Console(); // the retry comes after about 5 seconds
-    const CListingServiceDouble::tMessage Again = m_Listing.GetMessages()[4];
+    ASSERT_TRUE(m_Listing.WaitForMessages(6, 20s)) << Console(); // the retry comes after about 5 seconds
+    const CListingServiceDouble::tMessage Again = m_Listing.GetMessages()[5];
     EXPECT_EQ(Again.m_Id, REGISTER);
     EXPECT_NE(Again.m_Payload.find("\x05"
                                    "Alice"),
