@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,27 +23,6 @@ namespace
 using Clock = std::chrono::steady_clock;
 constexpr int kClients = 127;
 constexpr int kTimeoutMs = 10000;
-
-// utime + stime of the process, in seconds.
-double CpuSeconds(pid_t Pid)
-{
-    const std::string Stat = ReadFile("/proc/" + std::to_string(Pid) + "/stat");
-    std::istringstream Fields(Stat.substr(Stat.rfind(')') + 2)); // the command name may hold blanks
-    std::string Field;
-    unsigned long long User = 0;
-    unsigned long long System = 0;
-    for (int Number = 3; Fields >> Field; ++Number)
-    {
-        if (Number == 14)
-            User = std::stoull(Field);
-        else if (Number == 15)
-        {
-            System = std::stoull(Field);
-            break;
-        }
-    }
-    return double(User + System) / double(sysconf(_SC_CLK_TCK));
-}
 
 double Milliseconds(Clock::duration Duration)
 {
@@ -89,7 +67,7 @@ int main(int argc, char** argv)
     // A server that never listens shows as the first client failing.
     WaitForFileText(Folder + "/console.txt", "listening on port", std::chrono::seconds(10));
 
-    const double CpuBefore = CpuSeconds(Pid);
+    const double CpuBefore = CpuSecondsFromStat("/proc/" + std::to_string(Pid) + "/stat");
     std::vector<std::unique_ptr<ProtoClient::CProtocolClient>> Clients;
     std::vector<double> Admissions;
     std::vector<double> Joins;
@@ -116,7 +94,7 @@ int main(int argc, char** argv)
         }
     }
     const double Wall = Milliseconds(Clock::now() - RunStart);
-    const double Cpu = CpuSeconds(Pid) - CpuBefore;
+    const double Cpu = CpuSecondsFromStat("/proc/" + std::to_string(Pid) + "/stat") - CpuBefore;
 
     printf("mode %s: %zu clients admitted and joined%s\n", pszMode, Clients.size(),
            bFailed ? " (then one FAILED)" : "");

@@ -11,7 +11,6 @@
 #include <dirent.h>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <sys/syscall.h>
 #include <thread>
@@ -35,15 +34,7 @@ constexpr int kTimeoutMs = 10000;
 // utime + stime of one thread of this process, in seconds.
 double ThreadCpuSeconds(pid_t Tid)
 {
-    std::ifstream Stat("/proc/self/task/" + std::to_string(Tid) + "/stat");
-    std::string Text((std::istreambuf_iterator<char>(Stat)), std::istreambuf_iterator<char>());
-    std::istringstream Fields(Text.substr(Text.rfind(')') + 2));
-    std::string Field;
-    double Ticks = 0;
-    for (int Number = 3; Fields >> Field && Number <= 15; ++Number)
-        if (Number == 14 || Number == 15)
-            Ticks += std::atof(Field.c_str());
-    return Ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return CpuSecondsFromStat("/proc/self/task/" + std::to_string(Tid) + "/stat");
 }
 
 // The thread of this process with the name, or 0.

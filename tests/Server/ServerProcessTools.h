@@ -77,6 +77,23 @@ inline uint16_t FindFreePort()
     return 0;
 }
 
+// utime + stime, in seconds, read from the /proc stat file of a process or of one of its threads;
+// 0 when the file cannot be read.
+inline double CpuSecondsFromStat(const std::string& StatPath)
+{
+    const std::string Stat = ReadFile(StatPath);
+    const size_t NameEnd = Stat.rfind(')'); // the command name may hold blanks
+    if (NameEnd == std::string::npos)
+        return 0;
+    std::istringstream Fields(Stat.substr(NameEnd + 2));
+    std::string Field;
+    unsigned long long Ticks = 0;
+    for (int Number = 3; Number <= 15 && Fields >> Field; ++Number)
+        if (Number == 14 || Number == 15)
+            Ticks += std::stoull(Field);
+    return double(Ticks) / double(sysconf(_SC_CLK_TCK));
+}
+
 // Forks and runs "./brindle-server" with the arguments inside the folder, its output going to
 // console.txt there and its standard input closed (bCloseInput), read from Input (when not -1) or
 // /dev/null. The child's pid, or -1 when fork failed; a child that cannot start exits with 127.
