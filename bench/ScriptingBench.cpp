@@ -75,10 +75,7 @@ void RunLoop(benchmark::State& state, bool throughFacade)
 {
     CBenchScripting bench;
     lua_State* lua = bench.m_pVM->GetState();
-    if (throughFacade)
-        bench.Run("calls = function(...) " + kLoop + " end");
-    else
-        bench.Run("calls = function(...) " + kLoop + " end");
+    bench.Run("calls = function(...) " + kLoop + " end"); // the function to call comes as its argument
     auto* environment = static_cast<CLuaScriptEnvironment*>(bench.m_pEnvironment);
     for (auto _ : state)
     {
