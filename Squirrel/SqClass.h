@@ -1,6 +1,7 @@
 // Classes, their instances, arrays and userdata. A class owns its members' default values and
 // methods; an instance owns a copy of the field values and counts a reference to its class.
-// A class is locked (no new members) once it has an instance or a derived class.
+// A class is locked (no new members) once it has an instance; a derived class copies the members
+// its base has at that moment.
 #pragma once
 
 #include "SqTable.h"

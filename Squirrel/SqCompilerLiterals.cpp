@@ -29,10 +29,12 @@ void SQCompiler::ArrayLiteral()
 void SQCompiler::TableLiteral(SQInteger closing, bool isClass)
 {
     (void)isClass;
-    m_fs->Emit(OP_NEWTABLE);
+    SQInteger newTable = m_fs->Emit(OP_NEWTABLE);
     m_fs->Push();
+    int32_t keys = 0; // the table is created sized for them, which decides its iteration order
     while (Token() != closing)
     {
+        ++keys;
         if (Token() == TK_FUNCTION)
         {
             Lex();
@@ -63,6 +65,7 @@ void SQCompiler::TableLiteral(SQInteger closing, bool isClass)
         if (Token() == ',')
             Lex();
     }
+    m_fs->m_proto->m_code[size_t(newTable)].b = keys;
     Lex();
 }
 

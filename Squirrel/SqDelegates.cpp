@@ -509,8 +509,12 @@ SQInteger obj_rawset(HSQUIRRELVM v)
         _table(self)->NewSlot(ARG(2), ARG(3));
     }
     else if (self._type == OT_CLASS)
-    {
-        v->NewSlot(self, ARG(2), ARG(3), false);
+    { // a locked class refuses a new field silently here, unlike `<-`
+        if (ARG(2)._type == OT_NULL)
+            v->Raise("null cannot be used as index");
+        if (ARG(3)._type == OT_CLOSURE)
+            _closure(ARG(3))->m_base = _class(self)->m_base;
+        _class(self)->NewSlot(v->m_ss, ARG(2), ARG(3), false);
     }
     else
     {

@@ -176,19 +176,15 @@ void SQGenerator::Finalize()
 
 SQClass::SQClass(SQSharedState* ss, SQClass* base) : SQCollectable(ss), m_base(base)
 {
-    m_members = SQTable::Create(ss, 0);
+    m_members = base ? base->m_members->Clone() : SQTable::Create(ss, 0);
     ++m_members->m_ref;
     if (base)
     {
         ++base->m_ref;
-        base->m_locked = true;
         m_defaultValues = base->m_defaultValues;
         m_methods = base->m_methods;
         for (int i = 0; i < MT_LAST; ++i)
             m_metamethods[i] = base->m_metamethods[i];
-        SQObjectPtr k, v;
-        for (SQInteger it = 0; (it = base->m_members->Next(it, k, v)) >= 0;)
-            m_members->NewSlot(k, v);
         m_constructor = base->m_constructor;
         m_typetag = base->m_typetag;
         m_hook = base->m_hook;
@@ -205,6 +201,12 @@ SQClass::~SQClass()
 
 bool SQClass::NewSlot(SQSharedState* ss, const SQObject& key, const SQObject& val, bool isStatic)
 {
+    // Functions and statics live in the class itself, so they may still be added once instances
+    // exist; fields are copied into every instance and may not.
+    bool isFunction = val._type == OT_CLOSURE || val._type == OT_NATIVECLOSURE;
+    bool belongsToClass = isFunction || isStatic;
+    if (m_locked && !belongsToClass)
+        return false;
     SQObjectPtr encoded;
     bool exists = m_members->Get(key, encoded);
     SQClassMember* member = exists ? FindMember(key) : nullptr;
@@ -215,34 +217,31 @@ bool SQClass::NewSlot(SQSharedState* ss, const SQObject& key, const SQObject& va
         member->m_val = val;
         return true;
     }
-    if (exists && (_integer(encoded) & kMethod))
+    if (!belongsToClass)
+    {
+        m_members->NewSlot(key, SQObjectPtr(SQInteger(SQInteger(m_defaultValues.size()) << 2 | kField)));
+        m_defaultValues.push_back(SQClassMember{SQObjectPtr(val), SQObjectPtr()});
+        return true;
+    }
+    // A function named like a metamethod is only that metamethod, never a member; any other value
+    // of such a name is an ordinary member.
+    SQInteger mm = isFunction && key._type == OT_STRING ? ss->GetMetaMethodIndex(key) : -1;
+    if (mm >= 0)
+    {
+        m_metamethods[mm] = val;
+        return true;
+    }
+    if (exists)
     {
         member->m_val = val;
     }
     else
     {
-        if (m_locked)
-            return false;
-        bool isMethod = isStatic || val._type == OT_CLOSURE || val._type == OT_NATIVECLOSURE;
-        if (isMethod)
-        {
-            m_members->NewSlot(key, SQObjectPtr(SQInteger(SQInteger(m_methods.size()) << 2 | kMethod)));
-            m_methods.push_back(SQClassMember{SQObjectPtr(val), SQObjectPtr()});
-        }
-        else
-        {
-            m_members->NewSlot(key, SQObjectPtr(SQInteger(SQInteger(m_defaultValues.size()) << 2 | kField)));
-            m_defaultValues.push_back(SQClassMember{SQObjectPtr(val), SQObjectPtr()});
-        }
+        m_members->NewSlot(key, SQObjectPtr(SQInteger(SQInteger(m_methods.size()) << 2 | kMethod)));
+        m_methods.push_back(SQClassMember{SQObjectPtr(val), SQObjectPtr()});
     }
-    if (key._type == OT_STRING)
-    {
-        if (RawEqual(key, ss->m_constructorName))
-            m_constructor = val;
-        SQInteger mm = ss->GetMetaMethodIndex(key);
-        if (mm >= 0)
-            m_metamethods[mm] = val;
-    }
+    if (RawEqual(key, ss->m_constructorName))
+        m_constructor = val;
     return true;
 }
 

@@ -38,23 +38,12 @@ void DestroyObject(SQRefCounted* p)
 
 SQHash HashString(const char* s, size_t len)
 {
-    SQHash h = 14695981039346656037ull ^ len; // FNV-1a
-    // Long strings hash a sample of at most 64 characters, so building a long string piece by
-    // piece stays linear.
-    size_t step = len > 64 ? len / 64 : 1;
-    for (size_t i = 0; i < len; i += step)
-    {
-        h ^= static_cast<unsigned char>(s[i]);
-        h *= 1099511628211ull;
-    }
-    if (len > 64)
-    { // the tail always counts, it is where appended text differs
-        for (size_t i = len - 16; i < len; ++i)
-        {
-            h ^= static_cast<unsigned char>(s[i]);
-            h *= 1099511628211ull;
-        }
-    }
+    // The reference interpreter's string hash, since table order follows it: seeded with the
+    // length, it mixes at most 32 characters taken from the end, each sign-extended to 16 bits.
+    SQHash h = len;
+    size_t step = (len >> 5) + 1;
+    for (size_t i = len; i >= step; i -= step)
+        h ^= (h << 5) + (h >> 2) + static_cast<unsigned short>(static_cast<signed char>(s[i - 1]));
     return h;
 }
 

@@ -1,16 +1,16 @@
-// Table implementation: the array part for integer keys counted up from 0, and the open-addressing hash part.
+// Table implementation: chained nodes in one power-of-two array, placed the way the reference
+// interpreter places them so that iteration visits keys in the same order.
 #include "SqTable.h"
 #include "SqState.h"
 
-#include <cstdlib>
-#include <new>
-
 namespace
 {
+constexpr size_t kMinNodes = 4;
+
 size_t RoundCapacity(SQInteger capacity)
 {
-    size_t size = 4;
-    while (size < size_t(capacity) * 2)
+    size_t size = kMinNodes;
+    while (SQInteger(size) < capacity)
         size <<= 1;
     return size;
 }
@@ -18,17 +18,12 @@ size_t RoundCapacity(SQInteger capacity)
 
 SQTable::SQTable(SQSharedState* ss, SQInteger capacity) : SQCollectable(ss)
 {
-    size_t size = RoundCapacity(capacity);
-    m_nodes = new Node[size];
-    m_mask = size - 1;
+    AllocNodes(RoundCapacity(capacity));
 }
 
 SQTable::~SQTable()
 {
     SetDelegate(nullptr);
-    for (size_t i = 0; i < m_arraySize; ++i) // the slots above are null
-        m_array[i].~Node();
-    std::free(static_cast<void*>(m_array));
     delete[] m_nodes;
 }
 
@@ -37,89 +32,63 @@ SQTable* SQTable::Create(SQSharedState* ss, SQInteger capacity)
     return new SQTable(ss, capacity);
 }
 
-void SQTable::GrowArray()
+void SQTable::AllocNodes(size_t size)
 {
-    if (m_arraySize == m_arrayCapacity)
-    {
-        size_t capacity = m_arrayCapacity ? m_arrayCapacity * 2 : 4;
-        // A slot moves bit for bit, its references with it, so realloc may move (or remap) the block.
-        void* grown = std::realloc(static_cast<void*>(m_array), capacity * sizeof(Node));
-        if (!grown)
-            throw std::bad_alloc();
-        m_array = static_cast<Node*>(grown);
-        for (size_t i = m_arrayCapacity; i < capacity; ++i)
-            new (&m_array[i]) Node();
-        m_arrayCapacity = capacity;
-    }
-    ++m_arraySize;
-}
-
-void SQTable::AdoptFromHash()
-{
-    while (m_count > m_arrayCount)
-    {
-        SQObjectPtr key{SQInteger(m_arraySize)};
-        Node* n = FindInHash(key);
-        if (!n)
-            return;
-        SQObjectPtr val = std::move(n->val);
-        n->key.Null();
-        n->val.SetBool(true);
-        --m_count;
-        GrowArray();
-        SetArraySlot(m_arraySize - 1, key, val);
-    }
+    m_nodes = new Node[size];
+    m_mask = size - 1;
+    m_firstFree = &m_nodes[size - 1];
 }
 
 void SQTable::NewSlot(const SQObject& key, const SQObject& val)
 {
-    if (key._type == OT_INTEGER && SQUnsignedInteger(_integer(key)) <= m_arraySize)
+    Node* mp = &m_nodes[HashKey(key) & m_mask];
+    for (Node* n = mp; n; n = n->next)
     {
-        size_t k = size_t(_integer(key));
-        if (k < m_arraySize)
-        {
-            SetArraySlot(k, key, val);
-            return;
-        }
-        if (!FindInHash(key)) // the next key after the array part
-        {
-            GrowArray();
-            SetArraySlot(k, key, val);
-            if (m_count > m_arrayCount) // the hash part may hold the keys that follow
-                AdoptFromHash();
-            return;
-        }
-    }
-    if ((m_used + 1) * 4 > (m_mask + 1) * 3)
-        Rehash((m_count - m_arrayCount) * 2 + 2 > m_mask + 1 ? (m_mask + 1) * 2 : m_mask + 1);
-    // One probe: the key's own slot if present, else the first deleted or empty slot met.
-    Node* freeSlot = nullptr;
-    for (size_t i = HashKey(key) & m_mask;; i = (i + 1) & m_mask)
-    {
-        Node* n = &m_nodes[i];
-        if (n->key._type == key._type && n->key._unVal.raw == key._unVal.raw)
+        if (n->key._unVal.raw == key._unVal.raw && n->key._type == key._type)
         {
             n->val = val;
             return;
         }
-        if (n->key._type == OT_NULL)
-        {
-            if (n->val._type == OT_NULL)
-            {
-                if (!freeSlot)
-                {
-                    freeSlot = n;
-                    ++m_used; // a fresh slot; reusing a deleted one keeps m_used
-                }
-                break;
-            }
-            if (!freeSlot)
-                freeSlot = n;
+    }
+    if (mp->key._type != OT_NULL)
+    {
+        Node* freeNode = m_firstFree;
+        Node* othersMain = &m_nodes[HashKey(mp->key) & m_mask];
+        if (mp > freeNode && othersMain != mp)
+        { // the occupant is a squatter: move it to the free node and take its place
+            while (othersMain->next != mp)
+                othersMain = othersMain->next;
+            othersMain->next = freeNode;
+            freeNode->key = std::move(mp->key);
+            freeNode->val = std::move(mp->val);
+            freeNode->next = mp->next;
+            mp->next = nullptr;
+        }
+        else
+        { // the occupant is at home: chain the new key from it
+            freeNode->next = mp->next;
+            mp->next = freeNode;
+            mp = freeNode;
         }
     }
-    freeSlot->key = key;
-    freeSlot->val = val;
-    ++m_count;
+    mp->key = key;
+    for (;;)
+    {
+        if (m_firstFree->key._type == OT_NULL && !m_firstFree->next)
+        {
+            mp->val = val;
+            ++m_used;
+            return;
+        }
+        if (m_firstFree == m_nodes)
+            break;
+        --m_firstFree;
+    }
+    // No free node left: the key went in without its value and without being counted (so the new
+    // size is chosen from the keys before it); rebuild, the key moving with the rest, and store the
+    // value into its new node.
+    Rehash(true);
+    Find(key)->val = val;
 }
 
 bool SQTable::Remove(const SQObject& key)
@@ -127,71 +96,50 @@ bool SQTable::Remove(const SQObject& key)
     Node* n = Find(key);
     if (!n)
         return false;
+    n->val.Null();
     n->key.Null();
-    if (key._type == OT_INTEGER && SQUnsignedInteger(_integer(key)) < m_arraySize)
-    { // an array hole needs no tombstone
-        n->val.Null();
-        --m_arrayCount;
-    }
-    else
-    {
-        n->val.SetBool(true);
-    }
-    --m_count;
+    --m_used;
+    Rehash(false);
     return true;
 }
 
 void SQTable::Clear()
 {
-    for (size_t i = 0; i < m_arraySize; ++i)
-    {
-        m_array[i].key.Null();
-        m_array[i].val.Null();
-    }
-    m_arraySize = m_arrayCount = 0;
     for (size_t i = 0; i <= m_mask; ++i)
     {
         m_nodes[i].key.Null();
         m_nodes[i].val.Null();
+        m_nodes[i].next = nullptr;
     }
-    m_count = m_used = 0;
+    m_used = 0;
+    m_firstFree = &m_nodes[m_mask];
+    Rehash(true);
 }
 
-void SQTable::Rehash(size_t newSize)
+void SQTable::Rehash(bool force)
 {
-    Node* old = m_nodes;
     size_t oldSize = m_mask + 1;
-    m_nodes = new Node[newSize];
-    m_mask = newSize - 1;
-    m_count = m_arrayCount;
+    size_t newSize;
+    if (m_used >= oldSize - oldSize / 4)
+        newSize = oldSize * 2;
+    else if (m_used <= oldSize / 4 && oldSize > kMinNodes)
+        newSize = oldSize / 2;
+    else if (force)
+        newSize = oldSize;
+    else
+        return;
+    Node* old = m_nodes;
+    AllocNodes(newSize);
     m_used = 0;
     for (size_t i = 0; i < oldSize; ++i)
-    {
-        Node& n = old[i];
-        if (n.key._type == OT_NULL)
-            continue;
-        SQHash h = HashKey(n.key);
-        for (size_t j = h & m_mask;; j = (j + 1) & m_mask)
-        {
-            if (m_nodes[j].key._type == OT_NULL)
-            {
-                m_nodes[j].key = std::move(n.key);
-                m_nodes[j].val = std::move(n.val);
-                break;
-            }
-        }
-        ++m_count;
-        ++m_used;
-    }
+        if (old[i].key._type != OT_NULL)
+            NewSlot(old[i].key, old[i].val);
     delete[] old;
 }
 
 SQTable* SQTable::Clone() const
 {
-    SQTable* t = new SQTable(m_ss, SQInteger(m_count - m_arrayCount));
-    for (size_t i = 0; i < m_arraySize; ++i)
-        if (m_array[i].key._type != OT_NULL)
-            t->NewSlot(m_array[i].key, m_array[i].val);
+    SQTable* t = new SQTable(m_ss, SQInteger(m_mask + 1));
     for (size_t i = 0; i <= m_mask; ++i)
         if (m_nodes[i].key._type != OT_NULL)
             t->NewSlot(m_nodes[i].key, m_nodes[i].val);
@@ -201,9 +149,9 @@ SQTable* SQTable::Clone() const
 
 SQInteger SQTable::Next(SQInteger it, SQObjectPtr& key, SQObjectPtr& val) const
 {
-    for (size_t i = size_t(it); i < m_arraySize + m_mask + 1; ++i)
+    for (size_t i = size_t(it); i <= m_mask; ++i)
     {
-        const Node& n = i < m_arraySize ? m_array[i] : m_nodes[i - m_arraySize];
+        const Node& n = m_nodes[i];
         if (n.key._type != OT_NULL)
         {
             key = n.key;
@@ -221,8 +169,6 @@ void SQTable::SetDelegate(SQTable* d)
 
 void SQTable::Mark(std::vector<SQCollectable*>& gray)
 {
-    for (size_t i = 0; i < m_arraySize; ++i)
-        MarkObject(m_array[i].val, gray); // array keys are integers
     for (size_t i = 0; i <= m_mask; ++i)
     {
         MarkObject(m_nodes[i].key, gray);

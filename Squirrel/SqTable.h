@@ -1,8 +1,11 @@
-// Tables: maps from any non-null key to a value, with an optional delegate. Integer keys counted up
-// from 0 live in an array part indexed by the key; all others in an open-addressing hash part
-// (linear probing, power-of-two size). Integer 1 and float 1.0 are different keys. Iteration walks
-// the array part, then the hash slots, so an iterator is a position in that walk; inserting during
-// iteration may reorder it, removing never does.
+// Tables: maps from any non-null key to a value, with an optional delegate. The layout follows
+// the reference interpreter's exactly, because scripts print tables with `foreach` and so observe
+// the order: a power-of-two array of nodes, each key at its main position (hash & mask) or chained
+// from it through `next`; a colliding key takes the highest free node below `m_firstFree`, and a
+// squatter (a key away from its own main position) is moved there instead. When no free node is
+// left the table is rebuilt in node order at the size its fill calls for; a removal may shrink it.
+// Integer keys hash to themselves, so counted-up integer keys land in consecutive nodes and are
+// found without probing. Integer 1 and float 1.0 are different keys (they share a main position).
 #pragma once
 
 #include "SqString.h"
@@ -11,8 +14,9 @@ struct SQTable : public SQCollectable
 {
     struct Node
     {
-        SQObjectPtr key;
-        SQObjectPtr val; // a deleted slot has a null key and a `true` value
+        SQObjectPtr val;
+        SQObjectPtr key; // null: a free node (a removed one may still link a chain through `next`)
+        Node* next = nullptr;
     };
 
     SQTable(SQSharedState* ss, SQInteger capacity);
@@ -41,82 +45,56 @@ struct SQTable : public SQCollectable
     void NewSlot(const SQObject& key, const SQObject& val);
     bool Remove(const SQObject& key);
     void Clear();
-    SQInteger Len() const { return SQInteger(m_count); }
+    SQInteger Len() const { return SQInteger(m_used); }
     SQTable* Clone() const;
-    // Iteration: from slot index `it` finds the next used slot; returns its index + 1 (the next
+    // Iteration: from node index `it` finds the next used node; returns its index + 1 (the next
     // iterator) or -1 at the end.
     SQInteger Next(SQInteger it, SQObjectPtr& key, SQObjectPtr& val) const;
     void SetDelegate(SQTable* d);
 
     Node* Find(const SQObject& key) const
     {
-        if (key._type == OT_INTEGER && SQUnsignedInteger(_integer(key)) < m_arraySize)
-        {
-            Node* n = &m_array[size_t(_integer(key))];
-            return n->key._type == OT_NULL ? nullptr : n;
-        }
-        return FindInHash(key);
-    }
-    Node* FindInHash(const SQObject& key) const
-    {
-        if (key._type == OT_NULL) // never a key: empty and deleted slots have a null key
+        if (key._type == OT_NULL) // never a key: free nodes have a null key
             return nullptr;
-        SQHash h = HashKey(key);
-        size_t mask = m_mask;
-        for (size_t i = h & mask;; i = (i + 1) & mask)
-        {
-            Node* n = &m_nodes[i];
-            if (n->key._type == key._type && n->key._unVal.raw == key._unVal.raw)
+        for (Node* n = &m_nodes[HashKey(key) & m_mask]; n; n = n->next)
+            if (n->key._unVal.raw == key._unVal.raw && n->key._type == key._type)
                 return n;
-            if (n->key._type == OT_NULL && n->val._type == OT_NULL)
-                return nullptr;
-        }
+        return nullptr;
     }
     static SQHash HashKey(const SQObject& k)
     {
-        if (k._type == OT_STRING) // the low bits of a string hash see only the low bits of its characters
-            return k._unVal.pString->m_hash ^ (k._unVal.pString->m_hash >> 32);
-        uint64_t x = uint64_t(k._unVal.raw);
-        if (k._type == OT_INTEGER) // nearby integers stay in nearby slots; shifts spread strides
-            return x ^ (x >> 7) ^ (x >> 17) ^ (x >> 31);
-        x ^= x >> 33;
-        x *= 0xff51afd7ed558ccdull;
-        x ^= x >> 33;
-        return x;
+        switch (k._type)
+        {
+        case OT_STRING:
+            return k._unVal.pString->m_hash;
+        case OT_FLOAT:
+            return SQHash(FloatKeyHash(k._unVal.fFloat));
+        default: // integers and bools by value, everything else by address
+            return SQHash(k._unVal.nInteger);
+        }
     }
 
     void Mark(std::vector<SQCollectable*>& gray) override;
     void Finalize() override;
     SQObjectType GetType() const override { return OT_TABLE; }
 
-    // The slot of integer key k < m_arraySize is m_array[k]; a null key is a hole. Allocated with
-    // malloc, m_arrayCapacity slots, all from m_arraySize on null.
-    Node* m_array = nullptr;
-    size_t m_arraySize = 0;
-    size_t m_arrayCapacity = 0;
-    size_t m_arrayCount = 0; // live slots of the array part
     Node* m_nodes = nullptr;
     size_t m_mask = 0;
-    size_t m_count = 0; // live slots of both parts
-    size_t m_used = 0;  // live and deleted slots of the hash part
+    size_t m_used = 0;
     SQTable* m_delegate = nullptr;
 
 private:
-    void Rehash(size_t newSize);
-    // Stores into array slot `k`, filling a hole if it is one.
-    void SetArraySlot(size_t k, const SQObject& key, const SQObject& val)
+    // A float key hashes as its integer part; NaN and out-of-range values as the smallest integer,
+    // which is what the hardware conversion yields.
+    static SQInteger FloatKeyHash(SQFloat f)
     {
-        Node& n = m_array[k];
-        if (n.key._type == OT_NULL)
-        {
-            n.key = key;
-            ++m_count;
-            ++m_arrayCount;
-        }
-        n.val = val;
+        if (!(f >= -9.2233720e18f && f < 9.2233720e18f))
+            return SQInteger(uint64_t(1) << 63);
+        return SQInteger(f);
     }
-    // Makes room for key m_arraySize and takes it into the array part, as a hole.
-    void GrowArray();
-    // Moves the keys that now continue the array part out of the hash part.
-    void AdoptFromHash();
+    void AllocNodes(size_t size);
+    // Rebuilds at double size when 3/4 full, at half size when 1/4 full (and above the minimum),
+    // at the same size when `force`; otherwise leaves the table alone.
+    void Rehash(bool force);
+    Node* m_firstFree = nullptr; // free nodes are only taken from here downwards
 };
