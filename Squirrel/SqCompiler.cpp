@@ -34,6 +34,14 @@ std::string SQCompiler::ExpectIdentifier()
     return s;
 }
 
+std::string SQCompiler::ExpectMemberName()
+{
+    if (Token() != TK_CONSTRUCTOR)
+        return ExpectIdentifier();
+    Lex();
+    return "constructor";
+}
+
 SQObjectPtr SQCompiler::Compile()
 {
     m_states.emplace_back(new SQFuncState(m_ss, nullptr));
@@ -193,13 +201,9 @@ void SQCompiler::LocalDeclaration()
     {
         Lex();
         std::string name = ExpectIdentifier();
-        m_fs->Emit(OP_LOADNULL);
-        m_fs->Push();
-        SQInteger slot = m_fs->DeclareLocal(MakeString(m_ss->NewString(name.data(), SQInteger(name.size()))));
+        // The local comes into scope after its body: inside, the name still means a global.
         FunctionLiteral(name, false);
-        m_fs->Emit(OP_SETLOCAL, slot);
-        m_fs->Emit(OP_POP);
-        m_fs->Pop();
+        m_fs->DeclareLocal(MakeString(m_ss->NewString(name.data(), SQInteger(name.size()))));
         return;
     }
     for (;;)

@@ -175,6 +175,8 @@ private:
     SQInteger Token() const { return m_lex.m_token; }
     void Expect(SQInteger token);
     std::string ExpectIdentifier();
+    // An identifier or `constructor`, which names a member after `.` and `::`.
+    std::string ExpectMemberName();
     [[noreturn]] void Error(const std::string& msg) const { m_lex.Error(msg); }
 
     SQVM* m_vm;

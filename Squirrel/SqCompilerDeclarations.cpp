@@ -11,7 +11,7 @@ void SQCompiler::FunctionStatement()
     {
         Lex();
         m_fs->Emit(OP_GETK, m_fs->StringLiteral(name));
-        name = ExpectIdentifier();
+        name = ExpectMemberName();
     }
     LoadString(name);
     FunctionLiteral(name, false);
@@ -111,11 +111,9 @@ void SQCompiler::EnumStatement()
         {
             Lex();
             value = ConstantValue();
-            if (value._type == OT_INTEGER)
-                next = _integer(value) + 1;
         }
         else
-        {
+        { // the counter numbers the implicit members only: `enum E { A, B = 5, C }` makes C 1
             value = SQObjectPtr(next++);
         }
         _table(table)->NewSlot(MakeString(m_ss->NewString(member.data(), SQInteger(member.size()))), value);

@@ -405,7 +405,7 @@ SQCompiler::Exp SQCompiler::Prefixed2(Exp e)
             Lex();
             bool isBase = e.m_base;
             Resolve(e);
-            std::string name = Token() == TK_CONSTRUCTOR ? (Lex(), std::string("constructor")) : ExpectIdentifier();
+            std::string name = ExpectMemberName();
             e.m_kind = EKind::FieldK;
             e.m_index = m_fs->StringLiteral(name);
             e.m_base = isBase;

@@ -208,12 +208,18 @@ void SQCompiler::FunctionLiteral(const std::string& name, bool lambda)
         m_fs->Emit(OP_RETURN);
         m_fs->Pop();
     }
-    else
+    else if (Token() == '{')
     {
-        Expect('{');
+        Lex();
         Statements();
         child->m_line = m_lex.m_line;
         ExpectBlockEnd();
+        m_fs->Emit(OP_RETURNNULL);
+    }
+    else
+    { // any single statement is a body too: `function min(a, b) return a < b ? a : b;`
+        Statement();
+        child->m_line = m_lex.m_line;
         m_fs->Emit(OP_RETURNNULL);
     }
     child->CloseLocals(0, false);
