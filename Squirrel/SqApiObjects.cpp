@@ -391,7 +391,8 @@ SQBool sq_instanceof(HSQUIRRELVM v)
 void sq_weakref(HSQUIRRELVM v, SQInteger idx)
 {
     SQObjectPtr o = ValidIndex(v, idx) ? Slot(v, idx) : SQObjectPtr();
-    if (ISREFCOUNTED(o._type) && o._type != OT_WEAKREF)
+    // A weak reference is an object too: its own weak reference names it, not its target.
+    if (ISREFCOUNTED(o._type))
         v->Push(SQObjectPtr(OT_WEAKREF, GetWeakRef(o._type, _refcounted(o))));
     else
         v->Push(o);

@@ -75,8 +75,9 @@ SQInteger BlobResize(HSQUIRRELVM v, CSqBlob& blob)
     sq_getinteger(v, 2, &size);
     if (!CheckBlobSize(v, size, result))
         return result;
-    if (!blob.Resize(size_t(size)))
-        return sq_throwerror(v, "out of memory");
+    // Only ever shrinks, as in the reference: a larger size leaves the length as it is.
+    if (size_t(size) < blob.GetSize())
+        blob.Resize(size_t(size)); // shrinking never fails
     return 0;
 }
 

@@ -6,17 +6,20 @@ namespace
 {
 constexpr size_t kUnset = SIZE_MAX;
 
-bool IsWordByte(char byte)
+bool IsSpaceByte(char c)
 {
-    const unsigned char c = static_cast<unsigned char>(byte);
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// Words are runs of non-space bytes, and the boundary test looks at the byte at `at` and the one
+// after it (past the end counts as a non-space), as the reference's regexp does: scripts written
+// for it rely on where \b and \B hold.
 bool IsAtWordBoundary(const char* at, const char* begin, const char* end)
 {
-    const bool wordBefore = at > begin && IsWordByte(at[-1]);
-    const bool wordAfter = at < end && IsWordByte(*at);
-    return wordBefore != wordAfter;
+    const bool spaceHere = at < end && IsSpaceByte(*at);
+    const bool spaceNext = at + 1 < end && IsSpaceByte(at[1]);
+    return (at == begin && !spaceHere) || (at == end && at > begin && !IsSpaceByte(at[-1])) ||
+           (at < end && spaceHere != spaceNext);
 }
 
 // A pending step of the walk through the non-consuming instructions: explore a program counter,
@@ -42,11 +45,21 @@ struct CSqRegex::tThreadList
     }
 };
 
+bool CSqRegex::HasBalancedThread(const tThreadList& list, uint32_t pc, size_t depth) const
+{
+    const size_t slotCount = SlotCount();
+    const size_t counter = GetSubexpCount() * 2 + m_Program.m_Code[pc].m_Arg;
+    for (size_t i = 0; i < list.m_Pcs.size(); ++i)
+        if (list.m_Pcs[i] == pc && list.m_Slots[i * slotCount + counter] == depth)
+            return true;
+    return false;
+}
+
 bool CSqRegex::Compile(const char* pattern, size_t length, const char*& error)
 {
     CSqRegexParser parser;
     m_Compiled = parser.Parse(pattern, length, m_Program, error);
-    m_Captures.assign(GetSubexpCount() * 2, kUnset);
+    m_Captures.assign(SlotCount(), kUnset);
     FindStartBytes();
     return m_Compiled;
 }
@@ -77,6 +90,9 @@ void CSqRegex::FindStartBytes()
             break;
         case REGEXOP_CLASS:
             m_StartBytes |= m_Program.m_Sets[op.m_Arg];
+            break;
+        case REGEXOP_BALANCED:
+            m_StartBytes.set(op.m_Char);
             break;
         case REGEXOP_ANY:
             m_StartBytes.set();
@@ -123,7 +139,7 @@ bool CSqRegex::Run(const char* begin, const char* end, const char* from, bool wh
     if (!m_Compiled || from < begin || from > end)
         return false;
     const auto& code = m_Program.m_Code;
-    const size_t slotCount = GetSubexpCount() * 2;
+    const size_t slotCount = SlotCount();
     std::vector<uint32_t> marks(code.size(), 0); // generation that last visited each instruction
     uint32_t generation = 1;
     std::vector<size_t> work(slotCount, kUnset);
@@ -141,7 +157,9 @@ bool CSqRegex::Run(const char* begin, const char* end, const char* from, bool wh
         for (;;)
         {
             bool alive = true;
-            while (alive && marks[pc] != generation)
+            // A balanced match is entered again at another nesting depth: threads there differ by
+            // their counter, and only those with the same counter are duplicates.
+            while (alive && (marks[pc] != generation || code[pc].m_Op == REGEXOP_BALANCED))
             {
                 marks[pc] = generation;
                 const tRegexInstruction& op = code[pc];
@@ -171,6 +189,14 @@ bool CSqRegex::Run(const char* begin, const char* end, const char* from, bool wh
                 case REGEXOP_NOTWORDBOUNDARY:
                     alive = IsAtWordBoundary(at, begin, end) == (op.m_Op == REGEXOP_WORDBOUNDARY);
                     ++pc;
+                    break;
+                case REGEXOP_BALANCED:
+                    if (!HasBalancedThread(list, pc, work[GetSubexpCount() * 2 + op.m_Arg]))
+                    {
+                        list.m_Pcs.push_back(pc);
+                        list.m_Slots.insert(list.m_Slots.end(), work.begin(), work.end());
+                    }
+                    alive = false;
                     break;
                 default: // consuming instructions and MATCH wait in the list
                     list.m_Pcs.push_back(pc);
@@ -203,7 +229,8 @@ bool CSqRegex::Run(const char* begin, const char* end, const char* from, bool wh
             if (at == end)
                 break; // no match can begin here or later
         }
-        if (best.empty() && (at == from || !whole))
+        // A search tries every start but the end of the subject, as the reference's does.
+        if (best.empty() && (whole ? at == from : at != end))
         {
             std::fill(work.begin(), work.end(), kUnset);
             addThread(current, 0, at); // a new start ranks below every thread already running
@@ -232,6 +259,23 @@ bool CSqRegex::Run(const char* begin, const char* end, const char* from, bool wh
             if (at == end)
                 continue;
             const unsigned char c = static_cast<unsigned char>(*at);
+            if (op.m_Op == REGEXOP_BALANCED)
+            { // stays on the instruction, counting nesting in its slot, until the opening byte is balanced
+                const size_t counter = GetSubexpCount() * 2 + op.m_Arg;
+                size_t depth = slots[counter];
+                if (depth == kUnset && c != op.m_Char)
+                    continue;
+                if (depth == kUnset)
+                    depth = 1;
+                else if (c == op.m_Arg2)
+                    --depth;
+                else if (c == op.m_Char)
+                    ++depth;
+                work.assign(slots, slots + slotCount);
+                work[counter] = depth == 0 ? kUnset : depth;
+                addThread(next, current.m_Pcs[i] + (depth == 0 ? 1 : 0), at + 1);
+                continue;
+            }
             const bool accepted = op.m_Op == REGEXOP_ANY || (op.m_Op == REGEXOP_CHAR && op.m_Char == c) ||
                                   (op.m_Op == REGEXOP_CLASS && m_Program.m_Sets[op.m_Arg][c]);
             if (accepted)

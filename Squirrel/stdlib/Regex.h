@@ -39,6 +39,10 @@ public:
 private:
     struct tThreadList;
     bool Run(const char* begin, const char* end, const char* from, bool whole);
+    // True when `list` holds a thread at the balanced match `pc` with nesting counter `depth`.
+    bool HasBalancedThread(const tThreadList& list, uint32_t pc, size_t depth) const;
+    // Capture slots (two per subexpression), then one nesting counter per balanced match.
+    size_t SlotCount() const { return GetSubexpCount() * 2 + m_Program.m_CounterCount; }
     void FindStartBytes();
 
     tRegexProgram m_Program;
@@ -49,5 +53,5 @@ private:
     bool m_CanSkip = false;
     size_t m_StepLimit = kRegexMaxSteps;
     bool m_GaveUp = false;
-    std::vector<size_t> m_Captures; // two slots per subexpression, SIZE_MAX when unset
+    std::vector<size_t> m_Captures; // SlotCount() slots, SIZE_MAX when unset
 };

@@ -14,6 +14,7 @@ enum eNodeKind
     NODE_END,
     NODE_WORDBOUNDARY,
     NODE_NOTWORDBOUNDARY,
+    NODE_BALANCED,
     NODE_SEQUENCE,
     NODE_ALTERNATION,
     NODE_GROUP,
@@ -128,7 +129,7 @@ struct CSqRegexParser::tNode
 {
     eNodeKind m_Kind = NODE_EMPTY;
     uint8_t m_Char = 0;
-    uint32_t m_Index = 0; // set index or group number
+    uint32_t m_Index = 0; // set index, group number or the closing byte of a balanced match
     uint32_t m_Min = 0;
     uint32_t m_Max = 0;
     std::vector<NodePtr> m_Children;
@@ -359,6 +360,23 @@ CSqRegexParser::NodePtr CSqRegexParser::ParseEscape()
         return std::make_unique<tNode>(NODE_WORDBOUNDARY);
     if (c == 'B')
         return std::make_unique<tNode>(NODE_NOTWORDBOUNDARY);
+    if (c == 'm')
+    {
+        if (m_End - m_Cursor < 2)
+        {
+            Fail("balanced chars expected");
+            return nullptr;
+        }
+        auto node = std::make_unique<tNode>(NODE_BALANCED);
+        node->m_Char = static_cast<uint8_t>(*m_Cursor++);
+        node->m_Index = static_cast<uint8_t>(*m_Cursor++);
+        if (node->m_Char == node->m_Index)
+        {
+            Fail("open/close char can't be the same");
+            return nullptr;
+        }
+        return node;
+    }
     tRegexSet set;
     if (GetPredefinedSet(c, set))
     {
@@ -521,6 +539,9 @@ void CSqRegexParser::Emit(const tNode& node)
         break;
     case NODE_NOTWORDBOUNDARY:
         EmitOp(REGEXOP_NOTWORDBOUNDARY);
+        break;
+    case NODE_BALANCED: // each copy (a repeat emits several) counts its own nesting
+        EmitOp(REGEXOP_BALANCED, node.m_Char, uint32_t(m_Program->m_CounterCount++), node.m_Index);
         break;
     case NODE_SEQUENCE:
         for (const auto& child : node.m_Children)

@@ -1,7 +1,8 @@
 // Turns the text of a standard-library regular expression into a tRegexProgram.
 // The syntax: literals, '\' quoting, '.', '^', '$', '|', '(...)', '(?:...)', '[...]' sets with ranges
 // and negation, the greedy closures '*', '+', '?', '{n}', '{n,}', '{n,m}', the escapes \t \n \r \f,
-// the predefined sets \a \A \w \W \s \S \d \D \x \X \c \C \p \P \l \u and the word boundaries \b \B.
+// the predefined sets \a \A \w \W \s \S \d \D \x \X \c \C \p \P \l \u, the word boundaries \b \B and the
+// balanced match \mOC (from the byte O to the C that balances it).
 // One parser compiles one pattern; it is not shared between threads.
 #pragma once
 

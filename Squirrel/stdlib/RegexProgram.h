@@ -17,6 +17,7 @@ enum eRegexOp : uint8_t
     REGEXOP_END,             // the end of the subject
     REGEXOP_WORDBOUNDARY,    // between a word byte and a non-word byte (or an edge)
     REGEXOP_NOTWORDBOUNDARY, // anywhere a word boundary is not
+    REGEXOP_BALANCED,        // from m_Char to its balancing m_Arg2, nesting counted in slot m_Arg
     REGEXOP_SPLIT,           // continue at m_Arg, and with lower priority at m_Arg2
     REGEXOP_JUMP,            // continue at m_Arg
     REGEXOP_SAVE,            // record the current position in capture slot m_Arg
@@ -37,7 +38,8 @@ struct tRegexProgram
 {
     std::vector<tRegexInstruction> m_Code; // starts at index 0, ends with REGEXOP_MATCH
     std::vector<tRegexSet> m_Sets;
-    size_t m_GroupCount = 0; // capturing groups, not counting the whole match
+    size_t m_GroupCount = 0;   // capturing groups, not counting the whole match
+    size_t m_CounterCount = 0; // nesting counters of balanced matches, kept after the capture slots
 };
 
 // Limits that keep a hostile pattern from costing unbounded memory or time: matching runs in

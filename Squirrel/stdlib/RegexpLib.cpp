@@ -138,8 +138,8 @@ SQInteger RegexpCapture(HSQUIRRELVM v)
     for (size_t i = 0; i < count; ++i)
     {
         size_t begin = 0, end = 0;
-        if (!rex->m_Regex.GetSubexp(i, begin, end))
-            begin = end = 0; // a group that took no part in the match
+        if (!rex->m_Regex.GetSubexp(i, begin, end) || begin == end)
+            begin = end = 0; // a group that took no part in the match or matched nothing
         PushRange(v, SQInteger(begin), SQInteger(end));
         sq_arrayappend(v, -2);
     }

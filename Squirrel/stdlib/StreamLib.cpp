@@ -57,10 +57,10 @@ SQInteger StreamReadNumber(HSQUIRRELVM v, CSqStream& stream)
     sq_getinteger(v, 2, &type);
     const size_t width = GetNumberWidth(type);
     if (!width)
-        return sq_throwerror(v, "invalid number type");
+        return sq_throwerror(v, "invalid format");
     unsigned char bytes[8];
     if (stream.Read(bytes, width) != width)
-        return ThrowFormattedError(v, "cannot read a %zu-byte number: end of stream", width);
+        return sq_throwerror(v, "io error");
     // Host (little-endian) byte order, as writen stores it.
     auto as = [&bytes](auto value)
     {
@@ -103,7 +103,7 @@ SQInteger StreamWriteNumber(HSQUIRRELVM v, CSqStream& stream)
     sq_getinteger(v, 3, &type);
     const size_t width = GetNumberWidth(type);
     if (!width)
-        return sq_throwerror(v, "invalid number type");
+        return sq_throwerror(v, "invalid format");
     SQInteger integer = 0;
     SQFloat real = 0;
     sq_getinteger(v, 2, &integer);
@@ -142,7 +142,9 @@ SQInteger StreamReadBlob(HSQUIRRELVM v, CSqStream& stream)
 {
     SQInteger size = 0;
     sq_getinteger(v, 2, &size);
-    if (size < 0 || size_t(size) > kMaxBlobSize)
+    if (size <= 0)
+        return sq_throwerror(v, "no data left to read");
+    if (size_t(size) > kMaxBlobSize)
         return ThrowFormattedError(v, "invalid blob size %lld", static_cast<long long>(size));
     SQUserPointer data = sqstd_createblob(v, size);
     if (!data)
@@ -187,9 +189,10 @@ SQInteger StreamSeek(HSQUIRRELVM v, CSqStream& stream)
     default:
         return sq_throwerror(v, "invalid origin");
     }
-    if (!stream.Seek(offset, whence))
-        return sq_throwerror(v, "seek position out of range");
-    return 0;
+    // Scripts test the result rather than catch: 0 when moved, -1 (position kept) when the target
+    // lies outside the stream.
+    sq_pushinteger(v, stream.Seek(offset, whence) ? 0 : -1);
+    return 1;
 }
 
 SQInteger StreamTell(HSQUIRRELVM v, CSqStream& stream)

@@ -101,7 +101,7 @@ TEST_F(StdIoTest, FileErrors)
         {"UseAfterClose", "local f = file(\"" + MakePath("closed.txt") + "\", \"w\"); f.close(); f.writen(1, 'b');",
          "invalid stream"},
         {"Clone", "local f = file(\"" + MakePath("clone.txt") + "\", \"w\"); local g = clone f;", "cannot be cloned"},
-        {"ReadPastEnd", "local f = file(\"" + MakePath("empty.txt") + "\", \"w+\"); f.readn('i');", "end of stream"},
+        {"ReadPastEnd", "local f = file(\"" + MakePath("empty.txt") + "\", \"w+\"); f.readn('i');", "io error"},
     };
     for (const auto& c : cases)
     {

@@ -1,0 +1,31 @@
+// weakref() of a weak reference names that reference, not its target; weak references compare by
+// identity, never equal to their targets.
+local t = {a = 1};
+local w = t.weakref();
+local ww = w.weakref();
+print(typeof w + " " + typeof ww + "\n");
+print((w == ww) + " " + (ww.ref() == t) + " " + (typeof ww.ref()) + "\n");
+print((w == t) + " " + (t == w) + " " + (w != t) + "\n");
+local w2 = t.weakref();
+print((w == w2) + "\n");
+local n = 5;
+local wn = n.weakref();
+print(typeof wn + " " + (wn == 5) + " " + (wn == n) + "\n");
+local s = "str";
+print(typeof s.weakref() + " " + (s.weakref() == "str") + "\n");
+local arr = [1];
+local wa = arr.weakref();
+print((wa == arr) + " " + (wa.ref() == arr) + "\n");
+local o = {};
+local wo = o.weakref();
+print((wo == w) + "\n");
+local tab = {};
+tab[w] <- 1;
+print((t in tab) + " " + (w in tab) + " " + (ww in tab) + "\n");
+print(typeof ww.weakref().ref() + "\n");
+local x = {}; local wx = x.weakref(); local wwx = wx.weakref(); x = null;
+print((wx.ref() == null) + " " + (wwx.ref() == null) + " " + typeof wwx.ref() + "\n");
+local f = function() {}; print((f.weakref() == f) + "\n");
+class C {}; local ci = C();
+print((ci.weakref() == ci) + " " + (C.weakref() == C) + "\n");
+print((w < t) + "\n");
