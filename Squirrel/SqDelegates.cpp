@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -124,9 +125,9 @@ SQInteger string_find(HSQUIRRELVM v)
     SQInteger start = NARGS() >= 3 ? ToInteger(ARG(3)) : 0;
     if (start < 0 || start > s->m_len)
         return 0;
-    std::string hay(s->m_val, size_t(s->m_len));
-    size_t pos = hay.find(std::string(sub->m_val, size_t(sub->m_len)), size_t(start));
-    if (pos == std::string::npos)
+    std::string_view hay(s->m_val, size_t(s->m_len));
+    size_t pos = hay.find(std::string_view(sub->m_val, size_t(sub->m_len)), size_t(start));
+    if (pos == std::string_view::npos)
         return 0;
     return Return(v, SQObjectPtr(SQInteger(pos)));
 }

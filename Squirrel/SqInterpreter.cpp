@@ -675,7 +675,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                     SQInteger x = _integer(dst), y = _integer(sp[-1]);
                     _integer(dst) = ins->a == OP_ADD ? WrapAdd(x, y) : ins->a == OP_SUB ? WrapSub(x, y) : WrapMul(x, y);
                 }
-                else
+                else if (ins->a != OP_ADD || !AppendInPlace(dst, sp[-1]))
                 {
                     SAVE();
                     Arith(SQOpcode(ins->a), dst, sp[-1], tmp);

@@ -2,7 +2,9 @@
 #include "SqString.h"
 #include "SqState.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <new>
 
 SQRefCounted::~SQRefCounted()
 {
@@ -56,13 +58,14 @@ SQString* SQString::Create(SQSharedState* ss, const char* s, SQInteger len)
 
 void SQString::Destroy()
 {
-    m_table->Remove(this);
+    if (m_table)
+        m_table->Remove(this);
     delete this;
 }
 
 SQString::~SQString()
 {
-    delete[] m_val;
+    std::free(m_val);
 }
 
 SQStringTable::SQStringTable() : m_buckets(256, nullptr) {}
@@ -87,15 +90,55 @@ SQString* SQStringTable::Add(const char* s, SQInteger len)
     str->m_table = this;
     str->m_len = len;
     str->m_hash = h;
-    str->m_val = new char[size_t(len) + 1];
+    str->m_capacity = size_t(len) + 1;
+    str->m_val = static_cast<char*>(std::malloc(str->m_capacity));
+    if (!str->m_val)
+    {
+        delete str;
+        throw std::bad_alloc();
+    }
     if (len)
         memcpy(str->m_val, s, size_t(len));
     str->m_val[len] = 0;
-    str->m_next = m_buckets[slot];
-    m_buckets[slot] = str;
+    Link(str);
+    return str;
+}
+
+void SQStringTable::Link(SQString* s)
+{
+    size_t slot = s->m_hash & (m_buckets.size() - 1);
+    s->m_next = m_buckets[slot];
+    m_buckets[slot] = s;
     if (++m_count > m_buckets.size())
         Resize(m_buckets.size() * 2);
-    return str;
+}
+
+SQString* SQStringTable::Append(SQString* s, const char* tail, SQInteger len)
+{
+    size_t total = size_t(s->m_len + len);
+    if (total + 1 > s->m_capacity)
+    { // grows geometrically, so a string built by repeated `+=` is copied a bounded number of times
+        size_t capacity = std::max(total + 1, s->m_capacity * 2);
+        char* grown = static_cast<char*>(std::realloc(s->m_val, capacity));
+        if (!grown)
+            throw std::bad_alloc();
+        s->m_val = grown;
+        s->m_capacity = capacity;
+    }
+    Remove(s);
+    memcpy(s->m_val + s->m_len, tail, size_t(len));
+    s->m_len = SQInteger(total);
+    s->m_val[total] = 0;
+    s->m_hash = HashString(s->m_val, total);
+    size_t slot = s->m_hash & (m_buckets.size() - 1);
+    for (SQString* str = m_buckets[slot]; str; str = str->m_next)
+        if (str->m_hash == s->m_hash && str->m_len == s->m_len && memcmp(str->m_val, s->m_val, total) == 0)
+        {
+            s->m_table = nullptr; // out of the table: its last release must not look for it there
+            return str;
+        }
+    Link(s);
+    return s;
 }
 
 void SQStringTable::Remove(SQString* s)

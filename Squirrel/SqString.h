@@ -13,7 +13,8 @@ struct SQString : public SQRefCounted
     SQString* m_next = nullptr; // chain in the intern table
     SQInteger m_len = 0;
     SQHash m_hash = 0;
-    char* m_val = nullptr; // NUL-terminated, m_len bytes of content
+    char* m_val = nullptr; // NUL-terminated, m_len bytes of content; malloc'd
+    size_t m_capacity = 0; // bytes allocated at m_val
 
     static SQString* Create(SQSharedState* ss, const char* s, SQInteger len = -1);
     void Destroy() override;
@@ -26,10 +27,15 @@ public:
     SQStringTable();
     ~SQStringTable();
     SQString* Add(const char* s, SQInteger len);
+    // Appends to `s` in place and returns it re-interned, or the equal string already interned
+    // (then `s` is left out of the table, to be dropped by the caller). REQUIRES: nothing but the
+    // caller refers to `s` (one reference, no weak reference), since its contents change.
+    SQString* Append(SQString* s, const char* tail, SQInteger len);
     void Remove(SQString* s);
 
 private:
     void Resize(size_t newSize);
+    void Link(SQString* s); // puts an interned string into its bucket
     std::vector<SQString*> m_buckets;
     size_t m_count = 0;
 };

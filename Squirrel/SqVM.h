@@ -153,6 +153,9 @@ struct SQVM : public SQCollectable
     void NewSlot(const SQObject& self, const SQObject& key, const SQObject& val, bool isStatic);
     void DeleteSlot(const SQObject& self, const SQObject& key, SQObjectPtr& removed, bool raw);
     void Arith(SQOpcode op, const SQObject& a, const SQObject& b, SQObjectPtr& dest);
+    // `dest += tail` for two strings when dest holds the only reference to its string: extends it
+    // in place instead of copying it. False (nothing done) when that does not apply.
+    bool AppendInPlace(SQObjectPtr& dest, const SQObject& tail);
     void Bitwise(SQOpcode op, const SQObject& a, const SQObject& b, SQObjectPtr& dest);
     SQInteger Compare(const SQObject& a, const SQObject& b); // -1, 0, 1
     bool IsEqual(const SQObject& a, const SQObject& b);

@@ -401,6 +401,19 @@ bool SQVM::ArithMeta(SQMetaMethod mm, const SQObject& a, const SQObject& b, SQOb
     return true;
 }
 
+bool SQVM::AppendInPlace(SQObjectPtr& dest, const SQObject& tail)
+{
+    if (dest._type != OT_STRING || tail._type != OT_STRING)
+        return false;
+    SQString* s = _string(dest);
+    if (s->m_ref != 1 || s->m_weakref || !s->m_table || s->m_len + _string(tail)->m_len > kMaxStringLength)
+        return false;
+    SQString* result = m_ss->m_strings.Append(s, _string(tail)->m_val, _string(tail)->m_len);
+    if (result != s)
+        dest = MakeString(result); // an equal string was interned already; drops `s`
+    return true;
+}
+
 void SQVM::Arith(SQOpcode op, const SQObject& a, const SQObject& b, SQObjectPtr& dest)
 {
     if (a._type == OT_INTEGER && b._type == OT_INTEGER)
@@ -450,6 +463,20 @@ void SQVM::Arith(SQOpcode op, const SQObject& a, const SQObject& b, SQObjectPtr&
             dest = SQObjectPtr(SQFloat(fmod(x, y)));
             return;
         }
+    }
+    if (op == OP_ADD && a._type == OT_STRING && b._type == OT_STRING)
+    { // one copy, into the new string
+        SQString* x = _string(a);
+        SQString* y = _string(b);
+        if (x->m_len + y->m_len > kMaxStringLength)
+            Raise("string too long");
+        static thread_local std::vector<char> buffer; // not the scratchpad: natives may hold that
+        if (buffer.size() < size_t(x->m_len + y->m_len))
+            buffer.resize(size_t(x->m_len + y->m_len));
+        memcpy(buffer.data(), x->m_val, size_t(x->m_len));
+        memcpy(buffer.data() + x->m_len, y->m_val, size_t(y->m_len));
+        dest = MakeString(m_ss->NewString(buffer.data(), x->m_len + y->m_len));
+        return;
     }
     if (op == OP_ADD && (a._type == OT_STRING || b._type == OT_STRING))
     { // joining with a string wins over `_add`: the object takes part through `_tostring`
