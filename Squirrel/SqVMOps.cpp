@@ -234,8 +234,8 @@ bool SQVM::Get(const SQObject& self, const SQObject& key, SQObjectPtr& dest, boo
             if (idx < 0) // counts from the end, as in the stock VM
                 idx += _string(self)->m_len;
             if (idx >= 0 && idx < _string(self)->m_len)
-            {
-                dest = SQObjectPtr(SQInteger(static_cast<unsigned char>(_string(self)->m_val[idx])));
+            { // characters read as signed bytes, as in the reference: "\xe9"[0] is -23
+                dest = SQObjectPtr(SQInteger(static_cast<signed char>(_string(self)->m_val[idx])));
                 return true;
             }
             if (throwMissing)
@@ -729,7 +729,7 @@ bool SQVM::Next(const SQObject& container, SQObjectPtr& iter, SQObjectPtr& key, 
         if (it >= _string(container)->m_len)
             return false;
         key.SetInteger(it);
-        val.SetInteger(static_cast<unsigned char>(_string(container)->m_val[it]));
+        val.SetInteger(static_cast<signed char>(_string(container)->m_val[it]));
         iter.SetInteger(it + 1);
         return true;
     case OT_CLASS:

@@ -2,8 +2,10 @@
 """Differential fuzzing of our Squirrel interpreter against a reference `sq`, run by hand.
 
 Generates random programs from a grammar of the language (expressions over every value type,
-operators, default-delegate and standard-library calls, statements, functions, classes,
-generators), runs each through both interpreters and compares their stdout and first error line
+operators, default-delegate and standard-library calls, statements, functions with block or
+single-statement bodies, classes with attributes, nested classes and `::` member definitions,
+enums, string and regexp escapes, tables walked by foreach in their own order, generators in
+classes, delete, clone, resume, instanceof, typeof, rawin), runs each through both interpreters and compares their stdout and first error line
 (addresses normalised). Stops at the first difference, or keeps going with --keep-going, and
 writes each differing program to the output folder with both outputs beside it. A program the
 reference crashes or hangs on is skipped: those are faults of the reference, not differences.
@@ -45,6 +47,19 @@ class Sub extends Point { z = 3; function len() { return base.len() + z; } }
 function gen(n) { for (local i = 0; i < n; i++) yield i; return "end"; }
 '''
 
+# Keys whose hash does not depend on an address, so both interpreters walk tables in one order.
+KEYS = ["0", "1", "2", "5", "8", "13", "-1", "100", "1024", "1.5", "2.0", "-0.5", "true", "false", '"a"', '"b"',
+        '"key"', '"name"', '"x1"', '"longer key"', '"\\xe9t\\xe9"']
+ESCAPED_STRINGS = ['"t\\tn\\nr\\r"', '"q\\"b\\\\"', '"\\x41\\x7e"', '"a\\0b"', '"\\v\\f\\a\\b"',
+                   '@"verb ""q"" \\n"', '"\\u0041"', "'\\n'", "'\\x41'", '"\\xe9"']
+# Regexps whose closures end the pattern: the reference stops a closure early when what follows
+# already matches, a known difference kept out of the programs.
+REGEXPS = ["\\\\w+", "\\\\W", "\\\\s", "\\\\S+", "\\\\d+", "\\\\D", "\\\\x+", "\\\\X", "\\\\c", "\\\\C",
+           "\\\\p", "\\\\P+", "\\\\l+", "\\\\u", "\\\\a+", "\\\\A", "\\\\b", "\\\\B", "\\\\m()", "(\\\\m[])",
+           "a\\\\b", "\\\\Bb", "[a-c]+", "[^ ]", "(\\\\w)(\\\\d)", "^\\\\s", "\\\\t", "x|\\\\d", "\\\\.", "(a|b)c"]
+REGEX_SUBJECTS = ['"hello world"', '"  a1_b2 C3!"', '"f(a(b)c)d"', '"[x][y[z]]"', '"((open"', '"\\t\\x01ab"', '""',
+                  '"ac bc"', '"9a"', '"UP low"']
+
 INTS = ["0", "1", "-1", "2", "3", "7", "10", "-7", "255", "65", "1000", "2147483647", "-2147483648",
         "9223372036854775807", "(-9223372036854775807 - 1)", "0x10", "017", "'a'"]
 FLOATS = ["0.0", "1.5", "-2.5", "0.1", "1e3", "3.14159", "-0.5", "100.0", "1e-3"]
@@ -76,6 +91,7 @@ class Generator:
         self.rng = rng
         self.depth = 0
         self.locals = []
+        self.names = 0
 
     def pick(self, items):
         return self.rng.choice(items)
@@ -101,7 +117,125 @@ class Generator:
         return self.integer() if self.rng.random() < 0.5 else self.pick(FLOATS)
 
     def string(self):
-        return self.pick(STRINGS)
+        if self.rng.random() < 0.85:
+            return self.pick(STRINGS)
+        # not the one with a NUL byte: library functions of the reference stop at it, a known difference
+        return self.pick([e for e in ESCAPED_STRINGS if "\\0" not in e])
+
+    def name(self, prefix):
+        self.names += 1
+        return "%s%d" % (prefix, self.names)
+
+    def guarded(self, code):
+        return "try { %s } catch (e) { print(\"E:\" + e + \"\\n\"); }" % code
+
+    def walk(self, subject):
+        """Prints a table's keys and values in the interpreter's own iteration order."""
+        return "foreach (k, v in %s) print(k + \"=\" + show(v) + \" \"); print(\"\\n\");" % subject
+
+    def table_order(self):
+        t = self.name("t")
+        keys = [self.pick(KEYS) for _ in range(self.rng.randint(0, 12))]
+        if self.rng.random() < 0.4:
+            unique = list(dict.fromkeys(keys))
+            lines = ["local %s = {%s};" % (t, ", ".join("[%s] = %d" % (k, i) for i, k in enumerate(unique)))]
+        else:
+            lines = ["local %s = {};" % t] + ["%s[%s] <- %d;" % (t, k, i) for i, k in enumerate(keys)]
+        for _ in range(self.rng.randint(0, 4)):
+            k = self.pick(KEYS)
+            lines.append("if (%s in %s) delete %s[%s];" % (k, t, t, k))
+        if self.rng.random() < 0.3:
+            lines.append("for (local i = 0; i < %d; i++) %s[i * %d] <- i;" % (self.rng.randint(1, 40), t,
+                                                                                self.rng.randint(1, 9)))
+        if self.rng.random() < 0.2:
+            lines.append("%s = clone %s;" % (t, t))
+        lines.append(self.walk(t))
+        return "\n".join(lines)
+
+    def with_params(self, params, make):
+        saved = self.locals
+        self.locals = params
+        try:
+            return make()
+        finally:
+            self.locals = saved
+
+    def function_decl(self):
+        f = self.name("f")
+        body = self.with_params(["a", "b"], lambda: self.pick([
+            lambda: "return %s;" % self.expr(),
+            lambda: "if (a) return %s; else return %s;" % (self.expr(), self.expr()),
+            lambda: "{ local c = %s; return [a, b, c]; }" % self.expr(),
+            lambda: "foreach (x in [a, b]) print(show(x) + \"\\n\");",
+            lambda: "return a <=> b;"])())
+        form = self.pick(["function %s(a, b) %s", "local function %s(a, b) %s", "local %s = function(a, b) %s"])
+        return "%s\n%s" % (form % (f, body), self.guarded("out(%s(%s, %s));" % (f, self.expr(), self.expr())))
+
+    def class_decl(self):
+        c = self.name("C")
+        attrs = ", ".join("%s = %s" % (k, self.pick(KEYS[:12] + STRINGS[:4]))
+                          for k in self.rng.sample(["tag", "n", "doc", "flag", "w"], self.rng.randint(1, 4)))
+        fields = ["</ %s /> f = %s;" % (attrs, self.guarded_value()), "g = %s;" % self.integer(),
+                  "static s = %s;" % self.integer(), "constructor(a = 1) { f = a; }",
+                  "function get() return f;", "function gen() { for (local i = 0; i < 3; i++) yield g + i; }",
+                  "static Inner = class { function name() return \"inner\"; }",
+                  "function _tostring() return \"%s\";" % c]
+        self.rng.shuffle(fields)
+        lines = ["class %s </ %s /> { %s }" % (c, attrs, " ".join(fields))]
+        if self.rng.random() < 0.5:
+            lines.append("function %s::twice() return g * 2;" % c)
+        if self.rng.random() < 0.3:
+            lines.append("function %s::constructor(a = 2) { f = a; g = -a; }" % c)
+        if self.rng.random() < 0.3:
+            lines.append("function %s::Inner::more() return \"more\";" % c)
+        o = self.name("o")
+        lines.append("local %s = null;" % o)
+        lines.append(self.guarded("%s = %s(%s);" % (o, c, self.expr())))
+        uses = ["out(%s.get());" % o, "foreach (v in %s.gen()) out(v);" % o, "out(%s.Inner().name());" % c,
+                "out(%s instanceof %s);" % (o, c), "out(typeof %s);" % o, "out(%s.rawin(\"get\"));" % c,
+                "out(\"twice\" in %s ? %s.twice() : null);" % (c, o), "out(%s.s);" % c, "print(%s + \"\\n\");" % o,
+                "local k = clone %s; k.g = 9; out([k.g, %s.g]);" % (o, o),
+                "foreach (k, v in %s) print(k + \" \"); print(\"\\n\");" % c,
+                self.walk("%s.getattributes(null)" % c), self.walk("%s.getattributes(\"f\")" % c)]
+        lines += [self.guarded(u) for u in self.rng.sample(uses, self.rng.randint(2, len(uses)))]
+        return "\n".join(lines)
+
+    def enum_decl(self):
+        e = self.name("E")
+        members = []
+        for m in "ABCDEF"[:self.rng.randint(1, 6)]:
+            members.append(m if self.rng.random() < 0.6 else "%s = %s" % (m, self.pick(INTS[:8] + STRINGS[:3] +
+                                                                                       FLOATS[:3])))
+        used = [m.split(" ")[0] for m in members]
+        cases = " ".join("case %s.%s: out(\"%s\"); break;" % (e, m, m) for m in used)
+        return "enum %s { %s }\n%s\n%s" % (e, ", ".join(members), " ".join("out(%s.%s);" % (e, m) for m in used),
+                                           self.guarded("switch (%s) { %s default: out(\"none\"); }" % (
+                                               self.pick([self.integer, self.string])(), cases)))
+
+    def coroutine(self):
+        g = self.name("g")
+        return self.pick([
+            lambda: "local %s = gen(%s);\n%s" % (g, self.pick(INTS[:6]), self.guarded(
+                "out(resume %s); out(resume %s); out(%s.getstatus());" % (g, g, g))),
+            lambda: "local %s = newthread(function(a) { local b = suspend(a); return [a, b]; });\n%s" % (
+                g, self.guarded("out(%s.call(%s)); out(%s.getstatus()); out(%s.wakeup(%s));" % (
+                    g, self.expr(), g, g, self.expr())))])()
+
+    def regexp_use(self):
+        r = "regexp(\"%s\")" % self.pick(REGEXPS)
+        subject = self.pick(REGEX_SUBJECTS)
+        return self.guarded("out(%s.%s(%s));" % (r, self.pick(["match", "search", "capture"]), subject))
+
+    def escapes(self):
+        text = self.pick(ESCAPED_STRINGS)
+        return self.guarded("local s = %s; out(s.len()); foreach (c in s) print(c + \" \"); print(\"\\n\");" % text)
+
+    def slots(self):
+        t = self.name("d")
+        key = self.pick(['"a"', '"b"', '"zz"', "1", "2.5"])
+        return "local %s = %s;\n%s" % (t, self.table(), self.guarded(
+            "%s[%s] <- %s; out(%s.rawin(%s)); out(delete %s[%s]); out(%s in %s); out((clone %s).len());" % (
+                t, key, self.expr(), t, key, t, key, key, t, t)))
 
     def array(self):
         return "[" + ", ".join(self.expr() for _ in range(self.rng.randint(0, 4))) + "]"
@@ -148,6 +282,9 @@ class Generator:
         return e
 
     def statement(self):
+        if self.rng.random() < 0.3:
+            return self.pick([self.table_order, self.function_decl, self.class_decl, self.enum_decl,
+                              self.coroutine, self.regexp_use, self.escapes, self.slots])()
         r = self.rng.random()
         if r < 0.15 and len(self.locals) < 6:
             name = "v%d" % len(self.locals)
@@ -172,6 +309,7 @@ class Generator:
 
     def program(self):
         self.locals = []
+        self.names = 0
         body = "\n".join(self.statement() for _ in range(self.rng.randint(5, 25)))
         return PRELUDE + body + "\n"
 
