@@ -85,7 +85,8 @@ const tSqCase kStatements[] = {
     {"NestedTry", "try { try { throw 1; } catch (e) { throw e + 1; } } catch (e) { print(e); }", "2"},
     {"BreakOutOfTry", "while (true) { try { break; } catch (e) {} } print(\"out\")", "out"},
     {"Const", "const C = 3; const S = \"s\"; print(C + S)", "3s"},
-    {"Enum", "enum E { A, B = 5, C } print(E.A + \" \" + E.B + \" \" + E.C)", "0 5 6"},
+    // the implicit counter numbers only the members without a value
+    {"Enum", "enum E { A, B = 5, C } print(E.A + \" \" + E.B + \" \" + E.C)", "0 5 1"},
     {"LocalScopes", "local a = 1; { local a = 2; print(a); } print(a)", "21"},
     {"TestsOfALocalAgainstAConstant",
      "local f = 1.5, s = \"b\", n = null, big = 4000000000; if (f < 2) print(\"a\"); if (f >= 1.5) print(\"b\"); "
@@ -124,7 +125,9 @@ const tSqCase kFunctions[] = {
     {"CallAndAcall",
      "function f(a, b) { return this.k + a + b; } print(f.call({k = 1}, 2, 3) + f.acall([{k = 0}, 1, 1]))", "8"},
     {"Rawcall", "function f(a) { return this.k + a; } print(rawcall(f, {k = 1}, 1))", "2"},
-    {"LocalFunctionRecursion", "local function f(n) { return n ? n + f(n - 1) : 0; } print(f(4))", "10"},
+    // inside its own body a local function's name still means the global
+    {"LocalFunctionCallsGlobalOfItsName",
+     "function f(n) { return 100; } local function f(n) { return n ? n + f(n - 1) : 0; } print(f(4))", "104"},
     {"NamespacedFunction", "T <- {}; function T::f() { return 5; } print(T.f())", "5"},
     {"Callee", "function f() { return callee() == f; } print(f())", "true"},
     {"GetInfos", "function f(a, b = 1) {} local i = f.getinfos(); print(i.name + i.parameters.len() + i.defparams[0])",

@@ -179,7 +179,7 @@ const tSqCase kTableKeys[] = {
      "local t = {}; for (local i = 0; i < 10; i++) t[i] <- i; local s = 0; foreach (k, v in t) { delete t[k]; s += v; "
      "} "
      "print(s + \" \" + t.len())",
-     "45 0"},
+     "28 2"}, // each deletion may shrink the table and move keys behind the walk, as in the reference
     {"KeysInAnyOrder",
      "local t = {}; t[2] <- \"c\"; t[1] <- \"b\"; t[0] <- \"a\"; t[-1] <- \"z\"; t[3] <- \"d\"; local n = 0; "
      "foreach (k, v in t) n += k; print(t[0] + t[1] + t[2] + t[3] + t[-1] + \" \" + t.len() + \" \" + n)",

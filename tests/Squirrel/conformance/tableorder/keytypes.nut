@@ -1,6 +1,8 @@
 // Integer, float, string and bool keys: floats hash by their integer part, bools as 0 and 1,
 // integers as themselves (negative ones too), strings by the reference's string hash.
-function show(t) { local s = ""; foreach (k, v in t) s += k + "=" + v + " "; print(s + "\n"); }
+// Bytes from 0x80 print as '?': the expected output stays valid UTF-8.
+function text(k) { if (typeof k != "string") return "" + k; local s = ""; foreach (c in k) s += c < 0 ? "?" : c.tochar(); return s; }
+function show(t) { local s = ""; foreach (k, v in t) s += text(k) + "=" + v + " "; print(s + "\n"); }
 local t = {}
 foreach (x in [1.5, 2.5, 1.0, 3.7, true, false]) t[x] <- typeof x;
 show(t);
