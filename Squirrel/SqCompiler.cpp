@@ -88,11 +88,15 @@ void SQCompiler::ExpectBlockEnd()
 
 void SQCompiler::OptionalSemicolon()
 {
-    if (Token() == ';')
+    // After a statement ending in `}` (`x = {}`) a `;` is left to be an empty statement of its
+    // own, as the reference does: `if (c) x = {}; else ...` is then an error there too.
+    if (Token() == ';' && m_lex.m_prevToken != '}')
     {
         Lex();
         return;
     }
+    if (Token() == ';')
+        return;
     if (Token() != '}' && Token() != TK_EOF && !m_lex.m_newlineBefore && m_lex.m_prevToken != '}')
         Error("end of statement expected (; or lf)");
 }

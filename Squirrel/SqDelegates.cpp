@@ -123,7 +123,7 @@ SQInteger string_find(HSQUIRRELVM v)
     SQString* s = _string(ARG(1));
     SQString* sub = _string(ARG(2));
     SQInteger start = NARGS() >= 3 ? ToInteger(ARG(3)) : 0;
-    if (start < 0 || start > s->m_len)
+    if (start < 0 || start >= s->m_len) // nothing is found at the end, not even ""
         return 0;
     std::string_view hay(s->m_val, size_t(s->m_len));
     size_t pos = hay.find(std::string_view(sub->m_val, size_t(sub->m_len)), size_t(start));

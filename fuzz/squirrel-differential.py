@@ -79,7 +79,7 @@ METHODS = {
               "values().len()", "filter(@(k, v) true).len()", "map(@(k, v) v).len()", "clear()",
               "getdelegate()"],
 }
-STDLIB = ["abs(%N)", "fabs(%N)", "sqrt(%N)", "floor(%N)", "ceil(%N)", "pow(%N, %N)", "log(%N)", "exp(%N)",
+STDLIB = ["abs(%F)", "fabs(%N)", "sqrt(%N)", "floor(%N)", "ceil(%N)", "pow(%N, %N)", "log(%N)", "exp(%N)",
           "sin(%N)", "atan2(%N, %N)", "format(\"%%d|%%s|%%5.2f\", %N, %E, %N)", "format(%S)", "strip(%S)",
           "lstrip(%S)", "rstrip(%S)", "split(%S, %S)", "escape(%S + \"|\")", "startswith(%S, %S)", "endswith(%S, %S)",
           "type(%E)", "array(%I)", "array(%I, %E)", "regexp(\"a+b\").match(%S)", "regexp(\"[0-9]+\").search(%S)",
