@@ -534,7 +534,7 @@ SQInteger SQVM::Compare(const SQObject& a, const SQObject& b)
     if ((a._type & SQOBJECT_NUMERIC) && (b._type & SQOBJECT_NUMERIC))
     {
         SQFloat x = ToFloat(a), y = ToFloat(b);
-        return x < y ? -1 : (x > y ? 1 : 0);
+        return x == y ? 0 : (x < y ? -1 : 1); // NaN compares as greater, as in the reference
     }
     if (a._type == OT_STRING && b._type == OT_STRING)
     { // C-string order, and `<=>` gives the difference of the first differing bytes, as in the stock VM
