@@ -57,7 +57,8 @@ bool ParseRequest(const std::string& Block, tHttpRequest& Request)
     {
         const size_t Start = LineEnd + 2;
         LineEnd = Block.find("\r\n", Start);
-        const std::string Line = Block.substr(Start, LineEnd == std::string::npos ? std::string::npos : LineEnd - Start);
+        const std::string Line =
+            Block.substr(Start, LineEnd == std::string::npos ? std::string::npos : LineEnd - Start);
         const size_t Colon = Line.find(':');
         if (Colon == std::string::npos)
             continue;
@@ -136,8 +137,8 @@ public:
         {
             sockaddr_in Peer = {};
             socklen_t PeerLength = sizeof(Peer);
-            const int Socket =
-                accept4(m_Owner.m_Listener, reinterpret_cast<sockaddr*>(&Peer), &PeerLength, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            const int Socket = accept4(m_Owner.m_Listener, reinterpret_cast<sockaddr*>(&Peer), &PeerLength,
+                                       SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (Socket < 0)
             {
                 if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
@@ -150,9 +151,10 @@ public:
             if (FromAddress >= m_Owner.m_Limits.m_MaxPerAddress ||
                 m_Connections.size() >= m_Owner.m_Limits.m_MaxConnections)
             {
-                CLogThrottle::Remote().Log(szAddress, LOGTYPE_WARN,
-                                           "HTTP: refused a connection from %s (%zu open from that address, %zu in all)",
-                                           szAddress, FromAddress, m_Connections.size());
+                CLogThrottle::Remote().Log(
+                    szAddress, LOGTYPE_WARN,
+                    "HTTP: refused a connection from %s (%zu open from that address, %zu in all)", szAddress,
+                    FromAddress, m_Connections.size());
                 if (FromAddress == 0)
                     m_PerAddress.erase(szAddress);
                 close(Socket);
@@ -252,8 +254,8 @@ private:
         Request.m_Address = Connection.m_Address;
         if (!ParseRequest(Connection.m_In.substr(0, HeaderEnd), Request))
         {
-            CLogThrottle::Remote().Log(Connection.m_Address.c_str(), LOGTYPE_WARN,
-                                       "HTTP: malformed request from %s", Connection.m_Address.c_str());
+            CLogThrottle::Remote().Log(Connection.m_Address.c_str(), LOGTYPE_WARN, "HTTP: malformed request from %s",
+                                       Connection.m_Address.c_str());
             return StartAnswering(Connection, CHttpReply::Text(400, "text/plain", "Bad request.\n"));
         }
         return StartAnswering(Connection, m_Owner.m_Answer(Request));

@@ -30,8 +30,8 @@ class CHttpListener
 public:
     struct tLimits
     {
-        size_t m_MaxPerAddress = 16;      // open connections from one address; more are closed at once
-        size_t m_MaxConnections = 8192;   // open connections in all
+        size_t m_MaxPerAddress = 16;       // open connections from one address; more are closed at once
+        size_t m_MaxConnections = 8192;    // open connections in all
         uint64_t m_HeaderTimeoutMs = 5000; // from accepting to the end of the request's headers
         uint64_t m_IdleTimeoutMs = 30000;  // while answering, without the client taking a byte
         size_t m_MaxHeaderBytes = 8192;

@@ -90,8 +90,8 @@ CHttpReply CHttpReply::Text(int Status, const char* pszContentType, const std::s
 {
     CHttpReply Reply;
     Reply.m_Status = Status;
-    Reply.m_Head = StatusLine(Status) + "Content-Type: " + pszContentType + "\r\nContent-Length: " +
-                   std::to_string(Body.size()) + "\r\n" + kCommonHeaders + "\r\n";
+    Reply.m_Head = StatusLine(Status) + "Content-Type: " + pszContentType +
+                   "\r\nContent-Length: " + std::to_string(Body.size()) + "\r\n" + kCommonHeaders + "\r\n";
     if (!bHead)
         Reply.m_Body = Body;
     return Reply;
@@ -108,8 +108,8 @@ CHttpReply CHttpReply::File(const std::string& Path, const char* pszRange, const
     char szTag[64];
     snprintf(szTag, sizeof(szTag), "\"%llx.%llx\"", static_cast<unsigned long long>(Info.st_mtime),
              static_cast<unsigned long long>(Size));
-    const std::string Validators = "ETag: " + std::string(szTag) + "\r\nLast-Modified: " + HttpDate(Info.st_mtime) +
-                                   "\r\n";
+    const std::string Validators =
+        "ETag: " + std::string(szTag) + "\r\nLast-Modified: " + HttpDate(Info.st_mtime) + "\r\n";
     if (pszIfNoneMatch != nullptr && std::string(pszIfNoneMatch) == szTag)
     {
         Reply.CloseFile();
