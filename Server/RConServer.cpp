@@ -113,13 +113,7 @@ void CRConServer::ProcessAuth(ConnectionId Connection, tSession& Session, Stream
     std::string Password = ReadText(pPayload, bRead);
     uint64_t WaitMs = 0;
     if (Session.m_bChecking || !m_Backoff.MayTry(Session.m_Address, m_pClock(), WaitMs))
-    {
-        // Refused unchecked: guessing stays slow whatever the number of connections.
-        CLogThrottle::Remote().Log(Session.m_Address.c_str(), LOGTYPE_WARN,
-                                   "RCon: refused a login from %s unchecked (too soon after the last)",
-                                   Session.m_Address.c_str());
-        return Refuse(Connection, Session);
-    }
+        return Refuse(Connection, Session); // unchecked: guessing stays slow whatever the number of connections
     if (!m_Password.HasPassword() || !m_Checker.Submit(Connection, m_Password, std::move(Password)))
     {
         m_Backoff.Fail(Session.m_Address, m_pClock());

@@ -86,11 +86,11 @@ int main(int argc, char** argv)
     const std::string Folder = szFolder;
     const uint16_t GamePort = FindFreePort();
     const uint16_t RConPort = FindFreePort();
-    std::ofstream(Folder + "/server.xml") << "<server><bindip>127.0.0.1</bindip><port>" << GamePort
-                                          << "</port><httpserver>false</httpserver><rcon>true</rcon><rconport>"
-                                          << RConPort
-                                          << "</rconport><rconpassword>bench</rconpassword><chatrate>0</chatrate>"
-                                             "</server>";
+    std::ofstream(Folder + "/server.xml")
+        << "<server><bindip>127.0.0.1</bindip><port>" << GamePort
+        << "</port><httpserver>false</httpserver><rcon>true</rcon><rconport>" << RConPort
+        << "</rconport><rconpassword>bench</rconpassword><chatrate>0</chatrate>"
+           "</server>";
     pid_t Pid = -1;
     if (std::system(("cp '" + Binary + "' " + Folder + "/").c_str()) == 0)
         Pid = StartServerIn(Folder, {"-noinput"}, false);

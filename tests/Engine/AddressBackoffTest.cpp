@@ -33,12 +33,17 @@ TEST_P(AddressBackoffTest, WaitDoublesWithEachFailure)
 }
 
 const BackoffCase kCases[] = {
-    {"NoFailure", 0, 0},        {"One", 1, 1000},          {"Two", 2, 2000},
-    {"Three", 3, 4000},         {"Six", 6, 32000},         {"SevenReachesTheCap", 7, 60000},
+    {"NoFailure", 0, 0},
+    {"One", 1, 1000},
+    {"Two", 2, 2000},
+    {"Three", 3, 4000},
+    {"Six", 6, 32000},
+    {"SevenReachesTheCap", 7, 60000},
     {"ManyStayAtTheCap", 40, 60000},
 };
 INSTANTIATE_TEST_SUITE_P(Failures, AddressBackoffTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<BackoffCase>& Info) { return std::string(Info.param.m_Name); });
+                         [](const testing::TestParamInfo<BackoffCase>& Info)
+                         { return std::string(Info.param.m_Name); });
 
 TEST(AddressBackoff, SuccessClearsTheWait)
 {

@@ -21,8 +21,8 @@ TEST(RateLimiter, ABurstPassesThenTheRateHolds)
     CRateLimiter Limiter(4);
     Limiter.SetRate(5, 10);
     EXPECT_EQ(TakeMany(Limiter, 0, 100, 1000), 10u);
-    EXPECT_EQ(TakeMany(Limiter, 0, 100, 1200), 1u);  // 0.2 s brings one token
-    EXPECT_EQ(TakeMany(Limiter, 0, 100, 2200), 5u);  // a second brings five
+    EXPECT_EQ(TakeMany(Limiter, 0, 100, 1200), 1u);   // 0.2 s brings one token
+    EXPECT_EQ(TakeMany(Limiter, 0, 100, 2200), 5u);   // a second brings five
     EXPECT_EQ(TakeMany(Limiter, 0, 100, 99000), 10u); // a quiet spell refills no more than the burst
     EXPECT_EQ(TakeMany(Limiter, 1, 100, 99000), 10u); // another key has its own bucket
 }

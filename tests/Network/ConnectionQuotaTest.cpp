@@ -23,7 +23,7 @@ TEST(ConnectionQuota, EstablishedConnectionsFreeTheirPendingPlace)
     CConnectionQuota Quota({1, 1, 1});
     ASSERT_TRUE(Quota.TryOpen("10.0.0.1"));
     EXPECT_TRUE(Quota.Establish("10.0.0.1"));
-    EXPECT_TRUE(Quota.TryOpen("10.0.0.1")); // logged in, it no longer counts as pending
+    EXPECT_TRUE(Quota.TryOpen("10.0.0.1"));    // logged in, it no longer counts as pending
     EXPECT_FALSE(Quota.Establish("10.0.0.1")); // the established cap is reached
     EXPECT_EQ(Quota.GetPendingFrom("10.0.0.1"), 1u);
     Quota.Close("10.0.0.1", true);
