@@ -15,31 +15,12 @@
 #include <vector>
 
 #include "Network/HttpServer.h"
+#include "tests/Network/LoopbackConnect.h"
 
 namespace
 {
 constexpr size_t kSlowConnections = 1000;
 constexpr size_t kFileBytes = 8 * 1024 * 1024;
-
-// A blocking TCP connection from the given loopback source address; -1 when it cannot be made.
-int ConnectFrom(const char* pszSource, uint16_t Port)
-{
-    const int Socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in Local = {};
-    Local.sin_family = AF_INET;
-    inet_pton(AF_INET, pszSource, &Local.sin_addr);
-    sockaddr_in Remote = {};
-    Remote.sin_family = AF_INET;
-    Remote.sin_port = htons(Port);
-    inet_pton(AF_INET, "127.0.0.1", &Remote.sin_addr);
-    if (bind(Socket, reinterpret_cast<sockaddr*>(&Local), sizeof(Local)) != 0 ||
-        connect(Socket, reinterpret_cast<sockaddr*>(&Remote), sizeof(Remote)) != 0)
-    {
-        close(Socket);
-        return -1;
-    }
-    return Socket;
-}
 
 // Reads the whole answer; gives up after WaitSeconds without a byte. Returns the bytes read.
 std::string ReadAll(int Socket, int WaitSeconds)
@@ -91,7 +72,7 @@ protected:
     {
         for (size_t Index = 0; Index < kSlowConnections; ++Index)
         {
-            const int Socket = ConnectFrom("127.0.0.3", m_pServer->GetPort());
+            const int Socket = ConnectFromLoopback("127.0.0.3", m_pServer->GetPort());
             if (Socket < 0)
                 continue;
             const char Start[] = "GET /big.bin HTTP/1.1\r\nX-Slow: 1\r\n";
@@ -118,7 +99,7 @@ TEST_F(HttpSlowClientsTest, DownloadsFromAnotherAddressArriveWhole)
     for (int Download = 0; Download < 5; ++Download)
     {
         Trickle();
-        const int Socket = ConnectFrom("127.0.0.2", m_pServer->GetPort());
+        const int Socket = ConnectFromLoopback("127.0.0.2", m_pServer->GetPort());
         ASSERT_GE(Socket, 0);
         const char Request[] = "GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n";
         send(Socket, Request, sizeof(Request) - 1, MSG_NOSIGNAL);

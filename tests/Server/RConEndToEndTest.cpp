@@ -1,6 +1,7 @@
 // End-to-end remote console: the built server with rcon on, driven by the operator's client over
 // loopback: login, commands with their replies captured, malformed frames, the login limits, the
 // login deadline and the caps on logged-in and waiting connections.
+#include "tests/Network/LoopbackConnect.h"
 #include "tests/Server/ServerProcess.h"
 #include "tools/RConClient/RConClient.h"
 
@@ -15,21 +16,14 @@ using namespace RConClient;
 // says nothing; -1 when the server refused it.
 int OpenIdleWebSocket(const char* pszSource, uint16_t Port)
 {
-    const int Socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in Local = {};
-    Local.sin_family = AF_INET;
-    inet_pton(AF_INET, pszSource, &Local.sin_addr);
-    sockaddr_in Remote = {};
-    Remote.sin_family = AF_INET;
-    Remote.sin_port = htons(Port);
-    inet_pton(AF_INET, "127.0.0.1", &Remote.sin_addr);
+    const int Socket = ConnectFromLoopback(pszSource, Port);
     const char Upgrade[] = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
     char Answer[512] = {};
     pollfd Wait = {Socket, POLLIN, 0};
-    if (bind(Socket, reinterpret_cast<sockaddr*>(&Local), sizeof(Local)) != 0 ||
-        connect(Socket, reinterpret_cast<sockaddr*>(&Remote), sizeof(Remote)) != 0 ||
-        send(Socket, Upgrade, sizeof(Upgrade) - 1, MSG_NOSIGNAL) <= 0 || poll(&Wait, 1, 5000) != 1 ||
+    if (Socket < 0)
+        return -1;
+    if (send(Socket, Upgrade, sizeof(Upgrade) - 1, MSG_NOSIGNAL) <= 0 || poll(&Wait, 1, 5000) != 1 ||
         recv(Socket, Answer, sizeof(Answer) - 1, 0) <= 0 || std::string(Answer).find(" 101 ") == std::string::npos)
     {
         close(Socket);
