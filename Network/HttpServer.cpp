@@ -1,34 +1,23 @@
-// CHttpServer: the probe answer and safe static serving of the web root.
+// CHttpServer: the probe answer and safe static serving of the web root, on the event-driven
+// listener and through CivetWeb for the remote console's port.
 #include "Network/HttpServer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include "Engine/Context.h"
+#include "Engine/LogThrottle.h"
 #include "Engine/OS.h"
 #include "Network/WebRootPath.h"
 
 using namespace Tarnwell3D;
-
-namespace
-{
-const char kSignatureReply[] = "HTTP/1.1 200 OK\r\n"
-                               "Content-Type: text/html\r\n"
-                               "Content-Length: 4\r\n"
-                               "Connection: close\r\n"
-                               "\r\n"
-                               "TRMP";
-
-int SendError(mg_connection* pConnection, int Status, const char* pszText)
-{
-    mg_send_http_error(pConnection, Status, "%s", pszText);
-    return Status;
-}
-} // namespace
 
 CHttpServer::CHttpServer(std::string WebRoot) : m_WebRoot(std::move(WebRoot)) {}
 
@@ -50,48 +39,73 @@ bool CHttpServer::PrepareRoot()
     return true;
 }
 
-bool CHttpServer::StartServer(const char* pszBindIP, uint16_t Port)
+bool CHttpServer::StartServer(const char* pszBindIP, uint16_t Port, const CHttpListener::tLimits& Limits)
 {
     StopServer();
-    if (!PrepareRoot() || !m_Web.Start(pszBindIP != nullptr ? pszBindIP : "", Port, kThreads))
-        return false;
-    m_Web.SetRequestHandler("/", HTTPHandler, this);
-    return true;
+    return PrepareRoot() && m_Listener.Start(
+                                pszBindIP != nullptr ? pszBindIP : "", Port,
+                                [this](const tHttpRequest& Request) { return Answer(Request); }, Limits);
 }
 
 void CHttpServer::StopServer()
 {
-    m_Web.Stop();
+    m_Listener.Stop();
+}
+
+CHttpReply CHttpServer::Answer(const tHttpRequest& Request) const
+{
+    const bool bHead = Request.m_Method == "HEAD";
+    if (strcasecmp(Request.m_Path.c_str(), "/sig") == 0)
+        return CHttpReply::Text(200, "text/html", "TRMP", bHead);
+    if (Request.m_Method != "GET" && !bHead)
+        return CHttpReply::Text(405, "text/plain", "Only GET and HEAD are served.\n");
+
+    std::string File;
+    switch (ResolveWebPath(m_Root, Request.m_Path.c_str(), File))
+    {
+    case eWebPath::FILE:
+        return CHttpReply::File(File, Request.m_bHasRange ? Request.m_Range.c_str() : nullptr,
+                                Request.m_IfNoneMatch.empty() ? nullptr : Request.m_IfNoneMatch.c_str(), bHead);
+    case eWebPath::NOT_FOUND:
+        return CHttpReply::Text(404, "text/plain", "Not found.\n", bHead);
+    case eWebPath::FORBIDDEN:
+        break;
+    }
+    CLogThrottle::Remote().Log(Request.m_Address.c_str(), LOGTYPE_WARN, "HTTP: refused the path %s from %s",
+                               Request.m_Path.c_str(), Request.m_Address.c_str());
+    return CHttpReply::Text(403, "text/plain", "Forbidden.\n", bHead);
 }
 
 int CHttpServer::HTTPHandler(mg_connection* pConnection, void* Data)
 {
     const CHttpServer* pServer = static_cast<const CHttpServer*>(Data);
-    const mg_request_info* pRequest = mg_get_request_info(pConnection);
-    // The path as sent: ".." is refused here rather than quietly folded away by the library.
-    const char* pszPath = pRequest->local_uri_raw != nullptr ? pRequest->local_uri_raw
-                          : pRequest->local_uri != nullptr   ? pRequest->local_uri
-                                                             : "";
-    if (strcasecmp(pszPath, "/sig") == 0)
+    const mg_request_info* pInfo = mg_get_request_info(pConnection);
+    tHttpRequest Request;
+    Request.m_Method = pInfo->request_method;
+    // The path as sent: ".." is refused by the resolver rather than quietly folded away.
+    Request.m_Path = pInfo->local_uri_raw != nullptr ? pInfo->local_uri_raw
+                     : pInfo->local_uri != nullptr   ? pInfo->local_uri
+                                                     : "";
+    Request.m_Address = pInfo->remote_addr;
+    if (const char* pszRange = mg_get_header(pConnection, "Range"))
     {
-        mg_write(pConnection, kSignatureReply, sizeof(kSignatureReply) - 1);
-        return 200;
+        Request.m_Range = pszRange;
+        Request.m_bHasRange = true;
     }
-    const char* pszMethod = pRequest->request_method;
-    if (strcmp(pszMethod, "GET") != 0 && strcmp(pszMethod, "HEAD") != 0)
-        return SendError(pConnection, 405, "Only GET and HEAD are served.");
+    if (const char* pszTag = mg_get_header(pConnection, "If-None-Match"))
+        Request.m_IfNoneMatch = pszTag;
 
-    std::string File;
-    switch (ResolveWebPath(pServer->m_Root, pszPath, File))
+    const CHttpReply Reply = pServer->Answer(Request);
+    mg_write(pConnection, Reply.GetHead().data(), Reply.GetHead().size());
+    mg_write(pConnection, Reply.GetBody().data(), Reply.GetBody().size());
+    std::vector<char> Block(64 * 1024);
+    for (uint64_t Sent = 0; Reply.GetFile() >= 0 && Sent < Reply.GetLength();)
     {
-    case eWebPath::FILE:
-        mg_send_file(pConnection, File.c_str()); // ranges, conditional requests and HEAD as the library does them
-        return 200;
-    case eWebPath::NOT_FOUND:
-        return SendError(pConnection, 404, "Not found.");
-    case eWebPath::FORBIDDEN:
-        break;
+        const size_t Want = static_cast<size_t>(std::min<uint64_t>(Block.size(), Reply.GetLength() - Sent));
+        const ssize_t Got = pread(Reply.GetFile(), Block.data(), Want, static_cast<off_t>(Reply.GetOffset() + Sent));
+        if (Got <= 0 || mg_write(pConnection, Block.data(), static_cast<size_t>(Got)) <= 0)
+            break;
+        Sent += static_cast<uint64_t>(Got);
     }
-    Context::LogWarn("HTTP: refused the path %s from %s", pszPath, pRequest->remote_addr);
-    return SendError(pConnection, 403, "Forbidden.");
+    return Reply.GetStatus();
 }

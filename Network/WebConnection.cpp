@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Engine/BinaryReader.h"
+#include "Engine/LogThrottle.h"
 #include "Engine/MemoryStream.h"
 #include "Network/Packet.h"
 
@@ -13,8 +14,8 @@ namespace
 {
 constexpr int kOpcodeMask = 0x0F;
 constexpr int kFinalFrame = 0x80;
-// Each open WebSocket holds a CivetWeb worker thread: two more than the cap answer the connections
-// that are refused and plain HTTP requests.
+// Each open WebSocket holds a CivetWeb worker thread: two more than the quota's capacity answer the
+// connections that are refused and plain HTTP requests.
 constexpr unsigned kSpareThreads = 2;
 
 } // namespace
@@ -41,15 +42,15 @@ bool WebConnection::IsDeliverable(int Flags, size_t Length)
     return (Flags & kOpcodeMask) == MG_WEBSOCKET_OPCODE_BINARY && (Flags & kFinalFrame) != 0 && Length <= kMaxFrame;
 }
 
-bool WebConnection::StartServer(const std::string& Address, uint16_t Port, size_t MaxConnections)
+bool WebConnection::StartServer(const std::string& Address, uint16_t Port, const CConnectionQuota::tLimits& Limits)
 {
     StopServer();
     {
         std::lock_guard<std::mutex> Guard(m_Mutex);
         m_bStopping = false;
-        m_MaxConnections = MaxConnections;
+        m_Quota = CConnectionQuota(Limits);
     }
-    if (!m_Server.Start(Address, Port, static_cast<unsigned>(MaxConnections) + kSpareThreads))
+    if (!m_Server.Start(Address, Port, static_cast<unsigned>(m_Quota.GetCapacity()) + kSpareThreads))
         return false;
     m_Server.SetWebSocketHandler("/", HandleWebSocketConnect, HandleWebSocketReady, HandleWebSocketData,
                                  HandleWebSocketClose, this);
@@ -122,11 +123,20 @@ int WebConnection::HandleWebSocketConnect(const mg_connection* pConnection, void
 {
     WebConnection* pSelf = static_cast<WebConnection*>(pData);
     std::lock_guard<std::mutex> Guard(pSelf->m_Mutex);
-    if (pSelf->m_bStopping || pSelf->m_Open.size() >= pSelf->m_MaxConnections)
+    if (pSelf->m_bStopping)
         return 1; // refused: the handshake fails
+    const std::string Address = mg_get_request_info(pConnection)->remote_addr;
+    if (!pSelf->m_Quota.TryOpen(Address))
+    {
+        CLogThrottle::Remote().Log(Address.c_str(), LOGTYPE_WARN,
+                                   "WebSocket: refused a connection from %s (%zu not logged in from that address)",
+                                   Address.c_str(), pSelf->m_Quota.GetPendingFrom(Address));
+        return 1;
+    }
     const ConnectionId Id = pSelf->m_NextId++;
     mg_set_user_connection_data(pConnection, reinterpret_cast<void*>(static_cast<uintptr_t>(Id)));
     pSelf->m_Open[Id] = tOpen{const_cast<mg_connection*>(pConnection), false};
+    pSelf->m_Held[Id] = tHeld{Address, false};
     return 0;
 }
 
@@ -157,6 +167,12 @@ void WebConnection::HandleWebSocketClose(const mg_connection* pConnection, void*
     WebConnection* pSelf = static_cast<WebConnection*>(pData);
     std::lock_guard<std::mutex> Guard(pSelf->m_Mutex);
     const ConnectionId Id = IdOf(pConnection);
+    auto Held = pSelf->m_Held.find(Id);
+    if (Held != pSelf->m_Held.end())
+    {
+        pSelf->m_Quota.Close(Held->second.m_Address, Held->second.m_bEstablished);
+        pSelf->m_Held.erase(Held);
+    }
     if (pSelf->m_Open.erase(Id) != 0)
         pSelf->Queue(EVENT_CLOSE, Id);
 }
@@ -308,6 +324,27 @@ void WebConnection::ForgetClient(ConnectionId Connection)
     }
 }
 
+bool WebConnection::Establish(ConnectionId Connection)
+{
+    std::lock_guard<std::mutex> Guard(m_Mutex);
+    auto Held = m_Held.find(Connection);
+    if (Held == m_Held.end() || m_Open.count(Connection) == 0)
+        return false;
+    if (Held->second.m_bEstablished)
+        return true;
+    if (!m_Quota.Establish(Held->second.m_Address))
+        return false;
+    Held->second.m_bEstablished = true;
+    return true;
+}
+
+std::string WebConnection::GetAddress(ConnectionId Connection) const
+{
+    std::lock_guard<std::mutex> Guard(m_Mutex);
+    const auto Held = m_Held.find(Connection);
+    return Held != m_Held.end() && m_Open.count(Connection) != 0 ? Held->second.m_Address : std::string();
+}
+
 bool WebConnection::IsActive() const
 {
     std::lock_guard<std::mutex> Guard(m_Mutex);
@@ -348,4 +385,6 @@ void WebConnection::StopServer()
     std::lock_guard<std::mutex> Guard(m_Mutex);
     m_Clients.clear();
     m_Events.clear();
+    m_Held.clear();
+    m_Quota.Clear();
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Network/CivetWeb.h"
+#include "Network/ConnectionQuota.h"
 
 class Packet;
 
@@ -39,9 +40,15 @@ public:
     virtual ~WebConnection();
 
     // Listens for WebSocket upgrades (and plain HTTP, see OnHttpRequest) on "address:port", or on
-    // every interface for an empty address. At most MaxConnections are open at once; more are
-    // refused during the handshake. False when the port cannot be had.
-    bool StartServer(const std::string& Address, uint16_t Port, size_t MaxConnections);
+    // every interface for an empty address. New connections count as pending until Establish;
+    // one over the quota's caps is refused during the handshake, with a throttled log line. False
+    // when the port cannot be had.
+    bool StartServer(const std::string& Address, uint16_t Port, const CConnectionQuota::tLimits& Limits);
+    // Counts a listener's connection as established (logged in) instead of pending; false, changing
+    // nothing, when the cap of established connections is reached or the connection is gone.
+    bool Establish(ConnectionId Connection);
+    // The peer's IP address of a listener's connection; empty once it has closed.
+    std::string GetAddress(ConnectionId Connection) const;
     // Opens one client connection to ws://Host:Port/Path on a helper thread (connecting blocks);
     // OnPlayerConnect or OnPlayerDisconnect for the returned id follows in a later UpdateNetwork.
     // Protocol and ExtraHeaders ("Name: value\r\n" lines) go into the upgrade request.
@@ -123,11 +130,20 @@ private:
     // Frees the record of an outgoing connection CivetWeb no longer uses. REQUIRES: m_Mutex held.
     void ForgetClient(ConnectionId Connection);
 
+    // A listener's connection from the handshake until CivetWeb has really closed it: its worker
+    // thread is busy that long, so that is how long it counts against the quota.
+    struct tHeld
+    {
+        std::string m_Address;
+        bool m_bEstablished = false;
+    };
+
     CCivetWeb m_Server;
-    size_t m_MaxConnections = 0;
     mutable std::mutex m_Mutex; // guards everything below
     ConnectionId m_NextId = 1;
     std::unordered_map<ConnectionId, tOpen> m_Open;
+    std::unordered_map<ConnectionId, tHeld> m_Held;
+    CConnectionQuota m_Quota;
     std::deque<tEvent> m_Events;
     std::thread m_Connector;
     std::vector<std::unique_ptr<tClient>> m_Clients; // freed once their connections are closed

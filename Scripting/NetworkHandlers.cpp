@@ -9,6 +9,7 @@
 #include "Engine/CRC32.h"
 #include "Engine/Context.h"
 #include "Engine/Diagnostics.h"
+#include "Engine/LogThrottle.h"
 #include "Engine/StringManager.h"
 #include "Multiplayer/NetMachine.h"
 #include "Multiplayer/NetObjectMgr.h"
@@ -215,13 +216,17 @@ void CNetworkHandlers::Receive(CNetMachine* sender, Stream* payload)
         return;
     CArgumentArray arguments;
     arguments.SetResolver(m_pNetwork);
+    char address[64] = "";
+    if (sender != nullptr)
+        sender->GetAddress().ToString(address, sizeof(address), false);
     if (!arguments.Read(payload))
     {
-        Context::LogWarn("Failed to read network arguments for network event %s.", name.get());
+        CLogThrottle::Remote().Log(address, LOGTYPE_WARN, "Failed to read network arguments for network event %s.",
+                                   name.get());
         return;
     }
     if (Trigger(sender, GetKey(name.get()), name.get(), arguments) == 0)
-        Context::LogWarn("Network event %s not bound serverside", name.get());
+        CLogThrottle::Remote().Log(address, LOGTYPE_WARN, "Network event %s not bound serverside", name.get());
 }
 
 size_t CNetworkHandlers::GetHandlerCount() const

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "Engine/ElementChunk.h"
+#include "Engine/LogThrottle.h"
 #include "Engine/OS.h"
 #include "Engine/StandardStream.h"
 #include "JSScripting/JSScripting.h"
@@ -119,6 +120,7 @@ bool CBaseServer::LoadConfig(const char* pszPath)
 bool CBaseServer::StartServer()
 {
     Context::Log("Server is starting...");
+    CLogThrottle::Remote().Clear(); // another server may have run in this process before
     Context::Log(m_bMultithreaded ? "Multithreading: enabled" : "Multithreading: disabled");
     m_TimeManager.Initialise();
 

@@ -17,6 +17,7 @@
 #include "Engine/Lockable.h"
 #include "Engine/OS.h"
 #include "Engine/PumpedEventLoop.h"
+#include "Engine/RateLimiter.h"
 #include "Engine/SecurePassword.h"
 #include "Engine/Signalable.h"
 #include "Engine/TimeManager.h"
@@ -63,6 +64,9 @@ public:
     static constexpr size_t kMaxConsoleLine = 255;
     // The colour field of a player's chat line: clients colour it themselves.
     static constexpr uint32_t kPlayerChatColour = 1;
+    // Chat lines and commands a client may send a second (`chatrate`); 0 turns the limit off.
+    static constexpr int32_t kDefaultChatRate = 5;
+    static constexpr int32_t kMaxChatRate = 1000;
 
     // The context is borrowed and must outlive the server. The first form builds the ENet transport;
     // the second takes ownership of the given one (tests pass a fake).
@@ -112,6 +116,11 @@ public:
     // parameters are at most 255 bytes up to their first zero) the command registry, trusted when
     // the client is an administrator.
     void PlayerCommand(CNetMachine* pClient, const std::string& Name, const std::string& Parameters);
+    // Whether the client may send one more chat line or command now (`chatrate` a second, bursts of
+    // twice that); when not, the line is dropped and a throttled warning names the client.
+    bool TakeChatAllowance(CNetMachine* pClient);
+    // The client's slot starts afresh for its next owner.
+    void ForgetChatAllowance(int32_t Slot) { m_ChatAllowance.Reset(static_cast<size_t>(Slot)); }
     // PACKET_CHAT to one client, or to every peer when pClient is null; never to the console.
     void SendChat(CNetMachine* pClient, const char* pszText, size_t Length, uint32_t Colour);
     // PACKET_CHAT to every client but pClient (and the console).
@@ -287,6 +296,7 @@ private:
     float m_StreamInDistance = 100.0f;
     float m_StreamOutDistance = 200.0f;
     uint16_t m_StreamInterval = 1000;
+    Tarnwell3D::CRateLimiter m_ChatAllowance{CNetMachines::kSlotCount};
 
     CBanList m_BanList{Tarnwell3D::OS::GetExecutableFolder() + "banlist.txt"};
     CHTTPMgr m_HTTPMgr{m_pContext != nullptr ? m_pContext->GetUserAgent() : ""};

@@ -4,6 +4,8 @@
 
 #include "Engine/BinaryWriter.h"
 #include "Engine/Context.h"
+#include "Engine/LogThrottle.h"
+#include "Engine/OS.h"
 #include "Multiplayer/NetMachine.h"
 #include "Network/Packet.h"
 #include "Network/PacketIds.h"
@@ -29,6 +31,18 @@ void CBaseServer::PlayerCommand(CNetMachine* pClient, const std::string& Name, c
     if (strnlen(Parameters.c_str(), Parameters.size()) > CCommandHandlers::kMaxParameters)
         return;
     GetCommandHandlers().Trigger(Name.c_str(), Parameters.c_str(), pClient, pClient->IsAdministrator());
+}
+
+bool CBaseServer::TakeChatAllowance(CNetMachine* pClient)
+{
+    if (m_ChatAllowance.Take(static_cast<size_t>(pClient->GetIndex()), OS::GetTicks()))
+        return true;
+    char szAddress[64] = "";
+    pClient->GetAddress().ToString(szAddress, sizeof(szAddress), false);
+    CLogThrottle::Remote().Log(szAddress, LOGTYPE_WARN,
+                               "CHAT: %s (%s) sends chat and commands faster than %u a second; lines are dropped",
+                               pClient->GetName().c_str(), szAddress, m_ChatAllowance.GetRate());
+    return false;
 }
 
 namespace

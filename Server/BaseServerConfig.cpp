@@ -77,6 +77,13 @@ bool CBaseServer::ParseConfig(const CServerConfiguration& Config)
         return false;
 
     m_bDuplicateNames = Config.GetBoolValue("duplicatenames", false);
+    const int32_t ChatRate = Config.GetInt32Value("chatrate", kDefaultChatRate);
+    if (ChatRate < 0 || ChatRate > kMaxChatRate)
+    {
+        Context::LogError("The chatrate must be between 0 and %d!", kMaxChatRate);
+        return false;
+    }
+    m_ChatAllowance.SetRate(static_cast<unsigned>(ChatRate), static_cast<unsigned>(ChatRate) * 2);
     m_bMultithreaded = Config.GetBoolValue("multithreaded", false);
     if (const char* pszVersion = Config.GetText("minclientversion"))
         sscanf(pszVersion, "%d.%d.%d.%d", &m_MinClientVersion[0], &m_MinClientVersion[1], &m_MinClientVersion[2],

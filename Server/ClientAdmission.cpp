@@ -7,6 +7,7 @@
 #include "Engine/BinaryWriter.h"
 #include "Engine/Context.h"
 #include "Engine/ControlCharacters.h"
+#include "Engine/LogThrottle.h"
 #include "Engine/OS.h"
 #include "Multiplayer/GTAClient.h"
 #include "Network/Packet.h"
@@ -41,7 +42,7 @@ bool CClientAdmission::OnPlayerConnect(void* pPeer)
 {
     char szAddress[kAddressSize];
     GetAddress(pPeer, szAddress);
-    Context::Log("CONNECT: %s is attempting to connect", szAddress);
+    CLogThrottle::Remote().Log(szAddress, LOGTYPE_INFO, "CONNECT: %s is attempting to connect", szAddress);
     m_RefusedPeers.erase(pPeer); // the handle of a peer that left may come back for another one
     if (!m_Unadmitted.Add(pPeer, szAddress, OS::GetTicks()))
     {
@@ -71,7 +72,9 @@ void CClientAdmission::DropSilentPeers(uint64_t NowMs)
 
 void CClientAdmission::Refuse(void* pPeer, uint32_t Reason, const char* pszWho, const char* pszTag)
 {
-    Context::LogWarn("CONNECT: %s revoked connection [%s]", pszWho, pszTag);
+    char szAddress[kAddressSize];
+    GetAddress(pPeer, szAddress);
+    CLogThrottle::Remote().Log(szAddress, LOGTYPE_WARN, "CONNECT: %s revoked connection [%s]", pszWho, pszTag);
     m_Server.DisconnectPeer(pPeer, Reason);
 }
 
@@ -116,8 +119,8 @@ void CClientAdmission::ProcessConnect(void* pPeer, Stream* pPayload)
     uint32_t Protocol = 0;
     if (!Reader.ReadUInt32(&Protocol) || Protocol != kProtocolVersion)
     {
-        Context::LogWarn("CONNECT: %s (%d) revoked connection [UNSUPPORTED CLIENT]", szAddress,
-                         static_cast<int>(Protocol));
+        CLogThrottle::Remote().Log(szAddress, LOGTYPE_WARN, "CONNECT: %s (%d) revoked connection [UNSUPPORTED CLIENT]",
+                                   szAddress, static_cast<int>(Protocol));
         m_Server.DisconnectPeer(pPeer, DISCONNECT_UNSUPPORTED_CLIENT);
         return;
     }
@@ -177,6 +180,9 @@ void CClientAdmission::Admit(void* pPeer, int Slot, int32_t Game, const char* ps
         m_Server.DisconnectPeer(pPeer, DISCONNECT_LEFT);
         return;
     }
+    char szAddress[kAddressSize] = "";
+    Address.ToString(szAddress, sizeof(szAddress), false);
+    Context::Log("JOIN: %s (%s) joined as client %d", pszName, szAddress, Slot);
     m_Server.GetMasterlist().PlayerAdd(pClient.Get());
     m_Server.TriggerPlayerJoin(pClient.Get());
     m_Server.OnPlayerJoin(pClient.Get());
@@ -272,7 +278,8 @@ void CClientAdmission::ProcessAnticheat(CGTAClient* pClient, Stream* pPayload)
         Refuse(pClient->GetPeer(), DISCONNECT_CHECKSUM_FAILED, szAddress, "CRC CHECK FAILED");
         break;
     case CAnticheatList::CHECK_BAD_DIGEST:
-        Context::LogWarn("CONNECT: %s revoked connection [CRC CHECK FAILED - %s]", szAddress, pszFailedPath);
+        CLogThrottle::Remote().Log(szAddress, LOGTYPE_WARN, "CONNECT: %s revoked connection [CRC CHECK FAILED - %s]",
+                                   szAddress, pszFailedPath);
         m_Server.DisconnectPeer(pClient->GetPeer(), DISCONNECT_CHECKSUM_FAILED);
         break;
     }
@@ -313,10 +320,12 @@ void CClientAdmission::OnPlayerDisconnect(void* pPeer, uint32_t Reason)
     if (pClient == nullptr)
         return;
     Strong<CNetMachine> pKeep(pClient); // a handler may not end the record under us
+    Context::Log("QUIT: %s left (client %d, reason %u)", pClient->GetName().c_str(), pClient->GetIndex(), Reason);
     m_Server.TriggerPlayerQuit(pClient, Reason);
     m_Server.GetElements().OnMachineLeave(pClient);
     m_Server.GetMasterlist().PlayerRemove(pClient);
     const int32_t Index = pClient->GetIndex();
+    m_Server.ForgetChatAllowance(Index);
     Machines.RemoveMachine(Index); // clears the peer's record and the machine's peer handle
     Packet Removed(PACKET_CLIENT_REMOVE);
     CBinaryWriter Writer(&Removed);

@@ -65,7 +65,7 @@ void HandleCameraInterior(CGTAServer&, CGTAClient* pClient, Stream* pPayload)
 void HandleChat(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
 {
     std::string Text;
-    if (CClientMessageDispatch::ReadChat(pPayload, Text))
+    if (CClientMessageDispatch::ReadChat(pPayload, Text) && Server.TakeChatAllowance(pClient))
         Server.UserChat(pClient, Text.data(), Text.size());
 }
 
@@ -73,7 +73,7 @@ void HandleCommand(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
 {
     std::string Name;
     std::string Parameters;
-    if (CClientMessageDispatch::ReadCommand(pPayload, Name, Parameters))
+    if (CClientMessageDispatch::ReadCommand(pPayload, Name, Parameters) && Server.TakeChatAllowance(pClient))
         Server.PlayerCommand(pClient, Name, Parameters);
 }
 
@@ -358,7 +358,16 @@ const CClientMessageDispatch::tMessage* CClientMessageDispatch::FindMessage(uint
 bool CClientMessageDispatch::ReadChat(Stream* pPayload, std::string& Text)
 {
     CBinaryReader Reader(pPayload);
-    return ReadSizedText(Reader, 0, UINT32_MAX, Text);
+    if (!ReadSizedText(Reader, 0, UINT32_MAX, Text))
+        return false;
+    if (Text.size() > kMaxChatLength)
+    {
+        size_t Cut = kMaxChatLength;
+        while (Cut > 0 && (static_cast<uint8_t>(Text[Cut]) & 0xC0) == 0x80)
+            --Cut; // never half a UTF-8 character
+        Text.resize(Cut);
+    }
+    return true;
 }
 
 bool CClientMessageDispatch::ReadCommand(Stream* pPayload, std::string& Name, std::string& Parameters)

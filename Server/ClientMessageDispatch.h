@@ -40,6 +40,9 @@ public:
 
     // Largest command name and command parameters a client may send.
     static constexpr uint32_t kMaxCommandLength = 4096;
+    // Longest chat line kept, in bytes, like the console's command limit: a longer one is cut (at a
+    // character boundary), so one line cannot be multiplied into megabytes by the relay to all.
+    static constexpr size_t kMaxChatLength = 255;
 
     // The server is borrowed and outlives the dispatch.
     explicit CClientMessageDispatch(CGTAServer& Server) : m_Server(Server) {}
@@ -53,8 +56,8 @@ public:
     // The table entry of the id, or null for a free id.
     static const tMessage* FindMessage(uint32_t Id);
 
-    // The text of a client's PACKET_CHAT (uint32 length, the bytes). False, with nothing allocated,
-    // when the length is beyond the bytes the message still holds.
+    // The text of a client's PACKET_CHAT (uint32 length, the bytes), cut to kMaxChatLength bytes.
+    // False, with nothing allocated, when the length is beyond the bytes the message still holds.
     static bool ReadChat(Tarnwell3D::Stream* pPayload, std::string& Text);
     // The name (1 to 4096 bytes) and parameters (at most 4096) of a PACKET_COMMAND. False, with
     // nothing allocated beyond what arrived, when a length is out of range or not all there.

@@ -3,6 +3,7 @@
 // GTA IV session functions. Each receives the manager as its user pointer. A failed creation
 // raises its error and leaves no element behind.
 #include "Engine/BinaryWriter.h"
+#include "Engine/LogThrottle.h"
 #include "Engine/Reflection.h"
 #include "Multiplayer/GTAClient.h"
 #include "Network/Packet.h"
@@ -14,6 +15,7 @@
 #include "Server/Elements/Player.h"
 #include "Server/Elements/Train.h"
 #include "Server/GTAServer.h"
+#include "Server/VehicleColours.h"
 
 using namespace Tarnwell3D;
 using ElementMembers::Manager;
@@ -25,6 +27,7 @@ constexpr int32_t kScriptPedType = 21;
 constexpr uint8_t kDefaultBlipSize = 2;
 constexpr uint8_t kDefaultPickupType = 2;
 constexpr float kDefaultSphereRadius = 3.0f;
+constexpr uint32_t kNoRoomColour = 0xFFFF0000; // opaque red
 
 // The optional position at Index; (0, 0, 0) when absent. False after the argument error.
 bool ReadPosition(CNativeState* pState, size_t Index, CVector3D& Position)
@@ -60,12 +63,39 @@ template <typename T> Strong<T> Make(CNativeState* pState, CGTAServerManager* pM
     return pElement;
 }
 
+// Registers the element; when the table is full the operator is warned, once a minute at most
+// however many creations fail (each still raises its script error).
+bool Register(CGTAServerManager* pManager, CNetObject* pElement)
+{
+    if (pManager->RegisterNetObject(pElement))
+        return true;
+    if (pManager->GetCount() + 1 >= CNetObjectMgr::kSlotCount)
+    {
+        static CLogThrottle s_Warnings(1);
+        s_Warnings.Log("the element table", LOGTYPE_WARN,
+                       "The element table is full (%zu elements): new elements and players cannot be created",
+                       pManager->GetCount());
+    }
+    return false;
+}
+
 // Registers the element and returns it; otherwise the error and nothing is left.
 bool RegisterAndReturn(CNativeState* pState, CGTAServerManager* pManager, CNetObject* pElement, const char* pszError)
 {
-    if (pElement == nullptr || !pManager->RegisterNetObject(pElement))
+    if (pElement == nullptr || !Register(pManager, pElement))
         return pState->Error("%s", pszError);
     pState->ReturnObject(pElement);
+    return true;
+}
+
+// Whether the configured game has the vehicle model: its colour table lists every one it has.
+bool FunctionIsVehicleModel(CNativeState* pState, int, void* pUser)
+{
+    int32_t Model;
+    if (!pState->CheckNumber(0, Model))
+        return false;
+    CVehicleColours* pColours = Manager(pUser)->GetVehicleColours();
+    pState->ReturnBoolean(Model >= 0 && pColours != nullptr && pColours->HasModel(static_cast<uint32_t>(Model)));
     return true;
 }
 
@@ -81,7 +111,7 @@ bool FunctionCreateVehicle(CNativeState* pState, int, void* pUser)
     if (pVehicle.Get() == nullptr)
         return pState->Error("Failed to create vehicle");
     pVehicle->SetModelIndex(Model); // also rolls the model's colours
-    if (!pManager->RegisterNetObject(pVehicle))
+    if (!Register(pManager, pVehicle))
         return pState->Error("Failed to create vehicle");
     pVehicle->SetPosition(Position);
     pState->ReturnObject(pVehicle.Get());
@@ -250,8 +280,10 @@ bool FunctionSpawnPlayer(CNativeState* pState, int, void* pUser)
     pPlayer->SetPosition(Position);
     pPlayer->SetInterior(Interior);
     pPlayer->SetDimension(Dimension);
-    if (!pManager->RegisterNetObject(pPlayer))
+    if (!Register(pManager, pPlayer))
     {
+        static const char kNoRoom[] = "You cannot be spawned: the server has no room for more elements.";
+        pManager->GetServer()->SendChat(pClient, kNoRoom, sizeof(kNoRoom) - 1, kNoRoomColour);
         pState->ReturnNull();
         return true;
     }
@@ -350,6 +382,7 @@ bool FunctionJoinSession(CNativeState* pState, int, void* pUser)
 void CGTAServerManager::RegisterCreationFunctions(ReflectedNamespace* pGame, ReflectedNamespace* pGlobal)
 {
     pGame->RegisterFunction("createVehicle", "i|v", FunctionCreateVehicle, this);
+    pGame->RegisterFunction("isVehicleModel", "i", FunctionIsVehicleModel, this);
     pGame->RegisterFunction("createBuilding", "i|v", FunctionCreateEntity<ELEMENT_BUILDING>, this);
     pGame->RegisterFunction("createObject", "i|v", FunctionCreateEntity<ELEMENT_OBJECT>, this);
     pGame->RegisterFunction("createPed", "i|v", FunctionCreatePed<ELEMENT_PED>, this);

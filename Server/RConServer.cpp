@@ -6,6 +6,7 @@
 #include "Engine/BinaryReader.h"
 #include "Engine/BinaryWriter.h"
 #include "Engine/Context.h"
+#include "Engine/LogThrottle.h"
 #include "Engine/Logger.h"
 #include "Engine/OS.h"
 #include "Engine/StringManager.h"
@@ -62,12 +63,21 @@ int CRConServer::OnHttpRequest(mg_connection* pConnection)
 
 void CRConServer::OnPlayerConnect(ConnectionId Connection)
 {
-    m_Sessions[Connection] = tSession();
+    tSession& Session = m_Sessions[Connection];
+    Session.m_Address = GetAddress(Connection);
+    Session.m_OpenedMs = m_pClock();
 }
 
 void CRConServer::OnPlayerDisconnect(ConnectionId Connection)
 {
     m_Sessions.erase(Connection);
+}
+
+void CRConServer::Poll()
+{
+    UpdateNetwork();
+    FinishChecks();
+    CloseLateLogins();
 }
 
 void CRConServer::Log(ConnectionId Connection, eLogType Type, const char* pszText)
@@ -100,29 +110,92 @@ void CRConServer::ProcessPacket(ConnectionId Connection, uint32_t Id, Stream* pP
 void CRConServer::ProcessAuth(ConnectionId Connection, tSession& Session, Stream* pPayload)
 {
     bool bRead = false;
-    const std::string Password = ReadText(pPayload, bRead);
-    const uint64_t Now = m_pClock();
-    // A second try within the interval is refused unchecked: guessing stays slow, and the bcrypt
-    // check (deliberately costly) cannot be used to stall the server's pass.
-    const bool bTooSoon = Session.m_bTried && Now - Session.m_LastTryMs < kLoginIntervalMs;
-    Session.m_bTried = true;
-    Session.m_LastTryMs = Now;
-    const bool bAccepted = !bTooSoon && m_Password.HasPassword() && m_Password.Verify(Password.c_str());
-    Auth(Connection, bAccepted);
-    if (bAccepted)
+    std::string Password = ReadText(pPayload, bRead);
+    uint64_t WaitMs = 0;
+    if (Session.m_bChecking || !m_Backoff.MayTry(Session.m_Address, m_pClock(), WaitMs))
+        return Refuse(Connection, Session); // unchecked: guessing stays slow whatever the number of connections
+    if (!m_Password.HasPassword() || !m_Checker.Submit(Connection, m_Password, std::move(Password)))
     {
-        Session.m_bAuthenticated = true;
-        Context::Log("RCon: connection %llu logged in", static_cast<unsigned long long>(Connection));
-        return;
+        m_Backoff.Fail(Session.m_Address, m_pClock());
+        CLogThrottle::Remote().Log(Session.m_Address.c_str(), LOGTYPE_WARN, "RCon: failed login from %s",
+                                   Session.m_Address.c_str());
+        return Refuse(Connection, Session);
     }
-    ++Session.m_Failures;
-    Context::LogWarn("RCon: failed login on connection %llu", static_cast<unsigned long long>(Connection));
-    if (Session.m_Failures >= kMaxFailures)
+    Session.m_bChecking = true;
+    m_Checking[Connection] = Session.m_Address;
+}
+
+void CRConServer::FinishChecks()
+{
+    for (const CPasswordChecker::tResult& Result : m_Checker.TakeResults())
     {
-        Context::LogWarn("RCon: closed connection %llu after %d failed logins",
-                         static_cast<unsigned long long>(Connection), kMaxFailures);
+        const std::string Address = m_Checking[Result.m_Ticket];
+        m_Checking.erase(Result.m_Ticket);
+        if (Result.m_bAccepted)
+            m_Backoff.Succeed(Address);
+        else
+        {
+            m_Backoff.Fail(Address, m_pClock());
+            CLogThrottle::Remote().Log(Address.c_str(), LOGTYPE_WARN,
+                                       "RCon: failed login from %s (%u in a row from that address)", Address.c_str(),
+                                       m_Backoff.GetFailures(Address));
+        }
+        auto Found = m_Sessions.find(Result.m_Ticket);
+        if (Found == m_Sessions.end())
+            continue; // closed while its check ran
+        Found->second.m_bChecking = false;
+        if (Result.m_bAccepted)
+            LogIn(Result.m_Ticket, Found->second);
+        else
+            Refuse(Result.m_Ticket, Found->second);
+    }
+}
+
+void CRConServer::LogIn(ConnectionId Connection, tSession& Session)
+{
+    if (!Session.m_bAuthenticated && !Establish(Connection))
+    {
+        Context::LogWarn("RCon: refused the login of %s: %zu operators are logged in already",
+                         Session.m_Address.c_str(), kMaxSessions);
+        Auth(Connection, false);
         m_Sessions.erase(Connection);
         CloseConnection(Connection);
+        return;
+    }
+    Session.m_bAuthenticated = true;
+    Auth(Connection, true);
+    Context::Log("RCon: %s logged in (connection %llu)", Session.m_Address.c_str(),
+                 static_cast<unsigned long long>(Connection));
+}
+
+void CRConServer::Refuse(ConnectionId Connection, tSession& Session)
+{
+    Auth(Connection, false);
+    if (++Session.m_Failures < kMaxFailures)
+        return;
+    CLogThrottle::Remote().Log(Session.m_Address.c_str(), LOGTYPE_WARN,
+                               "RCon: closed the connection from %s after %d failed logins", Session.m_Address.c_str(),
+                               kMaxFailures);
+    m_Sessions.erase(Connection);
+    CloseConnection(Connection);
+}
+
+void CRConServer::CloseLateLogins()
+{
+    const uint64_t Now = m_pClock();
+    for (auto It = m_Sessions.begin(); It != m_Sessions.end();)
+    {
+        const tSession& Session = It->second;
+        if (Session.m_bAuthenticated || Session.m_bChecking || Now - Session.m_OpenedMs < kLoginDeadlineMs)
+        {
+            ++It;
+            continue;
+        }
+        CLogThrottle::Remote().Log(Session.m_Address.c_str(), LOGTYPE_WARN,
+                                   "RCon: closed the connection from %s: no login within %llu seconds",
+                                   Session.m_Address.c_str(), static_cast<unsigned long long>(kLoginDeadlineMs / 1000));
+        CloseConnection(It->first);
+        It = m_Sessions.erase(It);
     }
 }
 

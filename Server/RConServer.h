@@ -1,15 +1,19 @@
 // CRConServer: the remote console. Operators connect over WebSocket, log in with the password of
 // server.xml (bcrypt), then run console lines; what the commands reply goes back to that
 // connection only. Frames are queued by CivetWeb's threads and handled in Poll() on the main
-// thread, inside the server's pass. A connection may try one login a second and is closed after
-// kMaxFailures failed ones; the password is never logged or sent back. Owned by the server.
+// thread, inside the server's pass. Password checks run on a thread of their own and their answers
+// are sent in a later pass. A connection must log in within kLoginDeadlineMs; each address waits
+// longer after each failed login (doubling), and a connection is closed after kMaxFailures
+// refusals; the password is never logged or sent back. Owned by the server.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 
+#include "Engine/AddressBackoff.h"
 #include "Engine/LogType.h"
+#include "Engine/PasswordChecker.h"
 #include "Engine/SecurePassword.h"
 #include "Network/WebConnection.h"
 
@@ -32,9 +36,12 @@ enum eRConPacket : uint32_t
 class CRConServer : public WebConnection
 {
 public:
-    static constexpr size_t kMaxConnections = 8;
+    // Logged-in operators at once; connections not logged in yet are capped per address apart.
+    static constexpr size_t kMaxSessions = 8;
+    static constexpr size_t kMaxPendingPerAddress = 2;
+    static constexpr size_t kMaxPending = 8;
+    static constexpr uint64_t kLoginDeadlineMs = 5000;
     static constexpr int kMaxFailures = 10;
-    static constexpr uint64_t kLoginIntervalMs = 1000;
     using Clock = uint64_t (*)();
 
     // Both are borrowed and outlive the remote console. Commands run as pConsole (may be null).
@@ -43,13 +50,17 @@ public:
 
     void SetPassword(const Tarnwell3D::CSecurePassword& Password) { m_Password = Password; }
     void SetConsoleClient(Tarnwell3D::CBaseObject* pConsole) { m_pConsole = pConsole; }
-    // Tests replace the millisecond clock the login limit reads.
+    // Tests replace the millisecond clock the login limits read.
     void SetClock(Clock pClock) { m_pClock = pClock; }
 
     // Listens on the address (every interface when empty) and port; false when it cannot.
-    bool Start(const std::string& Address, uint16_t Port) { return StartServer(Address, Port, kMaxConnections); }
-    // One pass: handles every queued open, frame and close. Main thread.
-    void Poll() { UpdateNetwork(); }
+    bool Start(const std::string& Address, uint16_t Port)
+    {
+        return StartServer(Address, Port, {kMaxSessions, kMaxPendingPerAddress, kMaxPending});
+    }
+    // One pass: handles every queued open, frame and close, answers the finished password checks
+    // and closes the connections past their login deadline. Main thread.
+    void Poll();
 
     void Log(ConnectionId Connection, Tarnwell3D::eLogType Type, const char* pszText);
     void Auth(ConnectionId Connection, bool bAccepted);
@@ -63,19 +74,29 @@ protected:
 private:
     struct tSession
     {
+        std::string m_Address;
+        uint64_t m_OpenedMs = 0;
         bool m_bAuthenticated = false;
+        bool m_bChecking = false; // a password check of this connection is running
         int m_Failures = 0;
-        bool m_bTried = false;
-        uint64_t m_LastTryMs = 0;
     };
 
     void ProcessAuth(ConnectionId Connection, tSession& Session, Tarnwell3D::Stream* pPayload);
     void ProcessCommand(ConnectionId Connection, const tSession& Session, Tarnwell3D::Stream* pPayload);
+    // Answers the password checks that have finished.
+    void FinishChecks();
+    void LogIn(ConnectionId Connection, tSession& Session);
+    // Refuses a login: the answer, the count, and the close after kMaxFailures.
+    void Refuse(ConnectionId Connection, tSession& Session);
+    void CloseLateLogins();
 
     Tarnwell3D::CCommandHandlers* m_pCommands;
     CHttpServer* m_pHttp;
     Tarnwell3D::CBaseObject* m_pConsole = nullptr;
     Tarnwell3D::CSecurePassword m_Password;
     Clock m_pClock;
-    std::unordered_map<ConnectionId, tSession> m_Sessions; // only while the connection is open
+    std::unordered_map<ConnectionId, tSession> m_Sessions;    // only while the connection is open
+    std::unordered_map<ConnectionId, std::string> m_Checking; // address of each running check
+    Tarnwell3D::CAddressBackoff m_Backoff;
+    Tarnwell3D::CPasswordChecker m_Checker; // last: its thread stops before the rest goes
 };

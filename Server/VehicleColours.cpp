@@ -80,6 +80,12 @@ size_t CVehicleColours::Read(Stream* stream)
     return added;
 }
 
+bool CVehicleColours::HasModel(uint32_t model) const
+{
+    const auto found = m_Models.find(model);
+    return found != m_Models.end() && !found->second.empty();
+}
+
 std::vector<CVehicleColours::tColourDefinition>& CVehicleColours::FindDefinitions(uint32_t model)
 {
     return m_Models[model];

@@ -44,6 +44,8 @@ public:
     // The model's combinations in file order. A model not seen before gets an empty list, which is
     // kept; the reference stays valid until Clear.
     std::vector<tColourDefinition>& FindDefinitions(uint32_t model);
+    // Whether the table has combinations for the model: the game's own vehicle models all do.
+    bool HasModel(uint32_t model) const;
 
     void Clear() { m_Models.clear(); }
 

@@ -1,8 +1,10 @@
 #include "Server/Elements/Vehicle.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "Engine/Context.h"
+#include "Engine/LogThrottle.h"
 #include "Multiplayer/NetObjectMgr.h"
 #include "Network/Packet.h"
 #include "Network/PacketIds.h"
@@ -10,6 +12,7 @@
 #include "Server/Elements/RecordIO.h"
 #include "Server/GTAServerManager.h"
 #include "Server/VehicleColours.h"
+#include "Scripting/Resource.h"
 
 using namespace Tarnwell3D;
 
@@ -127,7 +130,10 @@ void CServerVehicle::RandomiseColours()
         colours ? &colours->FindDefinitions(static_cast<uint32_t>(m_ModelIndex)) : nullptr;
     if (!definitions || definitions->empty())
     {
-        Context::LogWarn("Cannot randomise car colour %d!", m_ModelIndex);
+        // A script making many vehicles of a model the game lacks gets a few lines and a summary.
+        static CLogThrottle s_PerResource;
+        const std::string Key = "resource " + (GetResource() != nullptr ? GetResource()->GetName() : std::string("-"));
+        s_PerResource.Log(Key.c_str(), LOGTYPE_WARN, "Cannot randomise car colour %d!", m_ModelIndex);
         return;
     }
     const unsigned first = static_cast<unsigned>(rand());

@@ -399,4 +399,12 @@ TEST_P(NicknameTest, IsRefusedWhenInUseUnlessDuplicatesAreAllowed)
 
 INSTANTIATE_TEST_SUITE_P(Names, NicknameTest, testing::ValuesIn(kNameCases),
                          [](const testing::TestParamInfo<NameCase>& Info) { return std::string(Info.param.m_Name); });
+TEST_F(AdmissionFixture, EveryJoinAndQuitIsLogged)
+{
+    ASSERT_NE(m_Server.Admit(1, "Alice", kGame), nullptr);
+    m_Server.Disconnect(1, 6);
+    const std::string Log = m_Capture.Text();
+    EXPECT_NE(Log.find("JOIN: Alice ("), std::string::npos) << Log;
+    EXPECT_NE(Log.find("QUIT: Alice left (client 0, reason 6)"), std::string::npos) << Log;
+}
 } // namespace

@@ -91,12 +91,23 @@ Tarnwell3D::Strong<Tarnwell3D::Stream> StreamOf(const Bytes& Payload)
     return Tarnwell3D::Strong<Tarnwell3D::Stream>::Adopt(new Tarnwell3D::CMemoryStream(Payload.data(), Payload.size()));
 }
 
+Bytes Chat(const std::string& Text)
+{
+    const uint32_t Length = static_cast<uint32_t>(Text.size());
+    Bytes Result = {uint8_t(Length), uint8_t(Length >> 8), uint8_t(Length >> 16), uint8_t(Length >> 24)};
+    Result.insert(Result.end(), Text.begin(), Text.end());
+    return Result;
+}
+
 const TextCase kChatCases[] = {
     {"Text", {2, 0, 0, 0, 'h', 'i'}, true, "hi", ""},
     {"Empty", {0, 0, 0, 0}, true, "", ""},
     {"AnnouncesMoreThanItCarries", {3, 0, 0, 0, 'h', 'i'}, false, "", ""},
     {"HugeLength", {0xFF, 0xFF, 0xFF, 0xFF, 'h'}, false, "", ""},
     {"LengthCutShort", {2, 0}, false, "", ""},
+    {"LongLineIsCut", Chat(std::string(1000000, 'a')), true, std::string(255, 'a'), ""},
+    {"LineOfTheLimitIsKept", Chat(std::string(255, 'b')), true, std::string(255, 'b'), ""},
+    {"CutKeepsWholeCharacters", Chat(std::string(254, 'c') + "\xC3\xA9"), true, std::string(254, 'c'), ""},
 };
 
 TEST(ReadChat, ReadsOnlyWhatTheMessageHolds)

@@ -1,6 +1,7 @@
 // The sample free-roam game mode in each of its three languages, on the in-process server: a
 // joining client is spawned at its game's point with a blip attached, "/veh" gives it a vehicle
-// beside it, and nonsense or the console asking gets no vehicle and no script error.
+// beside it, and nonsense or the console asking gets no vehicle and no script error; a model the
+// game lacks is refused, a player keeps its last three vehicles, and they go when it leaves.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -25,7 +26,45 @@ const Case kCases[] = {
 
 class FreeroamLanguagesTest : public ElementScriptFixture, public testing::WithParamInterface<Case>
 {
+protected:
+    void StartFreeroam()
+    {
+        std::ifstream File(std::string(BRINDLE_SOURCE_DIR "/sample/resources/[gamemodes]/") + GetParam().path);
+        std::stringstream Source;
+        Source << File.rdbuf();
+        ASSERT_FALSE(Source.str().empty());
+        ASSERT_TRUE(RunScript(GetParam().kind, Source.str(), "freeroam")) << m_Capture.Text();
+    }
+    size_t CountVehicles()
+    {
+        size_t Count = 0;
+        for (size_t Slot = 0; Slot < CNetObjectMgr::kSlotCount; ++Slot)
+            if (CNetObject* pElement = Elements().GetSlot(Slot); pElement && pElement->IsType(ELEMENT_VEHICLE))
+                ++Count;
+        return Count;
+    }
 };
+
+TEST_P(FreeroamLanguagesTest, RefusesModelsTheGameLacksAndCleansUpWhenThePlayerLeaves)
+{
+    StartFreeroam();
+    CGTAClient* pClient = m_Server.Admit(0, "Alice", 3);
+    m_Server.Send(0, PACKET_JOINED_GAME, {});
+    Clear();
+    m_Server.Server().PlayerCommand(pClient, "veh", "92"); // a GTA III car, not in San Andreas
+    EXPECT_EQ(CountVehicles(), 0u);
+    bool bTold = false;
+    for (const Bytes& Chat : Received(0, PACKET_CHAT))
+        bTold = bTold || std::string(Chat.begin(), Chat.end()).find("no vehicle model 92") != std::string::npos;
+    EXPECT_TRUE(bTold);
+
+    for (int Vehicle = 0; Vehicle < 5; ++Vehicle)
+        m_Server.Server().PlayerCommand(pClient, "veh", "411");
+    EXPECT_EQ(CountVehicles(), 3u); // the oldest went
+    m_Server.Disconnect(0, 6);
+    EXPECT_EQ(CountVehicles(), 0u) << m_Capture.Text();
+    EXPECT_EQ(m_Capture.Text().find("SCRIPT ERROR"), std::string::npos) << m_Capture.Text();
+}
 
 TEST_P(FreeroamLanguagesTest, SpawnsWithABlipAndHandsOutVehicles)
 {

@@ -97,6 +97,10 @@ const RequestCase kServedCases[] = {
     {"ClientFileByDownloadName", "", "/resources/race/5F3A", 200, "client script bytes\n\x01\x02"},
     {"HeadHasNoBody", "-I", "/resources/race/5F3A", 200, nullptr},
     {"Range", "-r 7-12", "/resources/race/5F3A", 206, "script"},
+    {"RangeClampedToTheEnd", "-r 16-900", "/resources/race/5F3A", 206, "tes\n\x01\x02"},
+    {"SuffixRange", "-r -2", "/resources/race/5F3A", 206, "\x01\x02"},
+    {"RangePastTheEnd", "-r 100-200", "/resources/race/5F3A", 416, nullptr},
+    {"RangeBeyondSixtyFourBits", "-H 'Range: bytes=99999999999999999999-'", "/resources/race/5F3A", 416, nullptr},
     {"Missing", "", "/resources/race/0000", 404, nullptr},
 };
 
@@ -114,6 +118,15 @@ const RequestCase kRefusedCases[] = {
     {"PutIsNotServed", "-X PUT --data x", "/resources/race/new", 405, nullptr},
     {"DeleteIsNotServed", "-X DELETE", "/resources/race/5F3A", 405, nullptr},
 };
+
+TEST_F(HttpEndToEnd, AnUnsatisfiableRangeNamesTheFileSize)
+{
+    const std::string Headers = s_pServer->m_Folder + "/headers";
+    const tCurlReply Reply = RunCurl("-r 100-200 -D '" + Headers + "'", s_pServer->Url("/resources/race/5F3A"),
+                                     s_pServer->m_Folder + "/body");
+    EXPECT_EQ(Reply.m_Status, 416);
+    EXPECT_NE(ReadFile(Headers).find("Content-Range: bytes */22\r\n"), std::string::npos) << ReadFile(Headers);
+}
 
 auto CaseName = [](const testing::TestParamInfo<RequestCase>& Info) { return std::string(Info.param.m_Name); };
 INSTANTIATE_TEST_SUITE_P(Served, HttpEndToEnd, testing::ValuesIn(kServedCases), CaseName);

@@ -1,12 +1,51 @@
 // End-to-end remote console: the built server with rcon on, driven by the operator's client over
-// loopback: login, commands with their replies captured, malformed frames, the login limits, and
-// the connection cap.
+// loopback: login, commands with their replies captured, malformed frames, the login limits, the
+// login deadline and the caps on logged-in and waiting connections.
+#include "tests/Network/LoopbackConnect.h"
 #include "tests/Server/ServerProcess.h"
 #include "tools/RConClient/RConClient.h"
+
+#include <algorithm>
+#include <poll.h>
 
 namespace
 {
 using namespace RConClient;
+
+// A WebSocket connection from a loopback source address that completes its handshake and then
+// says nothing; -1 when the server refused it.
+int OpenIdleWebSocket(const char* pszSource, uint16_t Port)
+{
+    const int Socket = ConnectFromLoopback(pszSource, Port);
+    const char Upgrade[] = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+    char Answer[512] = {};
+    pollfd Wait = {Socket, POLLIN, 0};
+    if (Socket < 0)
+        return -1;
+    if (send(Socket, Upgrade, sizeof(Upgrade) - 1, MSG_NOSIGNAL) <= 0 || poll(&Wait, 1, 5000) != 1 ||
+        recv(Socket, Answer, sizeof(Answer) - 1, 0) <= 0 || std::string(Answer).find(" 101 ") == std::string::npos)
+    {
+        close(Socket);
+        return -1;
+    }
+    return Socket;
+}
+
+// Whether the server closes the connection within the time (end of stream, or a close frame then
+// end of stream).
+bool ClosedWithin(int Socket, int TimeoutMs)
+{
+    char Buffer[256];
+    for (auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+         std::chrono::steady_clock::now() < End;)
+    {
+        pollfd Wait = {Socket, POLLIN, 0};
+        if (poll(&Wait, 1, 100) == 1 && recv(Socket, Buffer, sizeof(Buffer), 0) <= 0)
+            return true;
+    }
+    return false;
+}
 
 constexpr int kWaitMs = 5000;
 const char kNotRecognised[] = "' is not recognized as an internal or external command, operable program or batch file.";
@@ -159,29 +198,80 @@ TEST_F(RConEndToEnd, TenFailedLoginsCloseTheConnection)
     EXPECT_TRUE(WaitForConsole("after 10 failed logins", 5s)) << Console();
     EXPECT_EQ(Console().find("guess"), std::string::npos);
 
-    CRConClient Again; // a new connection may try again
+    CRConClient Again; // a new connection may try again, once its address has waited
+    std::this_thread::sleep_for(1100ms);
     Open(Again);
     LogIn(Again, "s3cret-pw", 1);
 }
 
-TEST_F(RConEndToEnd, ConnectionsBeyondTheCapAreRefused)
+TEST_F(RConEndToEnd, LoginsBeyondTheSessionCapAreRefused)
 {
     StartServer();
-    std::vector<std::unique_ptr<CRConClient>> Clients;
+    std::vector<std::unique_ptr<CRConClient>> Operators;
     for (int i = 0; i < 8; ++i)
     {
-        Clients.push_back(std::make_unique<CRConClient>());
-        Open(*Clients.back());
+        Operators.push_back(std::make_unique<CRConClient>());
+        Open(*Operators.back());
+        LogIn(*Operators.back(), "s3cret-pw", 1);
     }
     CRConClient Extra;
-    std::string Error;
-    EXPECT_FALSE(Extra.Connect("127.0.0.1", m_RConPort, Error));
-    Clients.pop_back();
+    Open(Extra); // waiting to log in is allowed
+    LogIn(Extra, "s3cret-pw", 0);
+    EXPECT_TRUE(Extra.WaitForClose(kWaitMs));
+    EXPECT_TRUE(WaitForConsole("8 operators are logged in already", 5s)) << Console();
+
+    Operators.pop_back();
     std::this_thread::sleep_for(300ms); // the server notices the close in its next passes
-    bool bConnected = false;
-    for (int Attempt = 0; Attempt < 20 && !bConnected; ++Attempt, std::this_thread::sleep_for(100ms))
-        bConnected = Extra.Connect("127.0.0.1", m_RConPort, Error);
-    EXPECT_TRUE(bConnected) << Error;
+    CRConClient Later;
+    Open(Later);
+    LogIn(Later, "s3cret-pw", 1);
+}
+
+TEST_F(RConEndToEnd, IdleConnectionsFromOneAddressDoNotLockTheOperatorOut)
+{
+    StartServer();
+    std::vector<int> Idle;
+    for (int i = 0; i < 8; ++i)
+        Idle.push_back(OpenIdleWebSocket("127.0.0.3", m_RConPort));
+    EXPECT_EQ(std::count_if(Idle.begin(), Idle.end(), [](int Socket) { return Socket >= 0; }), 2);
+
+    CRConClient Operator; // from 127.0.0.1
+    Open(Operator);
+    LogIn(Operator, "s3cret-pw", 1);
+    EXPECT_TRUE(WaitForConsole("refused a connection from 127.0.0.3", 5s)) << Console();
+    for (int Socket : Idle)
+        close(Socket);
+}
+
+TEST_F(RConEndToEnd, AConnectionThatDoesNotLogInIsClosedAtTheDeadline)
+{
+    StartServer();
+    const int Idle = OpenIdleWebSocket("127.0.0.3", m_RConPort);
+    ASSERT_GE(Idle, 0);
+    EXPECT_TRUE(ClosedWithin(Idle, 10000));
+    EXPECT_TRUE(WaitForConsole("closed the connection from 127.0.0.3: no login within 5 seconds", 5s)) << Console();
+    close(Idle);
+}
+
+TEST_F(RConEndToEnd, FailedLoginsNameTheAddressAndItsWaitGrows)
+{
+    StartServer();
+    CRConClient Client;
+    Open(Client);
+    LogIn(Client, "wrong", 0);
+    EXPECT_TRUE(WaitForConsole("failed login from 127.0.0.1 (1 in a row", 5s)) << Console();
+    std::this_thread::sleep_for(1100ms);
+    LogIn(Client, "wrong", 0);
+    EXPECT_TRUE(WaitForConsole("failed login from 127.0.0.1 (2 in a row", 5s)) << Console();
+    // The second failure doubled the wait: a right password a second and a half later is still
+    // refused unchecked, from this connection or a new one.
+    std::this_thread::sleep_for(1500ms);
+    LogIn(Client, "s3cret-pw", 0);
+    CRConClient Other;
+    Open(Other);
+    LogIn(Other, "s3cret-pw", 0);
+    std::this_thread::sleep_for(900ms);
+    LogIn(Other, "s3cret-pw", 1);
 }
 
 TEST_F(RConEndToEnd, PortTakenStopsStartUp)

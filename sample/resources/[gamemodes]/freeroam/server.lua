@@ -1,6 +1,7 @@
 -- Free roam: spawns each joining player at a spot of its game with a blip that follows it,
--- "/veh <model>" puts a vehicle beside the player, "/roll" rolls a die, and "status" at the
--- server console counts the joins. The map file adds a few parked vehicles and a pickup.
+-- "/veh <model>" puts a vehicle of the game beside the player (a player keeps three, and they
+-- go when the player leaves), "/roll" rolls a die, and "status" at the server console counts
+-- the joins. The map file adds a few parked vehicles and a pickup.
 
 local joined = 0
 
@@ -45,6 +46,15 @@ addCommandHandler("roll", function(command, parameters, client)
     message("Rolled " .. math.random(1, sides) .. " of " .. sides)
 end)
 
+-- The vehicles each player asked for, by client index: a player keeps the last few, and they go
+-- when the player leaves, so nobody can fill the server with vehicles.
+local vehiclesOf = {}
+local maxVehiclesPerPlayer = 3
+
+local function destroyQuietly(vehicle)
+    pcall(destroyElement, vehicle) -- another script may have destroyed it already
+end
+
 -- Players type "/veh 400": the vehicle appears a few metres beside them.
 addCommandHandler("veh", function(command, parameters, client)
     local model = math.tointeger(tonumber(parameters))
@@ -53,10 +63,24 @@ addCommandHandler("veh", function(command, parameters, client)
         print("/veh is for players")
     elseif not model then
         messageClient("Usage: /veh <model>", client)
+    elseif not gta.isVehicleModel(model) then
+        messageClient("This game has no vehicle model " .. model, client)
     else
         local p = player.position
-        gta.createVehicle(model, {p.x + 4, p.y, p.z})
+        local list = vehiclesOf[client.index] or {}
+        if #list >= maxVehiclesPerPlayer then
+            destroyQuietly(table.remove(list, 1))
+        end
+        list[#list + 1] = gta.createVehicle(model, {p.x + 4, p.y, p.z})
+        vehiclesOf[client.index] = list
     end
+end)
+
+addEventHandler("OnPlayerQuit", function(event, client, reason)
+    for _, vehicle in ipairs(vehiclesOf[client.index] or {}) do
+        destroyQuietly(vehicle)
+    end
+    vehiclesOf[client.index] = nil
 end)
 
 -- The operator types "status" at the console (a player can run it too).

@@ -1,6 +1,7 @@
 // Free roam: spawns each joining player at a spot of its game with a blip that follows it,
-// "/veh <model>" puts a vehicle beside the player, "/roll" rolls a die, and "status" at the
-// server console counts the joins. The map file adds a few parked vehicles and a pickup.
+// "/veh <model>" puts a vehicle of the game beside the player (a player keeps three, and they
+// go when the player leaves), "/roll" rolls a die, and "status" at the server console counts
+// the joins. The map file adds a few parked vehicles and a pickup.
 
 let joined = 0;
 
@@ -47,18 +48,43 @@ addCommandHandler("roll", function(command, parameters, client) {
     message("Rolled " + (1 + Math.floor(Math.random() * sides)) + " of " + sides);
 });
 
+// The vehicles each player asked for, by client index: a player keeps the last few, and they go
+// when the player leaves, so nobody can fill the server with vehicles.
+const vehiclesOf = {};
+const maxVehiclesPerPlayer = 3;
+
+function destroyQuietly(vehicle) {
+    try {
+        destroyElement(vehicle);
+    } catch (error) {
+        // another script destroyed it already
+    }
+}
+
 // Players type "/veh 400": the vehicle appears a few metres beside them.
 addCommandHandler("veh", function(command, parameters, client) {
     const model = Number(parameters);
     const player = client && !client.console ? client.player : null;
     if (!player) {
         console.log("/veh is for players");
-    } else if (!Number.isInteger(model)) {
+    } else if (!parameters || !Number.isInteger(model)) {
         messageClient("Usage: /veh <model>", client);
+    } else if (!gta.isVehicleModel(model)) {
+        messageClient("This game has no vehicle model " + model, client);
     } else {
         const p = player.position;
-        gta.createVehicle(model, [p.x + 4, p.y, p.z]);
+        const list = vehiclesOf[client.index] || [];
+        if (list.length >= maxVehiclesPerPlayer) {
+            destroyQuietly(list.shift());
+        }
+        list.push(gta.createVehicle(model, [p.x + 4, p.y, p.z]));
+        vehiclesOf[client.index] = list;
     }
+});
+
+addEventHandler("OnPlayerQuit", function(event, client, reason) {
+    (vehiclesOf[client.index] || []).forEach(destroyQuietly);
+    delete vehiclesOf[client.index];
 });
 
 // The operator types "status" at the console (a player can run it too).

@@ -1,6 +1,7 @@
 // Free roam: spawns each joining player at a spot of its game with a blip that follows it,
-// "/veh <model>" puts a vehicle beside the player, "/roll" rolls a die, and "status" at the
-// server console counts the joins. The map file adds a few parked vehicles and a pickup.
+// "/veh <model>" puts a vehicle of the game beside the player (a player keeps three, and they
+// go when the player leaves), "/roll" rolls a die, and "status" at the server console counts
+// the joins. The map file adds a few parked vehicles and a pickup.
 
 local joined = 0;
 
@@ -56,6 +57,19 @@ function sidesOf(parameters) {
     return sides == null || sides < 2 ? 6 : sides;
 }
 
+// The vehicles each player asked for, by client index: a player keeps the last few, and they go
+// when the player leaves, so nobody can fill the server with vehicles.
+local vehiclesOf = {};
+local maxVehiclesPerPlayer = 3;
+
+function destroyQuietly(vehicle) {
+    try {
+        destroyElement(vehicle);
+    } catch (error) {
+        // another script destroyed it already
+    }
+}
+
 // Players type "/veh 400": the vehicle appears a few metres beside them.
 addCommandHandler("veh", function(command, parameters, client) {
     local player = client != null && !client.console ? client.player : null;
@@ -64,9 +78,27 @@ addCommandHandler("veh", function(command, parameters, client) {
         print("/veh is for players");
     } else if (model == null) {
         messageClient("Usage: /veh <model>", client);
+    } else if (!gta.isVehicleModel(model)) {
+        messageClient("This game has no vehicle model " + model, client);
     } else {
         local p = player.position;
-        gta.createVehicle(model, [p.x + 4, p.y, p.z]);
+        if (!(client.index in vehiclesOf)) {
+            vehiclesOf[client.index] <- [];
+        }
+        local list = vehiclesOf[client.index];
+        if (list.len() >= maxVehiclesPerPlayer) {
+            destroyQuietly(list.remove(0));
+        }
+        list.append(gta.createVehicle(model, [p.x + 4, p.y, p.z]));
+    }
+});
+
+addEventHandler("OnPlayerQuit", function(event, client, reason) {
+    if (client.index in vehiclesOf) {
+        foreach (vehicle in vehiclesOf[client.index]) {
+            destroyQuietly(vehicle);
+        }
+        delete vehiclesOf[client.index];
     }
 });
 
