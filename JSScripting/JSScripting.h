@@ -22,7 +22,9 @@
 
 #include "JSScripting/JSReferenceable.h"
 #include "JSScripting/JSRoot.h"
+#include "Scripting/NativeFramePool.h"
 #include "Scripting/Scripting.h"
+#include "Scripting/ValueVisitor.h"
 #include "Scripting/ScriptingVM.h"
 
 namespace Tarnwell3D
@@ -51,6 +53,25 @@ struct tJSNativeEntry
     bool m_bThisCall;
 };
 
+// Room on the caller's stack for the UTF-8 texts of one fast native call's string arguments.
+class CJSTextArena
+{
+public:
+    // `size` bytes, or null when they do not fit (the call is then boxed).
+    char* Take(size_t size)
+    {
+        if (size > sizeof(m_Text) - m_Used)
+            return nullptr;
+        char* text = m_Text + m_Used;
+        m_Used += size;
+        return text;
+    }
+
+private:
+    char m_Text[512];
+    size_t m_Used = 0;
+};
+
 class CJSScripting : public CScriptingVM
 {
 public:
@@ -75,6 +96,13 @@ public:
     // A value to JavaScript; false after setting the last-error text (nesting too deep, a value
     // class that refuses, the engine out of memory).
     bool ToValue(const CArgument* argument, JS::MutableHandleValue value, int depth = 0);
+    // Reads a simple value (undefined, null, number, boolean, string, a wrapper of an object or
+    // vector) for a fast native frame, its text into `texts`; false for anything else.
+    bool ReadFastArgument(JS::HandleValue value, tNativeValue& fast, CJSTextArena& texts);
+    // The first result of a successful native call (undefined for none); false as ToValue.
+    bool SetResult(CNativeState& nativeState, JS::MutableHandleValue value);
+    // The frames of boxed native calls.
+    CNativeFramePool& GetFrames() { return m_Frames; }
     // The wrapper of a native object (the same one while it lives), or null after setting the
     // last-error text (no object, no published class).
     JSObject* GetWrapper(CBaseObject* object);
@@ -152,6 +180,7 @@ private:
     std::vector<CJSWrapperData*> m_PendingReleases;
     std::unordered_map<const ReflectedClass*, std::unique_ptr<tJSClassRecord>> m_ClassRecords;
     std::unordered_map<const ScriptFunction*, std::unique_ptr<tJSNativeEntry>> m_NativeEntries;
+    CNativeFramePool m_Frames;
 
     std::thread m_Watchdog;
     std::mutex m_WatchdogMutex;

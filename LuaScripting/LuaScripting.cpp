@@ -161,24 +161,9 @@ CArgument* CLuaScripting::CreateArgumentFor(CLuaScriptEnvironment* environment, 
     if (!GetScripting()->GetBudget().IsRunning())
         lua_sethook(state, BudgetHook, LUA_MASKCOUNT, kBudgetHookInstructions);
     if (m_RunningEnvironments.empty())
-        m_FrameDepth = 0; // frames left behind by a Lua error raised inside a native call
+        m_Frames.Reset(); // frames left behind by a Lua error raised inside a native call
     environment->Release();
     return value;
-}
-
-CLuaScripting::tCallFrame* CLuaScripting::AcquireFrame()
-{
-    if (m_FrameDepth == m_Frames.size())
-        m_Frames.push_back(std::make_unique<tCallFrame>());
-    return m_Frames[m_FrameDepth++].get();
-}
-
-void CLuaScripting::ReleaseFrame(tCallFrame* frame)
-{
-    frame->m_Arguments.Clear();
-    frame->m_Results.Clear();
-    if (GASSERT(m_FrameDepth > 0 && m_Frames[m_FrameDepth - 1].get() == frame))
-        --m_FrameDepth;
 }
 
 // Message handler of every protected entry: the message with the stack traceback appended.
@@ -209,7 +194,7 @@ bool CLuaScripting::Call(CLuaScriptEnvironment* environment, int argumentCount, 
     if (!GetScripting()->GetBudget().IsRunning())
         lua_sethook(state, BudgetHook, LUA_MASKCOUNT, kBudgetHookInstructions);
     if (m_RunningEnvironments.empty())
-        m_FrameDepth = 0; // frames left behind by a Lua error raised inside a native call
+        m_Frames.Reset(); // frames left behind by a Lua error raised inside a native call
 
     if (status != LUA_OK)
     {

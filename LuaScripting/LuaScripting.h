@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "LuaScripting/LuaReference.h"
+#include "Scripting/NativeFramePool.h"
 #include "Scripting/Scripting.h"
+#include "Scripting/ValueVisitor.h"
 #include "Scripting/ScriptingVM.h"
 
 namespace Tarnwell3D
@@ -52,6 +54,11 @@ public:
     // Pushes the value (nil for a null one or a kind Lua has no form for). False, with nothing
     // pushed, when the stack cannot grow or the value nests too deep.
     bool PushArgument(const CArgument* value, lua_State* state, int depth = 0);
+    // Reads a simple value (nil, boolean, number, string, a wrapper of an object or vector) for a
+    // fast native frame; false for anything else. A string stays valid while it is on the stack.
+    bool ReadFastArgument(lua_State* state, int index, tNativeValue& value);
+    // Pushes the first result of a successful native call.
+    eNativeResult PushResult(CNativeState& nativeState, lua_State* state);
     // Pushes the object's wrapper (the same userdata while it lives), or nil.
     void PushObject(CBaseObject* object, lua_State* state);
     // The native object of a wrapper at `index`, or null (not a wrapper, or its object is gone).
@@ -78,15 +85,8 @@ public:
     // The class whose table is at `index`, or null.
     ReflectedClass* ToClass(lua_State* state, int index) const;
 
-    // The argument and result lists of one native call, reused by the calls at the same depth so
-    // that a call allocates only its values. Released in the reverse order of acquisition.
-    struct tCallFrame
-    {
-        CArgumentArray m_Arguments;
-        CReturnValue m_Results;
-    };
-    tCallFrame* AcquireFrame();
-    void ReleaseFrame(tCallFrame* frame);
+    // The frames of boxed native calls.
+    CNativeFramePool& GetFrames() { return m_Frames; }
 
     // Environments report themselves so that closing the state can detach them.
     void AddEnvironment(CLuaScriptEnvironment* environment) { m_Environments.insert(environment); }
@@ -105,8 +105,7 @@ private:
     Strong<CLuaStateHandle> m_pHandle;
     std::vector<CLuaScriptEnvironment*> m_RunningEnvironments; // each holds a reference
     std::unordered_set<CLuaScriptEnvironment*> m_Environments;
-    std::vector<std::unique_ptr<tCallFrame>> m_Frames;
-    size_t m_FrameDepth = 0;
+    CNativeFramePool m_Frames;
     std::unordered_map<const void*, ReflectedClass*> m_ClassesByTable;
     int m_iWrapperCache = LUA_NOREF; // registry: object address -> wrapper, weak values
 };

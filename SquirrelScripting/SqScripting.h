@@ -12,7 +12,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Scripting/NativeFramePool.h"
 #include "Scripting/Scripting.h"
+#include "Scripting/ValueVisitor.h"
 #include "Scripting/ScriptingVM.h"
 #include "SquirrelScripting/SqReference.h"
 
@@ -63,6 +65,13 @@ public:
     // Pushes the value (null for a null one or a kind Squirrel has no form for). False, with
     // nothing pushed, when the value nests too deep.
     bool PushArgument(const CArgument* value, HSQUIRRELVM vm, int depth = 0);
+    // Reads a simple value (null, bool, number, string, an instance of an object or vector) for a
+    // fast native frame; false for anything else.
+    bool ReadFastArgument(HSQUIRRELVM vm, SQInteger index, tNativeValue& value);
+    // Pushes the first result of a successful native call.
+    eNativeResult PushResult(CNativeState& nativeState, HSQUIRRELVM vm);
+    // The frames of boxed native calls.
+    CNativeFramePool& GetFrames() { return m_Frames; }
     // Pushes the object's instance (the same instance while it lives), or null.
     void PushReferenceable(CBaseObject* object, HSQUIRRELVM vm);
     // The native object of one of this binding's instances at `index`, or null (not one of ours,
@@ -113,6 +122,7 @@ private:
     std::unordered_set<CSqScriptEnvironment*> m_Environments;
     std::unordered_map<const ReflectedClass*, std::unique_ptr<tSquirrelType>> m_Types;
     std::unordered_set<const void*> m_TypeTags;
+    CNativeFramePool m_Frames;
 };
 
 } // namespace Tarnwell3D
