@@ -44,5 +44,4 @@ template <typename T> T ConvertInteger(int64_t value)
         return static_cast<T>(value);
 }
 
-
 } // namespace Tarnwell3D

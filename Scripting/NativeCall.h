@@ -32,7 +32,8 @@ struct tNativeCall
 };
 
 // Calls the native in `state`; NATIVERESULT_FAILED leaves the error in the last-error text.
-template <typename TAdapter> eNativeResult RunNativeFrame(const tNativeCall& call, CNativeState& state, TAdapter& adapter)
+template <typename TAdapter>
+eNativeResult RunNativeFrame(const tNativeCall& call, CNativeState& state, TAdapter& adapter)
 {
     bool bResult = call.m_pFunction->Call(&state, static_cast<int>(state.GetArgumentCount()), call.m_pUser);
     GASSERT(bResult != state.HasError()); // a native both succeeds and reports, or neither
@@ -60,8 +61,7 @@ eNativeResult CallNativeFunction(const tNativeCall& call, CNativeFramePool& fram
     eNativeResult result = NATIVERESULT_FAILED;
     if (adapter.ReadBoxed(frame->m_Arguments))
     {
-        CNativeState state(call.m_pScripting, call.m_pResource, &frame->m_Arguments, call.m_pSelf,
-                           &frame->m_Results);
+        CNativeState state(call.m_pScripting, call.m_pResource, &frame->m_Arguments, call.m_pSelf, &frame->m_Results);
         result = RunNativeFrame(call, state, adapter);
     }
     frames.Release(frame);
