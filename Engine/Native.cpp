@@ -326,6 +326,35 @@ bool CNativeState::ThisTypeError(ReflectedClass* reflectedClass)
     return Error("%s expected for 'this'", reflectedClass ? reflectedClass->GetName() : "Instance");
 }
 
+// How each simple result is boxed when it is not kept by value.
+static void AddBoxed(CReturnValue& results, bool value)
+{
+    results.AddBoolean(value);
+}
+
+static void AddBoxed(CReturnValue& results, const CVector2D& value)
+{
+    results.AddVector2D(value);
+}
+
+static void AddBoxed(CReturnValue& results, const CVector3D& value)
+{
+    results.AddVector3D(value);
+}
+
+template <typename T> static void AddBoxed(CReturnValue& results, T number)
+{
+    results.AddNumber(number);
+}
+
+template <typename T> void CNativeState::ReturnSimple(const T& value)
+{
+    if (KeepsFastResult())
+        SetFastResult().Set(value);
+    else if (!DropsResult())
+        AddBoxed(GetResults(), value);
+}
+
 void CNativeState::ReturnNull()
 {
     if (KeepsFastResult())
@@ -344,42 +373,27 @@ void CNativeState::ReturnUndefined()
 
 void CNativeState::ReturnBoolean(bool value)
 {
-    if (KeepsFastResult())
-        SetFastResult().SetBoolean(value);
-    else if (!DropsResult())
-        GetResults().AddBoolean(value);
+    ReturnSimple(value);
 }
 
 void CNativeState::ReturnNumber(int32_t value)
 {
-    if (KeepsFastResult())
-        SetFastResult().SetInteger(value);
-    else if (!DropsResult())
-        GetResults().AddNumber(value);
+    ReturnSimple(value);
 }
 
 void CNativeState::ReturnNumber(int64_t value)
 {
-    if (KeepsFastResult())
-        SetFastResult().SetLongInteger(value);
-    else if (!DropsResult())
-        GetResults().AddNumber(value);
+    ReturnSimple(value);
 }
 
 void CNativeState::ReturnNumber(float value)
 {
-    if (KeepsFastResult())
-        SetFastResult().SetFloat(value);
-    else if (!DropsResult())
-        GetResults().AddNumber(value);
+    ReturnSimple(value);
 }
 
 void CNativeState::ReturnNumber(double value)
 {
-    if (KeepsFastResult())
-        SetFastResult().SetDouble(value);
-    else if (!DropsResult())
-        GetResults().AddNumber(value);
+    ReturnSimple(value);
 }
 
 void CNativeState::ReturnString(const char* text)
@@ -406,24 +420,12 @@ void CNativeState::ReturnBytes(const uint8_t* data, size_t length)
 
 void CNativeState::ReturnVector2D(const CVector2D& value)
 {
-    if (KeepsFastResult())
-    {
-        SetFastResult().m_Type = ARGUMENT_VECTOR2D;
-        m_FastResult.m_Vector2D = value;
-    }
-    else if (!DropsResult())
-        GetResults().AddVector2D(value);
+    ReturnSimple(value);
 }
 
 void CNativeState::ReturnVector3D(const CVector3D& value)
 {
-    if (KeepsFastResult())
-    {
-        SetFastResult().m_Type = ARGUMENT_VECTOR3D;
-        m_FastResult.m_Vector3D = value;
-    }
-    else if (!DropsResult())
-        GetResults().AddVector3D(value);
+    ReturnSimple(value);
 }
 
 void CNativeState::ReturnMatrix4x4(const CMatrix4x4& value)

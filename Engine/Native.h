@@ -188,6 +188,9 @@ private:
         return m_FastResult;
     }
     bool DropsResult() const { return m_pFastArguments && HasFirstResult(); }
+    // Keeps a boolean, number or vector by value when it is a fast frame's first result, else
+    // boxes it (or drops it, when it comes too late).
+    template <typename T> void ReturnSimple(const T& value);
 
     CScripting* m_pScripting;
     CResource* m_pResource;

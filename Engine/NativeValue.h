@@ -68,37 +68,16 @@ struct tNativeValue
     }
 
     void SetNull() { m_Type = ARGUMENT_NIL; }
-    void SetBoolean(bool value)
-    {
-        m_Type = ARGUMENT_BOOLEAN;
-        m_bBoolean = value;
-    }
-    void SetInteger(int32_t value)
-    {
-        m_Type = ARGUMENT_INTEGER;
-        m_Integer = value;
-    }
-    void SetLongInteger(int64_t value)
-    {
-        m_Type = ARGUMENT_LONGINTEGER;
-        m_LongInteger = value;
-    }
-    void SetFloat(float value)
-    {
-        m_Type = ARGUMENT_FLOAT;
-        m_Float = value;
-    }
-    void SetDouble(double value)
-    {
-        m_Type = ARGUMENT_DOUBLE;
-        m_Double = value;
-    }
+    // One setter per simple kind, chosen by the value's type.
+    void Set(bool value) { m_Type = ARGUMENT_BOOLEAN, m_bBoolean = value; }
+    void Set(int32_t value) { m_Type = ARGUMENT_INTEGER, m_Integer = value; }
+    void Set(int64_t value) { m_Type = ARGUMENT_LONGINTEGER, m_LongInteger = value; }
+    void Set(float value) { m_Type = ARGUMENT_FLOAT, m_Float = value; }
+    void Set(double value) { m_Type = ARGUMENT_DOUBLE, m_Double = value; }
+    void Set(const CVector2D& value) { m_Type = ARGUMENT_VECTOR2D, m_Vector2D = value; }
+    void Set(const CVector3D& value) { m_Type = ARGUMENT_VECTOR3D, m_Vector3D = value; }
     // Borrows the text: it must outlive the call.
-    void SetString(const char* text, size_t length)
-    {
-        m_Type = ARGUMENT_STRING;
-        m_String = {text, length};
-    }
+    void SetString(const char* text, size_t length) { m_Type = ARGUMENT_STRING, m_String = {text, length}; }
     // The value a script sees for a native object, as Reflection::ToArgument gives it: a vector
     // for the vector classes, else the object itself (null gives ARGUMENT_NIL). False for a
     // matrix, which does not fit: the caller takes the boxed path.

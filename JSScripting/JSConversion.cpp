@@ -401,13 +401,13 @@ bool CJSScripting::ReadFastArgument(JS::HandleValue value, tNativeValue& fast, C
     else if (value.isNull())
         fast.SetNull();
     else if (value.isInt32())
-        fast.SetInteger(value.toInt32());
+        fast.Set(value.toInt32());
     else if (value.isDouble())
-        fast.SetDouble(value.toDouble());
+        fast.Set(value.toDouble());
     else if (value.isBoolean())
-        fast.SetBoolean(value.toBoolean());
+        fast.Set(value.toBoolean());
     else if (value.isBigInt())
-        fast.SetDouble(JS::BigIntToNumber(value.toBigInt()));
+        fast.Set(JS::BigIntToNumber(value.toBigInt()));
     else if (value.isString())
     {
         JSLinearString* linear = JS_EnsureLinearString(m_cx, value.toString());

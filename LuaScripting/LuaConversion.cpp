@@ -301,7 +301,7 @@ bool CLuaScripting::ReadFastArgument(lua_State* state, int index, tNativeValue& 
         value.SetNull();
         return true;
     case LUA_TBOOLEAN:
-        value.SetBoolean(lua_toboolean(state, index) != 0);
+        value.Set(lua_toboolean(state, index) != 0);
         return true;
     case LUA_TLIGHTUSERDATA:
         value.m_Type = ARGUMENT_UNDEFINED;
@@ -311,12 +311,12 @@ bool CLuaScripting::ReadFastArgument(lua_State* state, int index, tNativeValue& 
         {
             lua_Integer number = lua_tointeger(state, index);
             if (number >= kSmallIntegerMin && number <= kSmallIntegerMax)
-                value.SetInteger(static_cast<int32_t>(number));
+                value.Set(static_cast<int32_t>(number));
             else
-                value.SetLongInteger(number);
+                value.Set(static_cast<int64_t>(number));
         }
         else
-            value.SetDouble(lua_tonumber(state, index));
+            value.Set(lua_tonumber(state, index));
         return true;
     case LUA_TSTRING:
     {

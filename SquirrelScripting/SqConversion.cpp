@@ -321,7 +321,7 @@ bool CSqScripting::ReadFastArgument(HSQUIRRELVM vm, SQInteger index, tNativeValu
     {
         SQBool flag = SQFalse;
         sq_getbool(vm, index, &flag);
-        value.SetBoolean(flag != SQFalse);
+        value.Set(flag != SQFalse);
         return true;
     }
     case OT_INTEGER:
@@ -329,16 +329,16 @@ bool CSqScripting::ReadFastArgument(HSQUIRRELVM vm, SQInteger index, tNativeValu
         SQInteger number = 0;
         sq_getinteger(vm, index, &number);
         if (number >= kSmallIntegerMin && number <= kSmallIntegerMax)
-            value.SetInteger(static_cast<int32_t>(number));
+            value.Set(static_cast<int32_t>(number));
         else
-            value.SetLongInteger(number);
+            value.Set(static_cast<int64_t>(number));
         return true;
     }
     case OT_FLOAT:
     {
         SQFloat number = 0;
         sq_getfloat(vm, index, &number);
-        value.SetFloat(number);
+        value.Set(number);
         return true;
     }
     case OT_STRING:

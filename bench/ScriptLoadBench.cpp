@@ -5,8 +5,9 @@
 // and each of those vehicles is near about nine clients (one syncs it, the others receive its
 // sync). Each iteration triggers the move (the script's share, timed on its own) and runs one
 // whole main-loop pass (script events, streaming every 500 ms, interval sync every 30 ms).
-// Counters: the script's milliseconds and share of the pass, bytes sent per client per pass,
-// and per client per second of a real loop (the pass time plus the loop's 5 ms sleep).
+// "fast:0" turns the fast native frame off. Counters: the script's milliseconds and share of the
+// pass, bytes sent per client per pass, and per client per second of a real loop (the pass time
+// plus the loop's 5 ms sleep), and how many registered natives take the fast frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -136,6 +137,7 @@ void RunScriptDrivenPasses(benchmark::State& state, eResourceScriptKind language
         state.SkipWithError("the server did not start");
         return;
     }
+    Server.Server().GetScripting().SetFastNatives(state.range(0) != 0);
     CResourceMgr& Resources = Server.Server().GetResourceMgr();
     CEventType* pMove = Resources.GetEventHandlers().CreateEventType("OnBenchMove", "Moves the vehicles", 0, false);
     CResource* pResource = Resources.EnsureLoadedResource("load", "/resources/load", "", false);
@@ -187,19 +189,19 @@ void BM_ScriptDrivenPassLua(benchmark::State& state)
 {
     RunScriptDrivenPasses(state, RESOURCE_SCRIPT_LUA, "load.lua", kLuaScript);
 }
-BENCHMARK(BM_ScriptDrivenPassLua)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ScriptDrivenPassLua)->Unit(benchmark::kMillisecond)->MinTime(3.0)->ArgName("fast")->Arg(1)->Arg(0);
 
 void BM_ScriptDrivenPassJavaScript(benchmark::State& state)
 {
     RunScriptDrivenPasses(state, RESOURCE_SCRIPT_JAVASCRIPT, "load.js", kJavaScript);
 }
-BENCHMARK(BM_ScriptDrivenPassJavaScript)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ScriptDrivenPassJavaScript)->Unit(benchmark::kMillisecond)->MinTime(3.0)->ArgName("fast")->Arg(1)->Arg(0);
 
 void BM_ScriptDrivenPassSquirrel(benchmark::State& state)
 {
     RunScriptDrivenPasses(state, RESOURCE_SCRIPT_SQUIRREL, "load.nut", kSquirrelScript);
 }
-BENCHMARK(BM_ScriptDrivenPassSquirrel)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ScriptDrivenPassSquirrel)->Unit(benchmark::kMillisecond)->MinTime(3.0)->ArgName("fast")->Arg(1)->Arg(0);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -25,7 +25,8 @@ namespace
 
 // The masks the server's registrations use, simple and complex.
 const char* const kFunctionMasks[] = {
-    "", "i", "b", "f", "s", "x", "v", "z", "ii", "is|b", "iii|i", "fff", "s|i", "x|b", "xv|fiii", "|sss", ".", "i*", "c",
+    "",      "i",   "b",   "f",   "s",       "x",    "v", "z",  "ii", "is|b",
+    "iii|i", "fff", "s|i", "x|b", "xv|fiii", "|sss", ".", "i*", "c",
 };
 const char* const kMethodMasks[] = {"t", "ti", "ts|b", "tx|b", "tv", "t."};
 
@@ -337,8 +338,7 @@ struct tFuzzEngines
             for (int result = 0; result < PROBE_RESULT_KINDS; ++result)
             {
                 m_Probes.push_back(new tProbe{mask, static_cast<eProbeResult>(result), false, probeClass});
-                probeClass->RegisterFunction(("m" + std::to_string(m_Methods++)).c_str(), mask, Probe,
-                                             m_Probes.back());
+                probeClass->RegisterFunction(("m" + std::to_string(m_Methods++)).c_str(), mask, Probe, m_Probes.back());
             }
         global->RegisterFunction("record", "s", Record, &m_Record);
         m_Scripting.GetBudget().SetTimeout(2000);
@@ -434,7 +434,8 @@ private:
     std::string Quote(const std::string& text) { return "\"" + text + "\""; }
     std::string Construct(const char* name, int arguments)
     {
-        std::string text = m_Language == LANGUAGE_JAVASCRIPT ? std::string("new ") + name + "(" : std::string(name) + "(";
+        std::string text =
+            m_Language == LANGUAGE_JAVASCRIPT ? std::string("new ") + name + "(" : std::string(name) + "(";
         for (int index = 0; index < arguments; ++index)
             text += (index ? ", " : "") + std::to_string(static_cast<int>(Next()) - 100) + ".5";
         return text + ")";
@@ -449,7 +450,8 @@ private:
             if (index)
                 text += ", ";
             if (keyed)
-                text += std::string(1, static_cast<char>('a' + index)) + (m_Language == LANGUAGE_JAVASCRIPT ? ": " : " = ");
+                text +=
+                    std::string(1, static_cast<char>('a' + index)) + (m_Language == LANGUAGE_JAVASCRIPT ? ": " : " = ");
             text += Value(depth + 1);
         }
         return text + (keyed || lua ? "}" : "]");
@@ -494,8 +496,9 @@ std::string WriteScript(const uint8_t* data, size_t size, eLanguage language, in
                         : "show(pcall(function() return " + call + " end))\n";
             break;
         case LANGUAGE_JAVASCRIPT:
-            body += set ? "try { obj.value = " + value + "; record('set'); } catch (e) { record('error ' + e.message); }\n"
-                        : "try { record('ok ' + show(" + call + ")); } catch (e) { record('error ' + e.message); }\n";
+            body +=
+                set ? "try { obj.value = " + value + "; record('set'); } catch (e) { record('error ' + e.message); }\n"
+                    : "try { record('ok ' + show(" + call + ")); } catch (e) { record('error ' + e.message); }\n";
             break;
         case LANGUAGE_SQUIRREL:
             body += set ? "try { obj.value = " + value + "; record(\"set\"); } catch (e) { record(\"error \" + e); }\n"
@@ -577,7 +580,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
     for (const auto& language : kLanguages)
     {
-        std::string script = WriteScript(data, size, language.m_Language, s_pEngines->m_Functions, s_pEngines->m_Methods);
+        std::string script =
+            WriteScript(data, size, language.m_Language, s_pEngines->m_Functions, s_pEngines->m_Methods);
         CScriptingVM* vm = s_pEngines->m_Scripting.GetVM(language.m_pEngine);
         std::string fast = Run(*s_pEngines, vm, script, language.m_pFile, true);
         std::string boxed = Run(*s_pEngines, vm, script, language.m_pFile, false);

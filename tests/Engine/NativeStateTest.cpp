@@ -232,7 +232,7 @@ bool ToFastValue(const CArgument* argument, tNativeValue& value)
         value.m_Type = argument->GetType();
         return true;
     case ARGUMENT_BOOLEAN:
-        value.SetBoolean(argument->ToBoolean());
+        value.Set(argument->ToBoolean());
         return true;
     case ARGUMENT_INTEGER:
         argument->ToNumber(value.m_Integer);
@@ -368,7 +368,7 @@ TEST_F(ClassCheckTest, FastFrameBoxesItsArgumentsWhenAskedForThem)
     tNativeValue values[3];
     values[0].SetObject(m_Derived, nullptr);
     values[1].SetString("a\0b", 3);
-    values[2].SetLongInteger(int64_t(1) << 40);
+    values[2].Set(int64_t(1) << 40);
     CNativeState state(nullptr, nullptr, values, 3, nullptr);
     ASSERT_NE(state.GetArgument(0), nullptr);
     EXPECT_EQ(state.GetArgument(0)->ToObject(), m_Derived.Get());
