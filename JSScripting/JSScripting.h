@@ -23,6 +23,7 @@
 #include "JSScripting/JSReferenceable.h"
 #include "JSScripting/JSRoot.h"
 #include "Scripting/NativeFramePool.h"
+#include "Scripting/ScriptEntry.h"
 #include "Scripting/Scripting.h"
 #include "Scripting/ValueVisitor.h"
 #include "Scripting/ScriptingVM.h"
@@ -116,10 +117,7 @@ public:
     // released.
     bool Run(CJSScriptEnvironment* environment, const std::function<bool()>& body);
     // The environment whose code is running, or null.
-    CJSScriptEnvironment* GetRunningEnvironment() const
-    {
-        return m_RunningEnvironments.empty() ? nullptr : m_RunningEnvironments.back();
-    }
+    CJSScriptEnvironment* GetRunningEnvironment() const { return m_RunningEnvironments.GetCurrent(); }
     // Logs the pending exception (or the reason the script was stopped) and clears it.
     void HandleError(CJSScriptEnvironment* environment);
     // Logs a value thrown or rejected with, as HandleError does.
@@ -157,7 +155,6 @@ private:
     void StartWatchdog();
     void StopWatchdog();
     void WatchRunningScripts();
-    bool DefineTree(ReflectedNamespace* reflectedNamespace);
     tJSClassRecord* DefineClass(ReflectedClass* reflectedClass);
     JSObject* NewNativeFunction(const ScriptFunction* function, void* user, bool thisCall, const char* name);
     bool DefineAccessors(JS::HandleObject target, const ReflectedProperty* property, const char* name, bool thisCall);
@@ -173,7 +170,7 @@ private:
     unsigned m_Depth = 0;
     CJSRoot m_TemplateGlobal;
     std::unique_ptr<CJSJobQueue> m_pJobQueue;
-    std::vector<CJSScriptEnvironment*> m_RunningEnvironments; // each holds a reference
+    CRunningEnvironments<CJSScriptEnvironment> m_RunningEnvironments;
     std::unordered_set<CJSScriptEnvironment*> m_Environments;
     std::unordered_set<CJSRoot*> m_Roots;
     std::unordered_set<CJSReferenceable*> m_Records;

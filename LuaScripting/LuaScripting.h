@@ -15,6 +15,7 @@
 
 #include "LuaScripting/LuaReference.h"
 #include "Scripting/NativeFramePool.h"
+#include "Scripting/ScriptEntry.h"
 #include "Scripting/Scripting.h"
 #include "Scripting/ValueVisitor.h"
 #include "Scripting/ScriptingVM.h"
@@ -72,10 +73,7 @@ public:
     // `resultCount` results are left.
     bool Call(CLuaScriptEnvironment* environment, int argumentCount, int resultCount);
     // The environment whose code is running, or null.
-    CLuaScriptEnvironment* GetRunningEnvironment() const
-    {
-        return m_RunningEnvironments.empty() ? nullptr : m_RunningEnvironments.back();
-    }
+    CLuaScriptEnvironment* GetRunningEnvironment() const { return m_RunningEnvironments.GetCurrent(); }
 
     // Publishes the namespace's functions, child namespaces, properties and classes into the
     // table at `tableIndex`.
@@ -94,7 +92,6 @@ public:
 
 private:
     void OpenLibraries();
-    void DefineClasses(ReflectedNamespace* reflectedNamespace);
     void DefineClass(ReflectedClass* reflectedClass);
     void PushNativeClosure(const ScriptFunction* function, void* user, bool thisCall);
     // Every function and alias of the members into the table at the absolute index `table`.
@@ -103,7 +100,7 @@ private:
 
     lua_State* m_pState;
     Strong<CLuaStateHandle> m_pHandle;
-    std::vector<CLuaScriptEnvironment*> m_RunningEnvironments; // each holds a reference
+    CRunningEnvironments<CLuaScriptEnvironment> m_RunningEnvironments;
     std::unordered_set<CLuaScriptEnvironment*> m_Environments;
     CNativeFramePool m_Frames;
     std::unordered_map<const void*, ReflectedClass*> m_ClassesByTable;

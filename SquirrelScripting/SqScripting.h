@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Scripting/NativeFramePool.h"
+#include "Scripting/ScriptEntry.h"
 #include "Scripting/Scripting.h"
 #include "Scripting/ValueVisitor.h"
 #include "Scripting/ScriptingVM.h"
@@ -89,10 +90,7 @@ public:
     // `keepResult`.
     bool Call(CSqScriptEnvironment* environment, SQInteger argumentCount, bool keepResult);
     // The environment whose code is running, or null.
-    CSqScriptEnvironment* GetRunningEnvironment() const
-    {
-        return m_RunningEnvironments.empty() ? nullptr : m_RunningEnvironments.back();
-    }
+    CSqScriptEnvironment* GetRunningEnvironment() const { return m_RunningEnvironments.GetCurrent(); }
     // Brackets native work done for an environment outside a script call (converting a
     // handler's result): functions made meanwhile belong to it.
     void PushRunningEnvironment(CSqScriptEnvironment* environment);
@@ -111,14 +109,13 @@ public:
 
 private:
     void OpenLibraries();
-    void DefineClasses(ReflectedNamespace* reflectedNamespace);
     tSquirrelType* DefineClass(ReflectedClass* reflectedClass);
     CArgument* CreateArrayArgument(HSQUIRRELVM vm, SQInteger index, int depth);
     CArgument* CreateInstanceArgument(HSQUIRRELVM vm, SQInteger index);
 
     HSQUIRRELVM m_VM;
     Strong<CSqVMHandle> m_pHandle;
-    std::vector<CSqScriptEnvironment*> m_RunningEnvironments; // each holds a reference
+    CRunningEnvironments<CSqScriptEnvironment> m_RunningEnvironments;
     std::unordered_set<CSqScriptEnvironment*> m_Environments;
     std::unordered_map<const ReflectedClass*, std::unique_ptr<tSquirrelType>> m_Types;
     std::unordered_set<const void*> m_TypeTags;
