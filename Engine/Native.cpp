@@ -62,7 +62,7 @@ CNativeState::CNativeState(CScripting* scripting, CResource* resource, const CAr
 
 CNativeState::CNativeState(CScripting* scripting, CResource* resource, const tNativeValue* arguments, size_t count,
                            CBaseObject* thisObject)
-    : m_pScripting(scripting), m_pResource(resource), m_pFastArguments(arguments), m_FastCount(count),
+    : m_pScripting(scripting), m_pResource(resource), m_pFastArguments(arguments), m_FastCount(count), m_bFast(true),
       m_pThis(thisObject), m_pResults(nullptr)
 {
 }
@@ -82,19 +82,19 @@ CReturnValue& CNativeState::GetResults()
 
 CArgument* CNativeState::GetArgument(size_t index) const
 {
-    if (m_pFastArguments && !m_BoxedArguments)
+    if (m_bFast && !m_BoxedArguments)
     {
         m_BoxedArguments.emplace(m_FastCount);
         for (size_t i = 0; i < m_FastCount; ++i)
             m_BoxedArguments->Append(m_pFastArguments[i].Box());
     }
-    const CArgumentArray* arguments = m_pFastArguments ? &*m_BoxedArguments : m_pArguments;
+    const CArgumentArray* arguments = m_bFast ? &*m_BoxedArguments : m_pArguments;
     return index < GetArgumentCount() ? arguments->GetAt(index) : nullptr;
 }
 
 bool CNativeState::IsNull(size_t index) const
 {
-    if (m_pFastArguments)
+    if (m_bFast)
     {
         const tNativeValue* fast = GetFastArgument(index);
         return !fast || fast->IsNull();
@@ -119,7 +119,7 @@ const CArgument* CNativeState::CheckNumberArgument(size_t index, const char* typ
 
 bool CNativeState::CheckBoolean(size_t index, bool& value)
 {
-    if (m_pFastArguments)
+    if (m_bFast)
     {
         const tNativeValue* fast = GetFastArgument(index);
         if (!fast || fast->m_Type != ARGUMENT_BOOLEAN)
@@ -136,7 +136,7 @@ bool CNativeState::CheckBoolean(size_t index, bool& value)
 
 const char* CNativeState::CheckString(size_t index, size_t* length)
 {
-    if (m_pFastArguments)
+    if (m_bFast)
     {
         const tNativeValue* fast = GetFastArgument(index);
         if (!fast || fast->m_Type != ARGUMENT_STRING)
@@ -159,7 +159,7 @@ const char* CNativeState::CheckString(size_t index, size_t* length)
 
 const uint8_t* CNativeState::CheckBytes(size_t index, size_t& length)
 {
-    if (m_pFastArguments) // byte buffers never take the fast path: only a string can be here
+    if (m_bFast) // byte buffers never take the fast path: only a string can be here
     {
         const tNativeValue* fast = GetFastArgument(index);
         if (fast && fast->m_Type == ARGUMENT_STRING)
@@ -200,7 +200,7 @@ static bool ReadNumberArray(const CArgument* argument, float* components, size_t
 
 bool CNativeState::CheckVector2D(size_t index, CVector2D& value)
 {
-    if (m_pFastArguments) // arrays never take the fast path
+    if (m_bFast) // arrays never take the fast path
     {
         const tNativeValue* fast = GetFastArgument(index);
         if (!fast || fast->m_Type != ARGUMENT_VECTOR2D)
@@ -220,7 +220,7 @@ bool CNativeState::CheckVector2D(size_t index, CVector2D& value)
 
 bool CNativeState::CheckVector3D(size_t index, CVector3D& value)
 {
-    if (m_pFastArguments)
+    if (m_bFast)
     {
         const tNativeValue* fast = GetFastArgument(index);
         if (!fast || fast->m_Type != ARGUMENT_VECTOR3D)
@@ -240,7 +240,7 @@ bool CNativeState::CheckVector3D(size_t index, CVector3D& value)
 
 bool CNativeState::CheckMatrix4x4(size_t index, CMatrix4x4& value)
 {
-    if (m_pFastArguments) // a matrix argument always takes the boxed path
+    if (m_bFast) // a matrix argument always takes the boxed path
         return TypeError("Matrix4x4", index);
     const CArgument* argument = GetArgument(index);
     if (!argument || !argument->IsMatrix4x4())
@@ -250,7 +250,7 @@ bool CNativeState::CheckMatrix4x4(size_t index, CMatrix4x4& value)
 
 CBaseObject* CNativeState::GetObjectArgument(size_t index) const
 {
-    if (m_pFastArguments)
+    if (m_bFast)
     {
         const tNativeValue* fast = GetFastArgument(index);
         return fast && fast->m_Type == ARGUMENT_OBJECT ? fast->m_pObject : nullptr;
@@ -284,7 +284,7 @@ CBaseObject* CNativeState::CheckReferenceable(size_t index)
 
 CFunction* CNativeState::CheckFunction(size_t index)
 {
-    const CArgument* argument = m_pFastArguments ? nullptr : GetArgument(index); // functions are never fast
+    const CArgument* argument = m_bFast ? nullptr : GetArgument(index); // functions are never fast
     CFunction* function = argument && argument->IsFunction() ? argument->ToFunction() : nullptr;
     if (!function)
         TypeError("Function", index);

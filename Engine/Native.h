@@ -80,10 +80,7 @@ public:
     CScripting* GetScripting() const { return m_pScripting; }
     // The resource whose script made the call, or null (native callers, the console).
     CResource* GetResource() const { return m_pResource; }
-    size_t GetArgumentCount() const
-    {
-        return m_pFastArguments ? m_FastCount : m_pArguments ? m_pArguments->GetCount() : 0;
-    }
+    size_t GetArgumentCount() const { return m_bFast ? m_FastCount : m_pArguments ? m_pArguments->GetCount() : 0; }
     // Borrowed; null past the end.
     CArgument* GetArgument(size_t index) const;
     // Missing, null or undefined.
@@ -181,13 +178,13 @@ private:
     // In a fast frame: whether a result comes too late to reach the script (only the first
     // does), and whether a simple result can be kept by value, which then takes its place.
     bool HasFirstResult() const { return m_bHasFastResult || (m_pResults && m_pResults->GetCount() > 0); }
-    bool KeepsFastResult() const { return m_pFastArguments && !HasFirstResult(); }
+    bool KeepsFastResult() const { return m_bFast && !HasFirstResult(); }
     tNativeValue& SetFastResult()
     {
         m_bHasFastResult = true;
         return m_FastResult;
     }
-    bool DropsResult() const { return m_pFastArguments && HasFirstResult(); }
+    bool DropsResult() const { return m_bFast && HasFirstResult(); }
     // Keeps a boolean, number or vector by value when it is a fast frame's first result, else
     // boxes it (or drops it, when it comes too late).
     template <typename T> void ReturnSimple(const T& value);
@@ -197,6 +194,7 @@ private:
     const CArgumentArray* m_pArguments = nullptr;
     const tNativeValue* m_pFastArguments = nullptr;
     size_t m_FastCount = 0;
+    bool m_bFast = false;
     mutable std::optional<CArgumentArray> m_BoxedArguments; // a fast frame's arguments once boxed
     Weak<CBaseObject> m_pThis;
     std::optional<CReturnValue> m_OwnResults;
@@ -217,7 +215,7 @@ template <typename T> bool CNativeState::CheckNumber(size_t index, T& value)
         std::conditional_t<kFloating, std::conditional_t<std::is_same_v<T, float>, float, double>,
                            std::conditional_t<std::is_signed_v<T>, std::conditional_t<kNarrow, int32_t, int64_t>,
                                               std::conditional_t<kNarrow, uint32_t, uint64_t>>>;
-    if (m_pFastArguments)
+    if (m_bFast)
     {
         const tNativeValue* fast = GetFastArgument(index);
         if (!fast || !fast->IsNumber())
