@@ -538,10 +538,9 @@ function show(v) {
 function show(v) {
     local t = typeof v;
     if (t == "Vec3" || t == "Vec2") return t + ":" + v.x + "," + v.y;
-    if (t == "null" || t == "Probe" || t == "Matrix4x4" || t == "table" || t == "array" || t == "function" ||
-        t == "instance" || t == "native function")
-        return t;
-    return t + ":" + v;
+    if (t == "integer" || t == "float" || t == "bool" || t == "string")
+        return t + ":" + v;
+    return t; // no addresses: they differ between the two runs
 }
 )" + body;
     }
