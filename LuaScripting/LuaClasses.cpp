@@ -113,13 +113,8 @@ int CallNative(lua_State* state, const ScriptFunction* function, void* user, CBa
     CLuaScripting* vm = CLuaScripting::FromState(state);
     eNativeResult result;
     {
-        CLuaScriptEnvironment* environment = vm->GetRunningEnvironment();
-        tNativeCall call{function,
-                         user,
-                         self,
-                         vm->GetScripting(),
-                         environment ? environment->GetResource() : nullptr,
-                         static_cast<size_t>(last >= first ? last - first + 1 : 0)};
+        tNativeCall call(function, user, self, vm->GetScripting(), vm->GetRunningEnvironment(),
+                         static_cast<size_t>(last >= first ? last - first + 1 : 0));
         CLuaNativeAdapter adapter(vm, state, first, last);
         result = CallNativeFunction(call, vm->GetFrames(), adapter);
     }

@@ -15,6 +15,7 @@
 #include "Engine/Native.h"
 #include "Scripting/NativeFramePool.h"
 #include "Scripting/Scripting.h"
+#include "Scripting/ScriptingVM.h"
 #include "Scripting/ValueVisitor.h"
 
 namespace Tarnwell3D
@@ -23,6 +24,14 @@ namespace Tarnwell3D
 // What is called and for whom.
 struct tNativeCall
 {
+    // `environment`: the running one, or null (the call then has no resource).
+    tNativeCall(const ScriptFunction* function, void* user, CBaseObject* self, CScripting* scripting,
+                CScriptEnvironment* environment, size_t argumentCount)
+        : m_pFunction(function), m_pUser(user), m_pSelf(self), m_pScripting(scripting),
+          m_pResource(environment ? environment->GetResource() : nullptr), m_ArgumentCount(argumentCount)
+    {
+    }
+
     const ScriptFunction* m_pFunction;
     void* m_pUser;
     CBaseObject* m_pSelf; // the receiver of a method or accessor, or null

@@ -78,13 +78,8 @@ SQInteger CallNative(HSQUIRRELVM vm, const ScriptFunction* function, void* user,
                      SQInteger last, eSqCallMode mode)
 {
     CSqScripting* binding = CSqScripting::FromVM(vm);
-    CSqScriptEnvironment* environment = binding->GetRunningEnvironment();
-    tNativeCall call{function,
-                     user,
-                     self,
-                     binding->GetScripting(),
-                     environment ? environment->GetResource() : nullptr,
-                     static_cast<size_t>(last >= first ? last - first + 1 : 0)};
+    tNativeCall call(function, user, self, binding->GetScripting(), binding->GetRunningEnvironment(),
+                     static_cast<size_t>(last >= first ? last - first + 1 : 0));
     CSqNativeAdapter adapter(binding, vm, first, last, mode);
     switch (CallNativeFunction(call, binding->GetFrames(), adapter))
     {

@@ -135,6 +135,13 @@ bool ReadSymbol(CNativeState* state, char symbol, size_t index, const tProbe& pr
     }
 }
 
+template <typename T> void ReturnNumberAs(CNativeState* state, const CArgument* number)
+{
+    T value{};
+    number->ToNumber(value);
+    state->ReturnNumber(value);
+}
+
 // Echoes the first argument through the typed Return functions, so results of every simple kind
 // (and the boxed ones behind them) reach the scripts.
 void EchoFirst(CNativeState* state)
@@ -147,20 +154,12 @@ void EchoFirst(CNativeState* state)
         break;
     case ARGUMENT_INTEGER:
     case ARGUMENT_LONGINTEGER:
-    {
-        int64_t number = 0;
-        first->ToNumber(number);
-        state->ReturnNumber(number);
+        ReturnNumberAs<int64_t>(state, first);
         break;
-    }
     case ARGUMENT_FLOAT:
     case ARGUMENT_DOUBLE:
-    {
-        double number = 0;
-        first->ToNumber(number);
-        state->ReturnNumber(number);
+        ReturnNumberAs<double>(state, first);
         break;
-    }
     case ARGUMENT_STRING:
     {
         size_t length = 0;

@@ -222,6 +222,14 @@ TEST_P(CheckTest, AcceptsOrReportsTheArgument)
         EXPECT_EQ(g_szError, c.expected);
 }
 
+template <typename T> bool SetNumber(const CArgument* argument, tNativeValue& value)
+{
+    T number{};
+    argument->ToNumber(number);
+    value.Set(number);
+    return true;
+}
+
 // The same value held by a fast frame, or false for kinds a fast frame never holds.
 bool ToFastValue(const CArgument* argument, tNativeValue& value)
 {
@@ -235,21 +243,13 @@ bool ToFastValue(const CArgument* argument, tNativeValue& value)
         value.Set(argument->ToBoolean());
         return true;
     case ARGUMENT_INTEGER:
-        argument->ToNumber(value.m_Integer);
-        value.m_Type = ARGUMENT_INTEGER;
-        return true;
+        return SetNumber<int32_t>(argument, value);
     case ARGUMENT_LONGINTEGER:
-        argument->ToNumber(value.m_LongInteger);
-        value.m_Type = ARGUMENT_LONGINTEGER;
-        return true;
+        return SetNumber<int64_t>(argument, value);
     case ARGUMENT_FLOAT:
-        argument->ToNumber(value.m_Float);
-        value.m_Type = ARGUMENT_FLOAT;
-        return true;
+        return SetNumber<float>(argument, value);
     case ARGUMENT_DOUBLE:
-        argument->ToNumber(value.m_Double);
-        value.m_Type = ARGUMENT_DOUBLE;
-        return true;
+        return SetNumber<double>(argument, value);
     case ARGUMENT_STRING:
     {
         size_t length = 0;
