@@ -119,9 +119,7 @@ bool CallNative(JSContext* cx, const JS::CallArgs& args, const ScriptFunction* f
     std::optional<JSAutoRealm> callerRealm;
     if (pScriptEnvironment && pScriptEnvironment->GetGlobal())
         callerRealm.emplace(cx, pScriptEnvironment->GetGlobal());
-    tNativeCall call{
-        function,     user, self, vm->GetScripting(), pScriptEnvironment ? pScriptEnvironment->GetResource() : nullptr,
-        args.length()};
+    tNativeCall call(function, user, self, vm->GetScripting(), pScriptEnvironment, args.length());
     CJSNativeAdapter adapter(vm, args, pScriptEnvironment, result);
     if (CallNativeFunction(call, vm->GetFrames(), adapter) != NATIVERESULT_FAILED)
         return true;
