@@ -116,9 +116,11 @@ bool CallNative(JSContext* cx, const JS::CallArgs& args, const ScriptFunction* f
     GASSERT(pScriptEnvironment);
     // Results and errors belong to the calling script's realm, not to the shared realm the class
     // methods live in: `e instanceof Error` and `r instanceof Array` must hold in the caller.
+    // A namespace function already runs there; only class members switch.
+    JSObject* callerGlobal = pScriptEnvironment ? pScriptEnvironment->GetGlobal() : nullptr;
     std::optional<JSAutoRealm> callerRealm;
-    if (pScriptEnvironment && pScriptEnvironment->GetGlobal())
-        callerRealm.emplace(cx, pScriptEnvironment->GetGlobal());
+    if (callerGlobal && JS::GetObjectRealmOrNull(callerGlobal) != JS::GetCurrentRealmOrNull(cx))
+        callerRealm.emplace(cx, callerGlobal);
     tNativeCall call(function, user, self, vm->GetScripting(), pScriptEnvironment, args.length());
     CJSNativeAdapter adapter(vm, args, pScriptEnvironment, result);
     if (CallNativeFunction(call, vm->GetFrames(), adapter) != NATIVERESULT_FAILED)
