@@ -163,6 +163,8 @@ public:
     CReturnValue& GetResults();
     // The fast frame's first result when it was simple, else null (look in GetResults()).
     const tNativeValue* GetFastResult() const { return m_bHasFastResult ? &m_FastResult : nullptr; }
+    // The first value of the results list, or null; unlike GetResults() it makes no list.
+    const CArgument* GetFirstListedResult() const { return m_pResults ? m_pResults->GetReturnArgument() : nullptr; }
 
 private:
     bool ThisTypeError(ReflectedClass* reflectedClass);

@@ -124,7 +124,7 @@ template <typename TVisitor> eNativeResult VisitFirstResult(CNativeState& state,
     const tNativeValue* fast = state.GetFastResult();
     if (fast)
         return VisitNativeValue(*fast, state.GetScripting(), visitor) ? NATIVERESULT_PUSHED : NATIVERESULT_FAILED;
-    const CArgument* returned = state.GetResults().GetReturnArgument();
+    const CArgument* returned = state.GetFirstListedResult(); // a call without result allocates nothing
     if (!returned)
         return NATIVERESULT_NONE;
     return VisitArgument(returned, state.GetScripting(), visitor) ? NATIVERESULT_PUSHED : NATIVERESULT_FAILED;

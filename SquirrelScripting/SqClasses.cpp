@@ -52,7 +52,7 @@ public:
         if (m_Mode != SQCALL_CONSTRUCTOR)
             return m_pBinding->PushResult(nativeState, m_VM);
         const tNativeValue* fast = nativeState.GetFastResult();
-        const CArgument* returned = nativeState.GetResults().GetReturnArgument();
+        const CArgument* returned = nativeState.GetFirstListedResult();
         CBaseObject* object = fast ? (fast->m_Type == ARGUMENT_OBJECT ? fast->m_pObject : nullptr)
                                    : (returned ? returned->ToObject() : nullptr);
         if (!object)
