@@ -415,7 +415,8 @@ void CNativeState::ReturnString(const char* text, size_t length)
 
 void CNativeState::ReturnBytes(const uint8_t* data, size_t length)
 {
-    GetResults().AddBytes(data, length);
+    if (!DropsResult())
+        GetResults().AddBytes(data, length);
 }
 
 void CNativeState::ReturnVector2D(const CVector2D& value)
@@ -430,7 +431,8 @@ void CNativeState::ReturnVector3D(const CVector3D& value)
 
 void CNativeState::ReturnMatrix4x4(const CMatrix4x4& value)
 {
-    GetResults().Append(new CArgumentMatrix4x4(value));
+    if (!DropsResult())
+        GetResults().Append(new CArgumentMatrix4x4(value));
 }
 
 void CNativeState::ReturnObject(CBaseObject* object)
@@ -465,7 +467,8 @@ void CNativeState::ReturnStream(Stream* stream)
 
 void CNativeState::Return(const CArgument* value)
 {
-    GetResults().Add(value);
+    if (!DropsResult())
+        GetResults().Add(value);
 }
 
 void CNativeState::ReturnAndOwn(CArgument* value)

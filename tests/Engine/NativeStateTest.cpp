@@ -373,7 +373,8 @@ TEST_F(ClassCheckTest, FastFrameBoxesItsArgumentsWhenAskedForThem)
     ASSERT_NE(state.GetArgument(0), nullptr);
     EXPECT_EQ(state.GetArgument(0)->ToObject(), m_Derived.Get());
     size_t length = 0;
-    EXPECT_EQ(std::string(state.GetArgument(1)->ToString(&length), length), std::string("a\0b", 3));
+    const char* text = state.GetArgument(1)->ToString(&length);
+    EXPECT_EQ(std::string(text, length), std::string("a\0b", 3));
     EXPECT_EQ(state.GetArgument(2)->GetType(), ARGUMENT_LONGINTEGER);
     EXPECT_EQ(state.GetArgument(3), nullptr);
 }
