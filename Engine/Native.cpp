@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "Engine/ModuleNativeState.h"
 #include "Engine/Reflection.h"
@@ -12,8 +13,16 @@
 namespace Tarnwell3D
 {
 
+// Tables, functions, "any type" and open argument lists can carry values a fast frame cannot
+// hold, so their natives would only fall back on every call; the other symbols are simple.
+static bool HasSimpleMask(const std::string& mask)
+{
+    return mask.find_first_not_of("bifsxzvt|") == std::string::npos;
+}
+
 ScriptFunction::ScriptFunction(const char* name, const char* mask, NativeFunction callback)
-    : m_Name(name ? name : ""), m_Mask(mask ? mask : ""), m_pCallback(callback)
+    : m_Name(name ? name : ""), m_Mask(mask ? mask : ""), m_pCallback(callback),
+      m_bFastPath(callback && HasSimpleMask(m_Mask))
 {
 }
 
@@ -47,18 +56,49 @@ bool ScriptFunction::Call(CNativeState* state, int argumentCount, void* user) co
 
 CNativeState::CNativeState(CScripting* scripting, CResource* resource, const CArgumentArray* arguments,
                            CBaseObject* thisObject, CReturnValue* results)
-    : m_pScripting(scripting), m_pResource(resource), m_pArguments(arguments), m_pThis(thisObject),
-      m_RVal(results ? *results : m_OwnResults.emplace())
+    : m_pScripting(scripting), m_pResource(resource), m_pArguments(arguments), m_pThis(thisObject), m_pResults(results)
 {
+}
+
+CNativeState::CNativeState(CScripting* scripting, CResource* resource, const tNativeValue* arguments, size_t count,
+                           CBaseObject* thisObject)
+    : m_pScripting(scripting), m_pResource(resource), m_pFastArguments(arguments), m_FastCount(count), m_bFast(true),
+      m_pThis(thisObject), m_pResults(nullptr)
+{
+}
+
+CNativeState::~CNativeState()
+{
+    if (m_bHasFastResult && m_FastResult.m_Type == ARGUMENT_OBJECT)
+        m_FastResult.m_pObject->Release();
+}
+
+CReturnValue& CNativeState::GetResults()
+{
+    if (!m_pResults)
+        m_pResults = &m_OwnResults.emplace();
+    return *m_pResults;
 }
 
 CArgument* CNativeState::GetArgument(size_t index) const
 {
-    return index < GetArgumentCount() ? m_pArguments->GetAt(index) : nullptr;
+    if (m_bFast && !m_BoxedArguments)
+    {
+        m_BoxedArguments.emplace(m_FastCount);
+        for (size_t i = 0; i < m_FastCount; ++i)
+            m_BoxedArguments->Append(m_pFastArguments[i].Box());
+    }
+    const CArgumentArray* arguments = m_bFast ? &*m_BoxedArguments : m_pArguments;
+    return index < GetArgumentCount() ? arguments->GetAt(index) : nullptr;
 }
 
 bool CNativeState::IsNull(size_t index) const
 {
+    if (m_bFast)
+    {
+        const tNativeValue* fast = GetFastArgument(index);
+        return !fast || fast->IsNull();
+    }
     CArgument* argument = GetArgument(index);
     return !argument || argument->IsNull();
 }
@@ -79,6 +119,14 @@ const CArgument* CNativeState::CheckNumberArgument(size_t index, const char* typ
 
 bool CNativeState::CheckBoolean(size_t index, bool& value)
 {
+    if (m_bFast)
+    {
+        const tNativeValue* fast = GetFastArgument(index);
+        if (!fast || fast->m_Type != ARGUMENT_BOOLEAN)
+            return TypeError("boolean", index);
+        value = fast->m_bBoolean;
+        return true;
+    }
     const CArgument* argument = GetArgument(index);
     if (!argument || !argument->IsBoolean())
         return TypeError("boolean", index);
@@ -88,6 +136,18 @@ bool CNativeState::CheckBoolean(size_t index, bool& value)
 
 const char* CNativeState::CheckString(size_t index, size_t* length)
 {
+    if (m_bFast)
+    {
+        const tNativeValue* fast = GetFastArgument(index);
+        if (!fast || fast->m_Type != ARGUMENT_STRING)
+        {
+            TypeError("string", index);
+            return nullptr;
+        }
+        if (length)
+            *length = fast->m_String.m_Length;
+        return fast->m_String.m_pText;
+    }
     const CArgument* argument = GetArgument(index);
     if (!argument || !argument->IsString())
     {
@@ -99,6 +159,17 @@ const char* CNativeState::CheckString(size_t index, size_t* length)
 
 const uint8_t* CNativeState::CheckBytes(size_t index, size_t& length)
 {
+    if (m_bFast) // byte buffers never take the fast path: only a string can be here
+    {
+        const tNativeValue* fast = GetFastArgument(index);
+        if (fast && fast->m_Type == ARGUMENT_STRING)
+        {
+            length = fast->m_String.m_Length;
+            return reinterpret_cast<const uint8_t*>(fast->m_String.m_pText);
+        }
+        TypeError("bytes", index);
+        return nullptr;
+    }
     const CArgument* argument = GetArgument(index);
     if (argument && argument->IsString())
         return reinterpret_cast<const uint8_t*>(argument->ToString(&length));
@@ -129,6 +200,14 @@ static bool ReadNumberArray(const CArgument* argument, float* components, size_t
 
 bool CNativeState::CheckVector2D(size_t index, CVector2D& value)
 {
+    if (m_bFast) // arrays never take the fast path
+    {
+        const tNativeValue* fast = GetFastArgument(index);
+        if (!fast || fast->m_Type != ARGUMENT_VECTOR2D)
+            return TypeError("Vector2D", index);
+        value = fast->m_Vector2D;
+        return true;
+    }
     const CArgument* argument = GetArgument(index);
     if (argument && argument->IsVector2D())
         return argument->ToVector2D(value);
@@ -141,6 +220,14 @@ bool CNativeState::CheckVector2D(size_t index, CVector2D& value)
 
 bool CNativeState::CheckVector3D(size_t index, CVector3D& value)
 {
+    if (m_bFast)
+    {
+        const tNativeValue* fast = GetFastArgument(index);
+        if (!fast || fast->m_Type != ARGUMENT_VECTOR3D)
+            return TypeError("Vector3D", index);
+        value = fast->m_Vector3D;
+        return true;
+    }
     const CArgument* argument = GetArgument(index);
     if (argument && argument->IsVector3D())
         return argument->ToVector3D(value);
@@ -153,21 +240,33 @@ bool CNativeState::CheckVector3D(size_t index, CVector3D& value)
 
 bool CNativeState::CheckMatrix4x4(size_t index, CMatrix4x4& value)
 {
+    if (m_bFast) // a matrix argument always takes the boxed path
+        return TypeError("Matrix4x4", index);
     const CArgument* argument = GetArgument(index);
     if (!argument || !argument->IsMatrix4x4())
         return TypeError("Matrix4x4", index);
     return argument->ToMatrix4x4(value);
 }
 
+CBaseObject* CNativeState::GetObjectArgument(size_t index) const
+{
+    if (m_bFast)
+    {
+        const tNativeValue* fast = GetFastArgument(index);
+        return fast && fast->m_Type == ARGUMENT_OBJECT ? fast->m_pObject : nullptr;
+    }
+    const CArgument* argument = GetArgument(index);
+    return argument && argument->IsObject() ? argument->ToObject() : nullptr;
+}
+
 bool CNativeState::CheckClass(ReflectedClass* reflectedClass, size_t index, bool allowNull, CBaseObject** object)
 {
-    const CArgument* argument = GetArgument(index);
-    if (allowNull && (!argument || argument->IsNull()))
+    if (allowNull && IsNull(index))
     {
         *object = nullptr;
         return true;
     }
-    CBaseObject* candidate = argument && argument->IsObject() ? argument->ToObject() : nullptr;
+    CBaseObject* candidate = GetObjectArgument(index);
     ReflectedClass* candidateClass = candidate ? candidate->GetReflectedClass() : nullptr;
     if (!candidateClass || !reflectedClass || !candidateClass->IsA(reflectedClass))
         return TypeError(reflectedClass ? reflectedClass->GetName() : "Instance", index);
@@ -177,8 +276,7 @@ bool CNativeState::CheckClass(ReflectedClass* reflectedClass, size_t index, bool
 
 CBaseObject* CNativeState::CheckReferenceable(size_t index)
 {
-    const CArgument* argument = GetArgument(index);
-    CBaseObject* object = argument && argument->IsObject() ? argument->ToObject() : nullptr;
+    CBaseObject* object = GetObjectArgument(index);
     if (!object)
         TypeError("Instance", index);
     return object;
@@ -186,7 +284,7 @@ CBaseObject* CNativeState::CheckReferenceable(size_t index)
 
 CFunction* CNativeState::CheckFunction(size_t index)
 {
-    const CArgument* argument = GetArgument(index);
+    const CArgument* argument = m_bFast ? nullptr : GetArgument(index); // functions are never fast
     CFunction* function = argument && argument->IsFunction() ? argument->ToFunction() : nullptr;
     if (!function)
         TypeError("Function", index);
@@ -195,11 +293,8 @@ CFunction* CNativeState::CheckFunction(size_t index)
 
 Stream* CNativeState::CheckStream(size_t index)
 {
-    CBaseObject* object = nullptr;
     ReflectedClass* streamClass = m_pScripting ? m_pScripting->GetGlobal()->m_pStreamClass : nullptr;
-    const CArgument* argument = GetArgument(index);
-    if (argument && argument->IsObject())
-        object = argument->ToObject();
+    CBaseObject* object = GetObjectArgument(index);
     auto* streamObject = dynamic_cast<CStreamObject*>(object);
     if (!streamObject || !streamClass || !object->GetReflectedClass() || !object->GetReflectedClass()->IsA(streamClass))
     {
@@ -231,74 +326,130 @@ bool CNativeState::ThisTypeError(ReflectedClass* reflectedClass)
     return Error("%s expected for 'this'", reflectedClass ? reflectedClass->GetName() : "Instance");
 }
 
+// How each simple result is boxed when it is not kept by value.
+static void AddBoxed(CReturnValue& results, bool value)
+{
+    results.AddBoolean(value);
+}
+
+static void AddBoxed(CReturnValue& results, const CVector2D& value)
+{
+    results.AddVector2D(value);
+}
+
+static void AddBoxed(CReturnValue& results, const CVector3D& value)
+{
+    results.AddVector3D(value);
+}
+
+template <typename T> static void AddBoxed(CReturnValue& results, T number)
+{
+    results.AddNumber(number);
+}
+
+template <typename T> void CNativeState::ReturnSimple(const T& value)
+{
+    if (KeepsFastResult())
+        SetFastResult().Set(value);
+    else if (!DropsResult())
+        AddBoxed(GetResults(), value);
+}
+
 void CNativeState::ReturnNull()
 {
-    m_RVal.AddNull();
+    if (KeepsFastResult())
+        SetFastResult().SetNull();
+    else if (!DropsResult())
+        GetResults().AddNull();
 }
 
 void CNativeState::ReturnUndefined()
 {
-    m_RVal.AddUndefined();
+    if (KeepsFastResult())
+        SetFastResult().m_Type = ARGUMENT_UNDEFINED;
+    else if (!DropsResult())
+        GetResults().AddUndefined();
 }
 
 void CNativeState::ReturnBoolean(bool value)
 {
-    m_RVal.AddBoolean(value);
+    ReturnSimple(value);
 }
 
 void CNativeState::ReturnNumber(int32_t value)
 {
-    m_RVal.AddNumber(value);
+    ReturnSimple(value);
 }
 
 void CNativeState::ReturnNumber(int64_t value)
 {
-    m_RVal.AddNumber(value);
+    ReturnSimple(value);
 }
 
 void CNativeState::ReturnNumber(float value)
 {
-    m_RVal.AddNumber(value);
+    ReturnSimple(value);
 }
 
 void CNativeState::ReturnNumber(double value)
 {
-    m_RVal.AddNumber(value);
+    ReturnSimple(value);
 }
 
 void CNativeState::ReturnString(const char* text)
 {
-    m_RVal.AddString(text);
+    ReturnString(text, strlen(text));
 }
 
 void CNativeState::ReturnString(const char* text, size_t length)
 {
-    m_RVal.AddString(text, length);
+    if (KeepsFastResult() && length < sizeof(m_FastText)) // longer texts are boxed
+    {
+        memcpy(m_FastText, text, length);
+        m_FastText[length] = '\0';
+        SetFastResult().SetString(m_FastText, length);
+    }
+    else if (!DropsResult())
+        GetResults().AddString(text, length);
 }
 
 void CNativeState::ReturnBytes(const uint8_t* data, size_t length)
 {
-    m_RVal.AddBytes(data, length);
+    if (!DropsResult())
+        GetResults().AddBytes(data, length);
 }
 
 void CNativeState::ReturnVector2D(const CVector2D& value)
 {
-    m_RVal.AddVector2D(value);
+    ReturnSimple(value);
 }
 
 void CNativeState::ReturnVector3D(const CVector3D& value)
 {
-    m_RVal.AddVector3D(value);
+    ReturnSimple(value);
 }
 
 void CNativeState::ReturnMatrix4x4(const CMatrix4x4& value)
 {
-    m_RVal.Append(new CArgumentMatrix4x4(value));
+    if (!DropsResult())
+        GetResults().Append(new CArgumentMatrix4x4(value));
 }
 
 void CNativeState::ReturnObject(CBaseObject* object)
 {
-    m_RVal.AddObject(object);
+    if (KeepsFastResult())
+    {
+        if (!object)
+            SetFastResult().SetNull();
+        else
+        {
+            object->AddRef(); // released with the frame
+            SetFastResult().m_Type = ARGUMENT_OBJECT;
+            m_FastResult.m_pObject = object;
+        }
+    }
+    else if (!DropsResult())
+        GetResults().AddObject(object);
 }
 
 void CNativeState::ReturnStream(Stream* stream)
@@ -316,13 +467,18 @@ void CNativeState::ReturnStream(Stream* stream)
 
 void CNativeState::Return(const CArgument* value)
 {
-    m_RVal.Add(value);
+    if (!DropsResult())
+        GetResults().Add(value);
 }
 
 void CNativeState::ReturnAndOwn(CArgument* value)
 {
-    if (GASSERT(value))
-        m_RVal.Append(value);
+    if (!GASSERT(value))
+        return;
+    if (DropsResult())
+        value->Release();
+    else
+        GetResults().Append(value);
 }
 
 bool CNativeState::Error(const char* format, ...)

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "Engine/ArgumentArray.h"
+#include "Engine/NativeValue.h"
 #include "Engine/TarnwellInterfaces.h"
 
 namespace Tarnwell3D
@@ -45,6 +46,9 @@ public:
     bool CanCall() const { return m_pCallback != nullptr || m_pModuleCallback != nullptr; }
     // The required arguments: the symbols before the first '|' or '*', not counting 't'.
     int CalcArgumentCount() const;
+    // A native (not a module's) function whose mask holds only simple kinds (b, i, f, s, x, z,
+    // v, t and '|'): a binding may call it through a fast frame (CNativeState's by-value form).
+    bool TakesFastPath() const { return m_bFastPath; }
     // Runs the callback; without one, sets the last-error text "Cannot call <name>" and fails.
     bool Call(CNativeState* state, int argumentCount, void* user) const;
 
@@ -53,6 +57,7 @@ private:
     std::string m_Mask;
     NativeFunction m_pCallback = nullptr;
     ModuleFunction m_pModuleCallback = nullptr;
+    bool m_bFastPath = false;
 };
 
 class CNativeState
@@ -63,13 +68,19 @@ public:
     // otherwise the state has its own.
     CNativeState(CScripting* scripting, CResource* resource, const CArgumentArray* arguments,
                  CBaseObject* thisObject = nullptr, CReturnValue* results = nullptr);
+    // The fast frame: `count` arguments held by value (borrowed for the call). Every check reads
+    // them directly; GetArgument boxes them all on first use. The first result is kept by value
+    // when it is simple (GetFastResult), otherwise in the results list as usual.
+    CNativeState(CScripting* scripting, CResource* resource, const tNativeValue* arguments, size_t count,
+                 CBaseObject* thisObject);
+    ~CNativeState();
     CNativeState(const CNativeState&) = delete;
     CNativeState& operator=(const CNativeState&) = delete;
 
     CScripting* GetScripting() const { return m_pScripting; }
     // The resource whose script made the call, or null (native callers, the console).
     CResource* GetResource() const { return m_pResource; }
-    size_t GetArgumentCount() const { return m_pArguments ? m_pArguments->GetCount() : 0; }
+    size_t GetArgumentCount() const { return m_bFast ? m_FastCount : m_pArguments ? m_pArguments->GetCount() : 0; }
     // Borrowed; null past the end.
     CArgument* GetArgument(size_t index) const;
     // Missing, null or undefined.
@@ -149,21 +160,51 @@ public:
     bool HasError() const { return m_bHasError; }
 
     CBaseObject* GetThisObject() const { return m_pThis; }
-    const CReturnValue& GetResults() const { return m_RVal; }
-    CReturnValue& GetResults() { return m_RVal; }
+    CReturnValue& GetResults();
+    // The fast frame's first result when it was simple, else null (look in GetResults()).
+    const tNativeValue* GetFastResult() const { return m_bHasFastResult ? &m_FastResult : nullptr; }
+    // The first value of the results list, or null; unlike GetResults() it makes no list.
+    const CArgument* GetFirstListedResult() const { return m_pResults ? m_pResults->GetReturnArgument() : nullptr; }
 
 private:
     bool ThisTypeError(ReflectedClass* reflectedClass);
     // The argument when it is a number, else null after the standard argument error.
     const CArgument* CheckNumberArgument(size_t index, const char* type);
+    // The object or element at `index`, or null (missing, another kind, a null object).
+    CBaseObject* GetObjectArgument(size_t index) const;
+    // The fast frame's argument at `index`, or null past the end.
+    const tNativeValue* GetFastArgument(size_t index) const
+    {
+        return index < m_FastCount ? &m_pFastArguments[index] : nullptr;
+    }
+    // In a fast frame: whether a result comes too late to reach the script (only the first
+    // does), and whether a simple result can be kept by value, which then takes its place.
+    bool HasFirstResult() const { return m_bHasFastResult || (m_pResults && m_pResults->GetCount() > 0); }
+    bool KeepsFastResult() const { return m_bFast && !HasFirstResult(); }
+    tNativeValue& SetFastResult()
+    {
+        m_bHasFastResult = true;
+        return m_FastResult;
+    }
+    bool DropsResult() const { return m_bFast && HasFirstResult(); }
+    // Keeps a boolean, number or vector by value when it is a fast frame's first result, else
+    // boxes it (or drops it, when it comes too late).
+    template <typename T> void ReturnSimple(const T& value);
 
     CScripting* m_pScripting;
     CResource* m_pResource;
-    const CArgumentArray* m_pArguments;
+    const CArgumentArray* m_pArguments = nullptr;
+    const tNativeValue* m_pFastArguments = nullptr;
+    size_t m_FastCount = 0;
+    bool m_bFast = false;
+    mutable std::optional<CArgumentArray> m_BoxedArguments; // a fast frame's arguments once boxed
     Weak<CBaseObject> m_pThis;
     std::optional<CReturnValue> m_OwnResults;
-    CReturnValue& m_RVal;
+    CReturnValue* m_pResults;  // null until the first result that is not kept by value
+    tNativeValue m_FastResult; // a string points into m_FastText; an object holds a reference
+    bool m_bHasFastResult = false;
     bool m_bHasError = false;
+    char m_FastText[96];
 };
 
 template <typename T> bool CNativeState::CheckNumber(size_t index, T& value)
@@ -176,6 +217,14 @@ template <typename T> bool CNativeState::CheckNumber(size_t index, T& value)
         std::conditional_t<kFloating, std::conditional_t<std::is_same_v<T, float>, float, double>,
                            std::conditional_t<std::is_signed_v<T>, std::conditional_t<kNarrow, int32_t, int64_t>,
                                               std::conditional_t<kNarrow, uint32_t, uint64_t>>>;
+    if (m_bFast)
+    {
+        const tNativeValue* fast = GetFastArgument(index);
+        if (!fast || !fast->IsNumber())
+            return TypeError(kFloating ? "number" : "integer", index);
+        value = static_cast<T>(fast->ToNumber<Read>());
+        return true;
+    }
     const CArgument* argument = CheckNumberArgument(index, kFloating ? "number" : "integer");
     Read number;
     if (!argument || !argument->ToNumber(number))

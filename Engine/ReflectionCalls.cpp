@@ -128,24 +128,38 @@ bool ToString(CScripting* scripting, CBaseObject* object, std::string& text)
     return true;
 }
 
-CArgument* ToArgument(CBaseObject* object, CScripting* scripting)
+eValueClass ClassifyValue(CBaseObject* object, CScripting* scripting)
 {
     ReflectedClass* reflectedClass = object ? object->GetReflectedClass() : nullptr;
     ReflectedNamespace* global = scripting ? scripting->GetGlobal() : nullptr;
-    if (reflectedClass && global)
+    if (!reflectedClass || !global)
+        return VALUECLASS_NONE;
+    // dynamic_cast guards against a class registered under a value-class name by mistake.
+    if (global->m_pMatrixClass && reflectedClass->IsA(global->m_pMatrixClass) &&
+        dynamic_cast<CMatrix4x4Object*>(object))
+        return VALUECLASS_MATRIX4X4;
+    if (global->m_pVector3DClass && reflectedClass->IsA(global->m_pVector3DClass) &&
+        dynamic_cast<CVector3DObject*>(object))
+        return VALUECLASS_VECTOR3D;
+    if (global->m_pVector2DClass && reflectedClass->IsA(global->m_pVector2DClass) &&
+        dynamic_cast<CVector2DObject*>(object))
+        return VALUECLASS_VECTOR2D;
+    return VALUECLASS_NONE;
+}
+
+CArgument* ToArgument(CBaseObject* object, CScripting* scripting)
+{
+    switch (ClassifyValue(object, scripting))
     {
-        // dynamic_cast guards against a class registered under a value-class name by mistake.
-        if (global->m_pMatrixClass && reflectedClass->IsA(global->m_pMatrixClass))
-            if (auto* matrix = dynamic_cast<CMatrix4x4Object*>(object))
-                return new CArgumentMatrix4x4(matrix->m_Value);
-        if (global->m_pVector3DClass && reflectedClass->IsA(global->m_pVector3DClass))
-            if (auto* vector = dynamic_cast<CVector3DObject*>(object))
-                return new CArgumentVector3D(vector->m_Value);
-        if (global->m_pVector2DClass && reflectedClass->IsA(global->m_pVector2DClass))
-            if (auto* vector = dynamic_cast<CVector2DObject*>(object))
-                return new CArgumentVector2D(vector->m_Value);
+    case VALUECLASS_MATRIX4X4:
+        return new CArgumentMatrix4x4(static_cast<CMatrix4x4Object*>(object)->m_Value);
+    case VALUECLASS_VECTOR3D:
+        return new CArgumentVector3D(static_cast<CVector3DObject*>(object)->m_Value);
+    case VALUECLASS_VECTOR2D:
+        return new CArgumentVector2D(static_cast<CVector2DObject*>(object)->m_Value);
+    default:
+        return object ? object->CreateArgument() : new CArgument(ARGUMENT_NIL);
     }
-    return object ? object->CreateArgument() : new CArgument(ARGUMENT_NIL);
 }
 
 // Constructs an instance of the value class and stores the value in it.
@@ -175,17 +189,25 @@ CBaseObject* FromValue(const CArgument* value, CScripting* scripting)
     switch (value->GetType())
     {
     case ARGUMENT_VECTOR2D:
-        return ConstructValue(scripting, global->m_pVector2DClass,
-                              static_cast<const CArgumentVector2D*>(value)->GetValue());
+        return FromVector2D(static_cast<const CArgumentVector2D*>(value)->GetValue(), scripting);
     case ARGUMENT_VECTOR3D:
-        return ConstructValue(scripting, global->m_pVector3DClass,
-                              static_cast<const CArgumentVector3D*>(value)->GetValue());
+        return FromVector3D(static_cast<const CArgumentVector3D*>(value)->GetValue(), scripting);
     case ARGUMENT_MATRIX4X4:
         return ConstructValue(scripting, global->m_pMatrixClass,
                               static_cast<const CArgumentMatrix4x4*>(value)->GetValue());
     default:
         return nullptr;
     }
+}
+
+CBaseObject* FromVector2D(const CVector2D& value, CScripting* scripting)
+{
+    return scripting ? ConstructValue(scripting, scripting->GetGlobal()->m_pVector2DClass, value) : nullptr;
+}
+
+CBaseObject* FromVector3D(const CVector3D& value, CScripting* scripting)
+{
+    return scripting ? ConstructValue(scripting, scripting->GetGlobal()->m_pVector3DClass, value) : nullptr;
 }
 
 bool Call(CScripting* scripting, CBaseObject* object, const ReflectedFunction* function,

@@ -34,12 +34,24 @@ CBaseObject* Clone(CScripting* scripting, CBaseObject* object);
 bool Move(CScripting* scripting, CBaseObject* target, CBaseObject* source);
 // The text made by the class's to-string handler, or false.
 bool ToString(CScripting* scripting, CBaseObject* object, std::string& text);
+// Which value class an object is an instance of, checked in the order matrix, three-component
+// vector, two-component vector; VALUECLASS_NONE for every other object and for null.
+enum eValueClass
+{
+    VALUECLASS_NONE,
+    VALUECLASS_MATRIX4X4,
+    VALUECLASS_VECTOR3D,
+    VALUECLASS_VECTOR2D,
+};
+eValueClass ClassifyValue(CBaseObject* object, CScripting* scripting);
 // The object as a value (one reference for the caller): a matrix, three- or two-component
 // vector for instances of those classes (checked in that order), else its own CreateArgument().
 CArgument* ToArgument(CBaseObject* object, CScripting* scripting);
 // A new instance of the value class for a vector or matrix value (one reference for the caller),
 // or null after setting the last-error text when the class is missing or refuses.
 CBaseObject* FromValue(const CArgument* value, CScripting* scripting);
+CBaseObject* FromVector2D(const CVector2D& value, CScripting* scripting);
+CBaseObject* FromVector3D(const CVector3D& value, CScripting* scripting);
 
 // Native calls on an object: a method, or a property's getter (whose value is appended to
 // `result`) or setter. They fail with the function's own error text.

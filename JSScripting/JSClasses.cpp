@@ -13,6 +13,7 @@
 
 #include "Engine/ReflectionCalls.h"
 #include "JSScripting/JSEnvironment.h"
+#include "Scripting/NativeCall.h"
 
 namespace Tarnwell3D
 {
@@ -67,6 +68,44 @@ const JSClassOps kWrapperClassOps = {
     AddPropertyToWrapper, nullptr, nullptr, nullptr, nullptr, nullptr, FinaliseWrapper, nullptr, nullptr, nullptr,
 };
 
+// How the shared native call reads JavaScript arguments and hands the result back.
+class CJSNativeAdapter
+{
+public:
+    CJSNativeAdapter(CJSScripting* vm, const JS::CallArgs& args, CJSScriptEnvironment* environment,
+                     JS::MutableHandleValue result)
+        : m_pVM(vm), m_Args(args), m_pEnvironment(environment), m_Result(result)
+    {
+    }
+
+    bool ReadFast(size_t index, tNativeValue& value)
+    {
+        return m_pVM->ReadFastArgument(m_Args[static_cast<unsigned>(index)], value, m_Texts);
+    }
+    bool ReadBoxed(CArgumentArray& arguments)
+    {
+        for (unsigned index = 0; index < m_Args.length(); ++index)
+        {
+            CArgument* value = m_pVM->CreateArgument(m_Args[index], m_pEnvironment);
+            if (!value)
+                return false;
+            arguments.Append(value);
+        }
+        return true;
+    }
+    eNativeResult Push(CNativeState& nativeState)
+    {
+        return m_pVM->SetResult(nativeState, m_Result) ? NATIVERESULT_PUSHED : NATIVERESULT_FAILED;
+    }
+
+private:
+    CJSScripting* m_pVM;
+    const JS::CallArgs& m_Args;
+    CJSScriptEnvironment* m_pEnvironment;
+    JS::MutableHandleValue m_Result;
+    CJSTextArena m_Texts;
+};
+
 // Calls a native function with the script arguments and `self` as `this`; the first result,
 // converted, goes to `result`. A failure raises the native error text as a script error.
 bool CallNative(JSContext* cx, const JS::CallArgs& args, const ScriptFunction* function, void* user, CBaseObject* self,
@@ -77,43 +116,17 @@ bool CallNative(JSContext* cx, const JS::CallArgs& args, const ScriptFunction* f
     GASSERT(pScriptEnvironment);
     // Results and errors belong to the calling script's realm, not to the shared realm the class
     // methods live in: `e instanceof Error` and `r instanceof Array` must hold in the caller.
-    JS::RootedObject callerGlobal(cx, pScriptEnvironment ? pScriptEnvironment->GetGlobal() : nullptr);
+    // A namespace function already runs there; only class members switch.
+    JSObject* callerGlobal = pScriptEnvironment ? pScriptEnvironment->GetGlobal() : nullptr;
     std::optional<JSAutoRealm> callerRealm;
-    if (callerGlobal)
+    if (callerGlobal && JS::GetObjectRealmOrNull(callerGlobal) != JS::GetCurrentRealmOrNull(cx))
         callerRealm.emplace(cx, callerGlobal);
-    CArgumentArray arguments(args.length());
-    for (unsigned index = 0; index < args.length(); ++index)
-    {
-        CArgument* value = vm->CreateArgument(args[index], pScriptEnvironment);
-        if (!value)
-        {
-            if (!JS_IsExceptionPending(cx))
-                JS_ReportErrorUTF8(cx, "%s", g_szError);
-            return false;
-        }
-        arguments.Append(value);
-    }
-    CNativeState State(vm->GetScripting(), pScriptEnvironment ? pScriptEnvironment->GetResource() : nullptr, &arguments,
-                       self);
-    g_szError[0] = '\0';
-    bool bResult = function->Call(&State, static_cast<int>(arguments.GetCount()), user);
-    GASSERT(bResult != State.HasError());
-    if (!bResult)
-    {
-        if (vm->IsStoppedByBudget())
-            return false; // a script inside ran out of time: keep stopping, uncatchably
-        if (!JS_IsExceptionPending(cx))
-            JS_ReportErrorUTF8(cx, "%s", g_szError);
-        return false;
-    }
-    const CArgument* returned = State.GetResults().GetReturnArgument();
-    if (!returned)
-    {
-        result.setUndefined();
+    tNativeCall call(function, user, self, vm->GetScripting(), pScriptEnvironment, args.length());
+    CJSNativeAdapter adapter(vm, args, pScriptEnvironment, result);
+    if (CallNativeFunction(call, vm->GetFrames(), adapter) != NATIVERESULT_FAILED)
         return true;
-    }
-    if (vm->ToValue(returned, result))
-        return true;
+    if (vm->IsStoppedByBudget())
+        return false; // a script inside ran out of time: keep stopping, uncatchably
     if (!JS_IsExceptionPending(cx))
         JS_ReportErrorUTF8(cx, "%s", g_szError);
     return false;

@@ -39,17 +39,17 @@ bool StringToText(JSContext* cx, JSString* string, std::string& text)
 }
 
 // A string from UTF-8 text; malformed sequences become U+FFFD instead of failing the call.
-JSString* TextToString(JSContext* cx, const std::string& text)
+JSString* TextToString(JSContext* cx, const char* text, size_t length)
 {
-    JS::UTF8Chars chars(text.data(), text.size());
+    JS::UTF8Chars chars(text, length);
     if (JSString* string = JS_NewStringCopyUTF8N(cx, chars))
         return string;
     JS_ClearPendingException(cx);
-    size_t length = 0;
-    JS::TwoByteCharsZ wide = JS::LossyUTF8CharsToNewTwoByteCharsZ(cx, chars, &length, js::MallocArena);
+    size_t wideLength = 0;
+    JS::TwoByteCharsZ wide = JS::LossyUTF8CharsToNewTwoByteCharsZ(cx, chars, &wideLength, js::MallocArena);
     if (!wide)
         return nullptr;
-    JSString* string = JS_NewUCStringCopyN(cx, wide.get(), length);
+    JSString* string = JS_NewUCStringCopyN(cx, wide.get(), wideLength);
     js_free(wide.get());
     return string;
 }
@@ -202,159 +202,53 @@ CArgument* CJSScripting::CreateObjectArgument(JS::HandleObject object, CJSScript
     return array.Detach();
 }
 
-bool CJSScripting::ToValue(const CArgument* argument, JS::MutableHandleValue value, int depth)
+namespace
 {
-    if (!argument)
+
+// The JavaScript operations of the shared conversion: one value per kind into `m_Value`.
+class CJSValueMaker
+{
+public:
+    CJSValueMaker(CJSScripting* vm, JS::MutableHandleValue value, int depth)
+        : m_pVM(vm), m_cx(vm->GetContext()), m_Value(value), m_Depth(depth)
     {
-        value.setUndefined();
+    }
+
+    bool Nil()
+    {
+        m_Value.setNull();
         return true;
     }
-    switch (argument->GetType())
+    bool Undefined()
     {
-    case ARGUMENT_NIL:
-        value.setNull();
+        m_Value.setUndefined();
         return true;
-    case ARGUMENT_BOOLEAN:
-        value.setBoolean(argument->ToBoolean());
-        return true;
-    case ARGUMENT_STRING:
+    }
+    bool Boolean(bool value)
     {
-        const std::string& text = static_cast<const CArgumentString*>(argument)->GetString();
-        JSString* string = TextToString(m_cx, text);
+        m_Value.setBoolean(value);
+        return true;
+    }
+    bool Integer(int64_t value) { return Number(static_cast<double>(value)); }
+    bool Number(double value)
+    {
+        m_Value.setNumber(value); // int32 when it fits
+        return true;
+    }
+    bool String(const char* text, size_t length)
+    {
+        JSString* string = TextToString(m_cx, text, length);
         if (!string)
         {
             JS_ClearPendingException(m_cx);
-            SetError("Cannot pass a string of %zu bytes", text.size());
+            SetError("Cannot pass a string of %zu bytes", length);
             return false;
         }
-        value.setString(string);
+        m_Value.setString(string);
         return true;
     }
-    case ARGUMENT_INTEGER:
-    case ARGUMENT_FLOAT:
-    case ARGUMENT_LONGINTEGER:
-    case ARGUMENT_DOUBLE:
+    bool Bytes(const std::vector<uint8_t>& bytes)
     {
-        double number = 0;
-        argument->ToNumber(number);
-        value.setNumber(number); // int32 when it fits
-        return true;
-    }
-    case ARGUMENT_OBJECT:
-    case ARGUMENT_NETOBJECT:
-    {
-        CBaseObject* object = argument->ToObject();
-        if (!object)
-        {
-            value.setUndefined();
-            return true;
-        }
-        if (!object->GetReflectedClass())
-        {
-            value.setNull(); // an object of a kind scripts have no class for, as in the other languages
-            return true;
-        }
-        JSObject* wrapper = GetWrapper(object);
-        if (!wrapper)
-            return false;
-        value.setObject(*wrapper);
-        return true;
-    }
-    case ARGUMENT_VECTOR2D:
-    case ARGUMENT_VECTOR3D:
-    case ARGUMENT_MATRIX4X4:
-    {
-        Strong<CBaseObject> object = Strong<CBaseObject>::Adopt(Reflection::FromValue(argument, GetScripting()));
-        JSObject* wrapper = object ? GetWrapper(object) : nullptr;
-        if (!wrapper)
-            return false;
-        value.setObject(*wrapper);
-        return true;
-    }
-    case ARGUMENT_ARRAY:
-    {
-        if (depth >= kMaxArgumentDepth)
-        {
-            SetError("value nested deeper than %d levels", kMaxArgumentDepth);
-            return false;
-        }
-        const auto* array = static_cast<const CArgumentArray*>(argument);
-        JS::RootedObject object(m_cx, JS::NewArrayObject(m_cx, array->GetCount()));
-        if (!object)
-        {
-            JS_ClearPendingException(m_cx);
-            SetError("Out of memory.");
-            return false;
-        }
-        JS::RootedValue element(m_cx);
-        for (size_t index = 0; index < array->GetCount(); ++index)
-            if (!ToValue(array->GetAt(index), &element, depth + 1) ||
-                !JS_SetElement(m_cx, object, static_cast<uint32_t>(index), element))
-                return false;
-        value.setObject(*object);
-        return true;
-    }
-    case ARGUMENT_MAP:
-    {
-        if (depth >= kMaxArgumentDepth)
-        {
-            SetError("value nested deeper than %d levels", kMaxArgumentDepth);
-            return false;
-        }
-        JS::RootedObject object(m_cx, JS_NewPlainObject(m_cx));
-        if (!object)
-        {
-            JS_ClearPendingException(m_cx);
-            SetError("Out of memory.");
-            return false;
-        }
-        JS::RootedValue element(m_cx);
-        JS::RootedString key(m_cx);
-        JS::RootedId id(m_cx);
-        for (const auto& entry : *static_cast<const CArgumentMap*>(argument))
-        {
-            if (!ToValue(entry.second, &element, depth + 1))
-                return false;
-            key = TextToString(m_cx, entry.first);
-            if (!key || !JS_StringToId(m_cx, key, &id) ||
-                !JS_DefinePropertyById(m_cx, object, id, element, JSPROP_ENUMERATE))
-            {
-                JS_ClearPendingException(m_cx);
-                SetError("Cannot set the key '%s'", entry.first.c_str());
-                return false;
-            }
-        }
-        value.setObject(*object);
-        return true;
-    }
-    case ARGUMENT_FUNCTION:
-    {
-        CFunction* function = argument->ToFunction();
-        if (!function)
-        {
-            value.setUndefined();
-            return true;
-        }
-        // A JavaScript function of this engine comes back as itself.
-        if (auto* own = dynamic_cast<CJSFunction*>(function); own && own->GetEnvironment()->GetVM() == this)
-            if (JSObject* original = own->GetFunctionObject())
-            {
-                value.setObject(*original);
-                return true;
-            }
-        JS::RootedObject holder(m_cx, GetWrapper(function));
-        JSFunction* callable =
-            holder ? js::NewFunctionWithReserved(m_cx, MethodCallFunction, 0, 0, "function") : nullptr;
-        if (!callable)
-            return false;
-        JSObject* object = JS_GetFunctionObject(callable);
-        js::SetFunctionNativeReserved(object, 0, JS::ObjectValue(*holder));
-        value.setObject(*object);
-        return true;
-    }
-    case ARGUMENT_BYTES:
-    {
-        const std::vector<uint8_t>& bytes = static_cast<const CArgumentBytes*>(argument)->GetBytes();
         JS::RootedObject buffer(m_cx, JS::NewArrayBuffer(m_cx, bytes.size()));
         if (!buffer)
         {
@@ -368,22 +262,182 @@ bool CJSScripting::ToValue(const CArgument* argument, JS::MutableHandleValue val
             bool shared = false;
             memcpy(JS::GetArrayBufferData(buffer, &shared, noGC), bytes.data(), bytes.size());
         }
-        value.setObject(*buffer);
+        m_Value.setObject(*buffer);
         return true;
     }
-    case ARGUMENT_JSVALUE:
+    bool Object(CBaseObject* object)
     {
-        const CJSRoot& root = static_cast<const CArgumentJSValue*>(argument)->GetRoot();
-        if (root.GetVM() == this)
-            value.set(root.Get());
-        else
-            value.setUndefined();
+        if (!object)
+            return Undefined();
+        if (!object->GetReflectedClass())
+            return Nil(); // an object of a kind scripts have no class for, as in the other languages
+        return ValueObject(object);
+    }
+    bool ValueObject(CBaseObject* object)
+    {
+        JSObject* wrapper = object ? m_pVM->GetWrapper(object) : nullptr;
+        if (!wrapper)
+            return false;
+        m_Value.setObject(*wrapper);
         return true;
     }
-    default:
+    bool Array(const CArgumentArray& array)
+    {
+        if (!CheckDepth())
+            return false;
+        JS::RootedObject object(m_cx, JS::NewArrayObject(m_cx, array.GetCount()));
+        if (!object)
+            return OutOfMemory();
+        JS::RootedValue element(m_cx);
+        for (size_t index = 0; index < array.GetCount(); ++index)
+            if (!m_pVM->ToValue(array.GetAt(index), &element, m_Depth + 1) ||
+                !JS_SetElement(m_cx, object, static_cast<uint32_t>(index), element))
+                return false;
+        m_Value.setObject(*object);
+        return true;
+    }
+    bool Map(const CArgumentMap& map)
+    {
+        if (!CheckDepth())
+            return false;
+        JS::RootedObject object(m_cx, JS_NewPlainObject(m_cx));
+        if (!object)
+            return OutOfMemory();
+        JS::RootedValue element(m_cx);
+        JS::RootedString key(m_cx);
+        JS::RootedId id(m_cx);
+        for (const auto& entry : map)
+        {
+            if (!m_pVM->ToValue(entry.second, &element, m_Depth + 1))
+                return false;
+            key = TextToString(m_cx, entry.first.data(), entry.first.size());
+            if (!key || !JS_StringToId(m_cx, key, &id) ||
+                !JS_DefinePropertyById(m_cx, object, id, element, JSPROP_ENUMERATE))
+            {
+                JS_ClearPendingException(m_cx);
+                SetError("Cannot set the key '%s'", entry.first.c_str());
+                return false;
+            }
+        }
+        m_Value.setObject(*object);
+        return true;
+    }
+    bool Function(CFunction* function)
+    {
+        if (!function)
+            return Undefined();
+        // A JavaScript function of this engine comes back as itself.
+        if (auto* own = dynamic_cast<CJSFunction*>(function); own && own->GetEnvironment()->GetVM() == m_pVM)
+            if (JSObject* original = own->GetFunctionObject())
+            {
+                m_Value.setObject(*original);
+                return true;
+            }
+        JS::RootedObject holder(m_cx, m_pVM->GetWrapper(function));
+        JSFunction* callable =
+            holder ? js::NewFunctionWithReserved(m_cx, MethodCallFunction, 0, 0, "function") : nullptr;
+        if (!callable)
+            return false;
+        JSObject* object = JS_GetFunctionObject(callable);
+        js::SetFunctionNativeReserved(object, 0, JS::ObjectValue(*holder));
+        m_Value.setObject(*object);
+        return true;
+    }
+    bool EngineValue(const CArgument& value)
+    {
+        if (value.GetType() != ARGUMENT_JSVALUE)
+            return Undefined();
+        const CJSRoot& root = static_cast<const CArgumentJSValue&>(value).GetRoot();
+        if (root.GetVM() != m_pVM)
+            return Undefined();
+        m_Value.set(root.Get());
+        return true;
+    }
+
+private:
+    bool CheckDepth()
+    {
+        if (m_Depth < kMaxArgumentDepth)
+            return true;
+        SetError("value nested deeper than %d levels", kMaxArgumentDepth);
+        return false;
+    }
+    bool OutOfMemory()
+    {
+        JS_ClearPendingException(m_cx);
+        SetError("Out of memory.");
+        return false;
+    }
+
+    CJSScripting* m_pVM;
+    JSContext* m_cx;
+    JS::MutableHandleValue m_Value;
+    int m_Depth;
+};
+
+} // namespace
+
+bool CJSScripting::ToValue(const CArgument* argument, JS::MutableHandleValue value, int depth)
+{
+    CJSValueMaker maker(this, value, depth);
+    if (!argument)
+        return maker.Undefined();
+    return VisitArgument(argument, GetScripting(), maker);
+}
+
+bool CJSScripting::SetResult(CNativeState& nativeState, JS::MutableHandleValue value)
+{
+    CJSValueMaker maker(this, value, 0);
+    eNativeResult result = VisitFirstResult(nativeState, maker);
+    if (result == NATIVERESULT_NONE)
         value.setUndefined();
-        return true;
+    return result != NATIVERESULT_FAILED;
+}
+
+bool CJSScripting::ReadFastArgument(JS::HandleValue value, tNativeValue& fast, CJSTextArena& texts)
+{
+    if (value.isUndefined() || value.isSymbol())
+        fast.m_Type = ARGUMENT_UNDEFINED;
+    else if (value.isNull())
+        fast.SetNull();
+    else if (value.isInt32())
+        fast.Set(value.toInt32());
+    else if (value.isDouble())
+        fast.Set(value.toDouble());
+    else if (value.isBoolean())
+        fast.Set(value.toBoolean());
+    else if (value.isBigInt())
+        fast.Set(JS::BigIntToNumber(value.toBigInt()));
+    else if (value.isString())
+    {
+        JSLinearString* linear = JS_EnsureLinearString(m_cx, value.toString());
+        if (!linear)
+        {
+            JS_ClearPendingException(m_cx);
+            return false;
+        }
+        size_t length = JS::GetDeflatedUTF8StringLength(linear);
+        char* text = texts.Take(length + 1);
+        if (!text)
+            return false; // longer than the frame's text room: boxed
+        JS::DeflateStringToUTF8Buffer(linear, mozilla::Span<char>(text, length));
+        text[length] = '\0';
+        fast.SetString(text, length);
     }
+    else if (value.isObject())
+    {
+        bool isWrapper = false;
+        CBaseObject* native = ToObject(&value.toObject(), &isWrapper);
+        if (!isWrapper)
+            return false; // functions, arrays, buffers, plain objects: boxed
+        if (!native)
+            fast.m_Type = ARGUMENT_UNDEFINED; // a wrapper whose object is gone
+        else
+            return fast.SetObject(native, GetScripting());
+    }
+    else
+        fast.m_Type = ARGUMENT_UNDEFINED;
+    return true;
 }
 
 } // namespace Tarnwell3D

@@ -154,22 +154,12 @@ bool CJSScripting::DefineClasses()
     }
     JS::RootedObject global(m_cx, m_TemplateGlobal.GetObject());
     JSAutoRealm realm(m_cx, global);
-    if (DefineTree(GetScripting()->GetGlobal()))
+    if (DefineClassTree(GetScripting()->GetGlobal(),
+                        [this](ReflectedClass* reflectedClass) { return GetClassRecord(reflectedClass) != nullptr; }))
         return true;
     Context::LogError("JavaScript: cannot publish the classes: %s", g_szError);
     JS_ClearPendingException(m_cx);
     return false;
-}
-
-bool CJSScripting::DefineTree(ReflectedNamespace* reflectedNamespace)
-{
-    for (const std::unique_ptr<ReflectedClass>& reflectedClass : reflectedNamespace->GetClasses())
-        if (!GetClassRecord(reflectedClass.get()))
-            return false;
-    for (const std::unique_ptr<ReflectedNamespace>& child : reflectedNamespace->GetNamespaces())
-        if (!DefineTree(child.get()))
-            return false;
-    return true;
 }
 
 void CJSScripting::CollectGarbage()
@@ -206,19 +196,20 @@ bool CJSScripting::Run(CJSScriptEnvironment* environment, const std::function<bo
     if (!global)
         return false;
     JSAutoRealm realm(m_cx, global);
-    environment->AddRef();
-    m_RunningEnvironments.push_back(environment);
     bool outermost = m_Depth++ == 0 && !m_bDraining;
     if (outermost)
         SetInScript(true);
     bool succeeded;
+    environment->AddRef(); // the promise jobs and released wrappers below may drop the last other one
     {
-        CScriptBudgetScope budget(GetScripting()->GetBudget());
-        succeeded = body();
+        CScriptEntryScope<CJSScriptEnvironment> entry(m_RunningEnvironments, environment, nullptr);
+        {
+            CScriptBudgetScope budget(GetScripting()->GetBudget());
+            succeeded = body();
+        }
+        if (!succeeded)
+            HandleError(environment);
     }
-    if (!succeeded)
-        HandleError(environment);
-    m_RunningEnvironments.pop_back();
     --m_Depth;
     if (outermost)
     {

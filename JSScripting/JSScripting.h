@@ -22,7 +22,10 @@
 
 #include "JSScripting/JSReferenceable.h"
 #include "JSScripting/JSRoot.h"
+#include "Scripting/NativeFramePool.h"
+#include "Scripting/ScriptEntry.h"
 #include "Scripting/Scripting.h"
+#include "Scripting/ValueVisitor.h"
 #include "Scripting/ScriptingVM.h"
 
 namespace Tarnwell3D
@@ -51,6 +54,25 @@ struct tJSNativeEntry
     bool m_bThisCall;
 };
 
+// Room on the caller's stack for the UTF-8 texts of one fast native call's string arguments.
+class CJSTextArena
+{
+public:
+    // `size` bytes, or null when they do not fit (the call is then boxed).
+    char* Take(size_t size)
+    {
+        if (size > sizeof(m_Text) - m_Used)
+            return nullptr;
+        char* text = m_Text + m_Used;
+        m_Used += size;
+        return text;
+    }
+
+private:
+    char m_Text[512];
+    size_t m_Used = 0;
+};
+
 class CJSScripting : public CScriptingVM
 {
 public:
@@ -75,6 +97,13 @@ public:
     // A value to JavaScript; false after setting the last-error text (nesting too deep, a value
     // class that refuses, the engine out of memory).
     bool ToValue(const CArgument* argument, JS::MutableHandleValue value, int depth = 0);
+    // Reads a simple value (undefined, null, number, boolean, string, a wrapper of an object or
+    // vector) for a fast native frame, its text into `texts`; false for anything else.
+    bool ReadFastArgument(JS::HandleValue value, tNativeValue& fast, CJSTextArena& texts);
+    // The first result of a successful native call (undefined for none); false as ToValue.
+    bool SetResult(CNativeState& nativeState, JS::MutableHandleValue value);
+    // The frames of boxed native calls.
+    CNativeFramePool& GetFrames() { return m_Frames; }
     // The wrapper of a native object (the same one while it lives), or null after setting the
     // last-error text (no object, no published class).
     JSObject* GetWrapper(CBaseObject* object);
@@ -88,10 +117,7 @@ public:
     // released.
     bool Run(CJSScriptEnvironment* environment, const std::function<bool()>& body);
     // The environment whose code is running, or null.
-    CJSScriptEnvironment* GetRunningEnvironment() const
-    {
-        return m_RunningEnvironments.empty() ? nullptr : m_RunningEnvironments.back();
-    }
+    CJSScriptEnvironment* GetRunningEnvironment() const { return m_RunningEnvironments.GetCurrent(); }
     // Logs the pending exception (or the reason the script was stopped) and clears it.
     void HandleError(CJSScriptEnvironment* environment);
     // Logs a value thrown or rejected with, as HandleError does.
@@ -129,7 +155,6 @@ private:
     void StartWatchdog();
     void StopWatchdog();
     void WatchRunningScripts();
-    bool DefineTree(ReflectedNamespace* reflectedNamespace);
     tJSClassRecord* DefineClass(ReflectedClass* reflectedClass);
     JSObject* NewNativeFunction(const ScriptFunction* function, void* user, bool thisCall, const char* name);
     bool DefineAccessors(JS::HandleObject target, const ReflectedProperty* property, const char* name, bool thisCall);
@@ -145,13 +170,14 @@ private:
     unsigned m_Depth = 0;
     CJSRoot m_TemplateGlobal;
     std::unique_ptr<CJSJobQueue> m_pJobQueue;
-    std::vector<CJSScriptEnvironment*> m_RunningEnvironments; // each holds a reference
+    CRunningEnvironments<CJSScriptEnvironment> m_RunningEnvironments;
     std::unordered_set<CJSScriptEnvironment*> m_Environments;
     std::unordered_set<CJSRoot*> m_Roots;
     std::unordered_set<CJSReferenceable*> m_Records;
     std::vector<CJSWrapperData*> m_PendingReleases;
     std::unordered_map<const ReflectedClass*, std::unique_ptr<tJSClassRecord>> m_ClassRecords;
     std::unordered_map<const ScriptFunction*, std::unique_ptr<tJSNativeEntry>> m_NativeEntries;
+    CNativeFramePool m_Frames;
 
     std::thread m_Watchdog;
     std::mutex m_WatchdogMutex;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "LuaScripting/LuaEnvironment.h"
+#include "Scripting/NativeCall.h"
 
 namespace Tarnwell3D
 {
@@ -71,44 +72,54 @@ int FinaliseWrapper(lua_State* state)
     return 0;
 }
 
+// How the shared native call reads Lua arguments and pushes the result.
+class CLuaNativeAdapter
+{
+public:
+    CLuaNativeAdapter(CLuaScripting* vm, lua_State* state, int first, int last)
+        : m_pVM(vm), m_pState(state), m_First(first), m_Last(last)
+    {
+    }
+
+    bool ReadFast(size_t index, tNativeValue& value)
+    {
+        return m_pVM->ReadFastArgument(m_pState, m_First + static_cast<int>(index), value);
+    }
+    bool ReadBoxed(CArgumentArray& arguments)
+    {
+        for (int index = m_First; index <= m_Last; ++index)
+        {
+            CArgument* value = m_pVM->CreateArgument(m_pState, index);
+            if (!value)
+                return false;
+            arguments.Append(value);
+        }
+        return true;
+    }
+    eNativeResult Push(CNativeState& nativeState) { return m_pVM->PushResult(nativeState, m_pState); }
+
+private:
+    CLuaScripting* m_pVM;
+    lua_State* m_pState;
+    int m_First;
+    int m_Last;
+};
+
 // Calls a native function with the Lua arguments from `first` to `last` and `self` as `this`.
 // C++ objects live only inside the inner scope: a Lua error unwinds with longjmp, so it is raised
 // after they are gone.
 int CallNative(lua_State* state, const ScriptFunction* function, void* user, CBaseObject* self, int first, int last)
 {
     CLuaScripting* vm = CLuaScripting::FromState(state);
-    bool bResult = false;
+    eNativeResult result;
     {
-        CLuaScripting::tCallFrame* frame = vm->AcquireFrame();
-        CArgumentArray& arguments = frame->m_Arguments;
-        bool read = true;
-        for (int index = first; read && index <= last; ++index)
-        {
-            CArgument* value = vm->CreateArgument(state, index);
-            if (value)
-                arguments.Append(value);
-            read = value != nullptr;
-        }
-        int pushed = 0;
-        if (read)
-        {
-            CLuaScriptEnvironment* environment = vm->GetRunningEnvironment();
-            CNativeState State(vm->GetScripting(), environment ? environment->GetResource() : nullptr, &arguments, self,
-                               &frame->m_Results);
-            g_szError[0] = '\0';
-            bResult = function->Call(&State, static_cast<int>(arguments.GetCount()), user);
-            GASSERT(bResult != State.HasError());
-            CArgument* returned = bResult ? State.GetResults().GetReturnArgument() : nullptr;
-            if (returned)
-            {
-                bResult = vm->PushArgument(returned, state);
-                pushed = bResult ? 1 : 0;
-            }
-        }
-        vm->ReleaseFrame(frame);
-        if (bResult)
-            return pushed;
+        tNativeCall call(function, user, self, vm->GetScripting(), vm->GetRunningEnvironment(),
+                         static_cast<size_t>(last >= first ? last - first + 1 : 0));
+        CLuaNativeAdapter adapter(vm, state, first, last);
+        result = CallNativeFunction(call, vm->GetFrames(), adapter);
     }
+    if (result != NATIVERESULT_FAILED)
+        return result == NATIVERESULT_PUSHED ? 1 : 0;
     return luaL_error(state, "%s", g_szError);
 }
 

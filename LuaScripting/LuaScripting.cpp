@@ -124,16 +124,12 @@ void CLuaScripting::OpenLibraries()
 
 bool CLuaScripting::DefineClasses()
 {
-    DefineClasses(GetScripting()->GetGlobal());
-    return true;
-}
-
-void CLuaScripting::DefineClasses(ReflectedNamespace* reflectedNamespace)
-{
-    for (const std::unique_ptr<ReflectedClass>& reflectedClass : reflectedNamespace->GetClasses())
-        DefineClass(reflectedClass.get());
-    for (const std::unique_ptr<ReflectedNamespace>& child : reflectedNamespace->GetNamespaces())
-        DefineClasses(child.get());
+    return DefineClassTree(GetScripting()->GetGlobal(),
+                           [this](ReflectedClass* reflectedClass)
+                           {
+                               DefineClass(reflectedClass);
+                               return true;
+                           });
 }
 
 void CLuaScripting::CollectGarbage()
@@ -154,31 +150,16 @@ CScriptEnvironment* CLuaScripting::CreateEnvironment(const char* name)
 
 CArgument* CLuaScripting::CreateArgumentFor(CLuaScriptEnvironment* environment, lua_State* state, int index)
 {
-    environment->AddRef();
-    m_RunningEnvironments.push_back(environment);
-    CArgument* value = CreateArgument(state, index);
-    m_RunningEnvironments.pop_back();
+    CArgument* value;
+    {
+        CScriptEntryScope<CLuaScriptEnvironment> entry(m_RunningEnvironments, environment, nullptr);
+        value = CreateArgument(state, index);
+    }
     if (!GetScripting()->GetBudget().IsRunning())
         lua_sethook(state, BudgetHook, LUA_MASKCOUNT, kBudgetHookInstructions);
-    if (m_RunningEnvironments.empty())
-        m_FrameDepth = 0; // frames left behind by a Lua error raised inside a native call
-    environment->Release();
+    if (m_RunningEnvironments.IsEmpty())
+        m_Frames.Reset(); // frames left behind by a Lua error raised inside a native call
     return value;
-}
-
-CLuaScripting::tCallFrame* CLuaScripting::AcquireFrame()
-{
-    if (m_FrameDepth == m_Frames.size())
-        m_Frames.push_back(std::make_unique<tCallFrame>());
-    return m_Frames[m_FrameDepth++].get();
-}
-
-void CLuaScripting::ReleaseFrame(tCallFrame* frame)
-{
-    frame->m_Arguments.Clear();
-    frame->m_Results.Clear();
-    if (GASSERT(m_FrameDepth > 0 && m_Frames[m_FrameDepth - 1].get() == frame))
-        --m_FrameDepth;
 }
 
 // Message handler of every protected entry: the message with the stack traceback appended.
@@ -198,28 +179,24 @@ bool CLuaScripting::Call(CLuaScriptEnvironment* environment, int argumentCount, 
     lua_pushcfunction(state, AddTraceback);
     lua_insert(state, functionIndex);
 
-    environment->AddRef();
-    m_RunningEnvironments.push_back(environment);
     int status;
     {
-        CScriptBudgetScope budget(GetScripting()->GetBudget());
+        CScriptEntryScope<CLuaScriptEnvironment> entry(m_RunningEnvironments, environment,
+                                                       &GetScripting()->GetBudget());
         status = lua_pcall(state, argumentCount, resultCount, functionIndex);
+        if (status != LUA_OK) // reported while the entry still holds the environment
+        {
+            size_t length = 0;
+            const char* report = lua_tolstring(state, -1, &length);
+            LogScriptError(environment->GetName(), std::string(report ? report : "", length));
+            lua_pop(state, 1);
+        }
     }
-    m_RunningEnvironments.pop_back();
     if (!GetScripting()->GetBudget().IsRunning())
         lua_sethook(state, BudgetHook, LUA_MASKCOUNT, kBudgetHookInstructions);
-    if (m_RunningEnvironments.empty())
-        m_FrameDepth = 0; // frames left behind by a Lua error raised inside a native call
-
-    if (status != LUA_OK)
-    {
-        size_t length = 0;
-        const char* report = lua_tolstring(state, -1, &length);
-        LogScriptError(environment->GetName(), std::string(report ? report : "", length));
-        lua_pop(state, 1);
-    }
+    if (m_RunningEnvironments.IsEmpty())
+        m_Frames.Reset(); // frames left behind by a Lua error raised inside a native call
     lua_remove(state, functionIndex);
-    environment->Release();
     return status == LUA_OK;
 }
 

@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "LuaScripting/LuaReference.h"
+#include "Scripting/NativeFramePool.h"
+#include "Scripting/ScriptEntry.h"
 #include "Scripting/Scripting.h"
+#include "Scripting/ValueVisitor.h"
 #include "Scripting/ScriptingVM.h"
 
 namespace Tarnwell3D
@@ -52,6 +55,11 @@ public:
     // Pushes the value (nil for a null one or a kind Lua has no form for). False, with nothing
     // pushed, when the stack cannot grow or the value nests too deep.
     bool PushArgument(const CArgument* value, lua_State* state, int depth = 0);
+    // Reads a simple value (nil, boolean, number, string, a wrapper of an object or vector) for a
+    // fast native frame; false for anything else. A string stays valid while it is on the stack.
+    bool ReadFastArgument(lua_State* state, int index, tNativeValue& value);
+    // Pushes the first result of a successful native call.
+    eNativeResult PushResult(CNativeState& nativeState, lua_State* state);
     // Pushes the object's wrapper (the same userdata while it lives), or nil.
     void PushObject(CBaseObject* object, lua_State* state);
     // The native object of a wrapper at `index`, or null (not a wrapper, or its object is gone).
@@ -65,10 +73,7 @@ public:
     // `resultCount` results are left.
     bool Call(CLuaScriptEnvironment* environment, int argumentCount, int resultCount);
     // The environment whose code is running, or null.
-    CLuaScriptEnvironment* GetRunningEnvironment() const
-    {
-        return m_RunningEnvironments.empty() ? nullptr : m_RunningEnvironments.back();
-    }
+    CLuaScriptEnvironment* GetRunningEnvironment() const { return m_RunningEnvironments.GetCurrent(); }
 
     // Publishes the namespace's functions, child namespaces, properties and classes into the
     // table at `tableIndex`.
@@ -78,15 +83,8 @@ public:
     // The class whose table is at `index`, or null.
     ReflectedClass* ToClass(lua_State* state, int index) const;
 
-    // The argument and result lists of one native call, reused by the calls at the same depth so
-    // that a call allocates only its values. Released in the reverse order of acquisition.
-    struct tCallFrame
-    {
-        CArgumentArray m_Arguments;
-        CReturnValue m_Results;
-    };
-    tCallFrame* AcquireFrame();
-    void ReleaseFrame(tCallFrame* frame);
+    // The frames of boxed native calls.
+    CNativeFramePool& GetFrames() { return m_Frames; }
 
     // Environments report themselves so that closing the state can detach them.
     void AddEnvironment(CLuaScriptEnvironment* environment) { m_Environments.insert(environment); }
@@ -94,7 +92,6 @@ public:
 
 private:
     void OpenLibraries();
-    void DefineClasses(ReflectedNamespace* reflectedNamespace);
     void DefineClass(ReflectedClass* reflectedClass);
     void PushNativeClosure(const ScriptFunction* function, void* user, bool thisCall);
     // Every function and alias of the members into the table at the absolute index `table`.
@@ -103,10 +100,9 @@ private:
 
     lua_State* m_pState;
     Strong<CLuaStateHandle> m_pHandle;
-    std::vector<CLuaScriptEnvironment*> m_RunningEnvironments; // each holds a reference
+    CRunningEnvironments<CLuaScriptEnvironment> m_RunningEnvironments;
     std::unordered_set<CLuaScriptEnvironment*> m_Environments;
-    std::vector<std::unique_ptr<tCallFrame>> m_Frames;
-    size_t m_FrameDepth = 0;
+    CNativeFramePool m_Frames;
     std::unordered_map<const void*, ReflectedClass*> m_ClassesByTable;
     int m_iWrapperCache = LUA_NOREF; // registry: object address -> wrapper, weak values
 };

@@ -54,6 +54,10 @@ public:
     ReflectedClass* GetFunctionClass() const { return m_pFunctionClass; }
     CDefineHandlers& GetDefineHandlers() { return m_DefineHandlers; }
     CScriptBudget& GetBudget() { return m_Budget; }
+    // Whether the bindings call natives with simple masks through fast frames (on by default).
+    // Off, every call takes the boxed path: the fuzz target compares the two.
+    void SetFastNatives(bool enabled) { m_bFastNatives = enabled; }
+    bool UsesFastNatives() const { return m_bFastNatives; }
 
     // How a script's request to end the server (Lua's os.exit) reaches the server: the handler
     // should ask for an orderly stop. Without one the request is refused (false).
@@ -86,6 +90,7 @@ private:
     CDefineHandlers m_DefineHandlers;
     CScriptBudget m_Budget;
     std::function<void(int)> m_ExitHandler;
+    bool m_bFastNatives = true;
 };
 
 } // namespace Tarnwell3D

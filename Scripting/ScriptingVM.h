@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Engine/ArgumentArray.h"
+#include "Engine/Reflection.h"
 #include "Engine/Stream.h"
 
 namespace Tarnwell3D
@@ -73,6 +74,20 @@ public:
     }
 
     CScripting* GetScripting() const { return m_pScripting; }
+
+protected:
+    // The class-definition walk every binding makes: each class of the namespace, then each
+    // child namespace the same way. Stops at the first class `define` refuses (false).
+    template <typename TDefine> static bool DefineClassTree(ReflectedNamespace* reflectedNamespace, TDefine define)
+    {
+        for (const std::unique_ptr<ReflectedClass>& reflectedClass : reflectedNamespace->GetClasses())
+            if (!define(reflectedClass.get()))
+                return false;
+        for (const std::unique_ptr<ReflectedNamespace>& child : reflectedNamespace->GetNamespaces())
+            if (!DefineClassTree(child.get(), define))
+                return false;
+        return true;
+    }
 
 private:
     CScripting* m_pScripting;

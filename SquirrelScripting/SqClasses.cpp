@@ -7,6 +7,7 @@
 #include "Engine/ReflectionCalls.h"
 #include "SquirrelScripting/SqEnvironment.h"
 #include "SquirrelScripting/SqInstances.h"
+#include "Scripting/NativeCall.h"
 
 namespace Tarnwell3D
 {
@@ -31,44 +32,64 @@ SQInteger Throw(HSQUIRRELVM vm, const std::string& message)
     return sq_throwerror(vm, message.c_str());
 }
 
+// How the shared native call reads Squirrel arguments and hands the result back: pushed, or for
+// a constructor tied to the instance at index 1.
+class CSqNativeAdapter
+{
+public:
+    CSqNativeAdapter(CSqScripting* binding, HSQUIRRELVM vm, SQInteger first, SQInteger last, eSqCallMode mode)
+        : m_pBinding(binding), m_VM(vm), m_First(first), m_Last(last), m_Mode(mode)
+    {
+    }
+
+    bool ReadFast(size_t index, tNativeValue& value)
+    {
+        return m_pBinding->ReadFastArgument(m_VM, m_First + static_cast<SQInteger>(index), value);
+    }
+    bool ReadBoxed(CArgumentArray& arguments) { return m_pBinding->ReadArguments(m_VM, m_First, m_Last, arguments); }
+    eNativeResult Push(CNativeState& nativeState)
+    {
+        if (m_Mode != SQCALL_CONSTRUCTOR)
+            return m_pBinding->PushResult(nativeState, m_VM);
+        const tNativeValue* fast = nativeState.GetFastResult();
+        const CArgument* returned = nativeState.GetFirstListedResult();
+        CBaseObject* object = fast ? (fast->m_Type == ARGUMENT_OBJECT ? fast->m_pObject : nullptr)
+                                   : (returned ? returned->ToObject() : nullptr);
+        if (!object)
+            SetError("Class not part of reflection");
+        else if (!m_pBinding->AttachObject(object, m_VM, 1))
+            SetError("the object is not a class instance");
+        else
+            return NATIVERESULT_NONE;
+        return NATIVERESULT_FAILED;
+    }
+
+private:
+    CSqScripting* m_pBinding;
+    HSQUIRRELVM m_VM;
+    SQInteger m_First;
+    SQInteger m_Last;
+    eSqCallMode m_Mode;
+};
+
 // Calls a native function with the Squirrel arguments from `first` to `last` and `self` as
 // `this`. For a constructor the result is tied to the instance at index 1.
 SQInteger CallNative(HSQUIRRELVM vm, const ScriptFunction* function, void* user, CBaseObject* self, SQInteger first,
                      SQInteger last, eSqCallMode mode)
 {
     CSqScripting* binding = CSqScripting::FromVM(vm);
-    bool bResult = false;
+    tNativeCall call(function, user, self, binding->GetScripting(), binding->GetRunningEnvironment(),
+                     static_cast<size_t>(last >= first ? last - first + 1 : 0));
+    CSqNativeAdapter adapter(binding, vm, first, last, mode);
+    switch (CallNativeFunction(call, binding->GetFrames(), adapter))
     {
-        CArgumentArray arguments(last >= first ? static_cast<size_t>(last - first + 1) : 0);
-        g_szError[0] = '\0';
-        if (binding->ReadArguments(vm, first, last, arguments))
-        {
-            CSqScriptEnvironment* environment = binding->GetRunningEnvironment();
-            CNativeState State(binding->GetScripting(), environment ? environment->GetResource() : nullptr, &arguments,
-                               self);
-            bResult = function->Call(&State, static_cast<int>(arguments.GetCount()), user);
-            GASSERT(bResult != State.HasError());
-            CArgument* returned = bResult ? State.GetResults().GetReturnArgument() : nullptr;
-            if (bResult && mode == SQCALL_CONSTRUCTOR)
-            {
-                CBaseObject* object = returned ? returned->ToObject() : nullptr;
-                if (!object)
-                    return sq_throwerror(vm, "Class not part of reflection");
-                if (!binding->AttachObject(object, vm, 1))
-                    return sq_throwerror(vm, "the object is not a class instance");
-                return 0;
-            }
-            if (returned)
-            {
-                if (binding->PushArgument(returned, vm))
-                    return 1;
-                bResult = false;
-            }
-        }
-    }
-    if (!bResult)
+    case NATIVERESULT_PUSHED:
+        return 1;
+    case NATIVERESULT_NONE:
+        return 0;
+    default:
         return Throw(vm, g_szError);
-    return 0;
+    }
 }
 
 // The native call entry of every published function, method and constructor.

@@ -184,6 +184,115 @@ CArgument* CSqScripting::CreateArrayArgument(HSQUIRRELVM vm, SQInteger index, in
     return array;
 }
 
+namespace
+{
+
+// The Squirrel operations of the shared conversion: one push per kind.
+class CSqPusher
+{
+public:
+    CSqPusher(CSqScripting* binding, HSQUIRRELVM vm, int depth) : m_pBinding(binding), m_VM(vm), m_Depth(depth) {}
+
+    bool Nil()
+    {
+        sq_pushnull(m_VM);
+        return true;
+    }
+    bool Undefined() { return Nil(); }
+    bool Boolean(bool value)
+    {
+        sq_pushbool(m_VM, value ? SQTrue : SQFalse);
+        return true;
+    }
+    bool Integer(int64_t value)
+    {
+        sq_pushinteger(m_VM, value);
+        return true;
+    }
+    bool Number(double value)
+    {
+        sq_pushfloat(m_VM, ToSquirrelFloat(value));
+        return true;
+    }
+    bool String(const char* text, size_t length)
+    {
+        sq_pushstring(m_VM, text, static_cast<SQInteger>(length));
+        return true;
+    }
+    bool Bytes(const std::vector<uint8_t>& bytes)
+    {
+        SQUserPointer data = sqstd_createblob(m_VM, static_cast<SQInteger>(bytes.size()));
+        if (!data)
+            sq_pushnull(m_VM);
+        else if (!bytes.empty())
+            memcpy(data, bytes.data(), bytes.size());
+        return true;
+    }
+    bool Object(CBaseObject* object)
+    {
+        m_pBinding->PushReferenceable(object, m_VM); // null for null or an object without class
+        return true;
+    }
+    bool ValueObject(CBaseObject* object) { return Object(object); }
+    bool Array(const CArgumentArray& array)
+    {
+        sq_newarray(m_VM, 0);
+        for (const CArgument* element : array)
+        {
+            if (!m_pBinding->PushArgument(element, m_VM, m_Depth + 1))
+            {
+                sq_pop(m_VM, 1);
+                return false;
+            }
+            sq_arrayappend(m_VM, -2);
+        }
+        return true;
+    }
+    bool Map(const CArgumentMap& map)
+    {
+        sq_newtable(m_VM);
+        for (const auto& entry : map)
+        {
+            sq_pushstring(m_VM, entry.first.data(), static_cast<SQInteger>(entry.first.size()));
+            if (!m_pBinding->PushArgument(entry.second, m_VM, m_Depth + 1))
+            {
+                sq_pop(m_VM, 2);
+                return false;
+            }
+            sq_newslot(m_VM, -3, SQFalse);
+        }
+        return true;
+    }
+    bool Function(CFunction* function)
+    {
+        auto* squirrelFunction = dynamic_cast<CSqFunction*>(function);
+        if (squirrelFunction && squirrelFunction->GetEnvironment()->GetVM() == m_pBinding &&
+            squirrelFunction->Push(m_VM))
+            return true; // the script gets its own closure back
+        if (squirrelFunction)
+            sq_pop(m_VM, 1);
+        if (!function || !function->GetReflectedClass())
+            return Nil();
+        m_pBinding->PushReferenceable(function, m_VM);
+        sq_newclosure(m_VM, CallFunctionObject, 1);
+        return true;
+    }
+    bool EngineValue(const CArgument& value)
+    {
+        if (value.GetType() != ARGUMENT_SQREF)
+            return Nil();
+        static_cast<const CArgumentSqRef&>(value).GetReference().Push(m_VM);
+        return true;
+    }
+
+private:
+    CSqScripting* m_pBinding;
+    HSQUIRRELVM m_VM;
+    int m_Depth;
+};
+
+} // namespace
+
 bool CSqScripting::PushArgument(const CArgument* value, HSQUIRRELVM vm, int depth)
 {
     if (depth >= kMaxArgumentDepth)
@@ -191,112 +300,59 @@ bool CSqScripting::PushArgument(const CArgument* value, HSQUIRRELVM vm, int dept
         SetError("value nested deeper than %d levels", kMaxArgumentDepth);
         return false;
     }
-    switch (value ? value->GetType() : static_cast<uint8_t>(ARGUMENT_NIL))
+    CSqPusher pusher(this, vm, depth);
+    return VisitArgument(value, GetScripting(), pusher);
+}
+
+eNativeResult CSqScripting::PushResult(CNativeState& nativeState, HSQUIRRELVM vm)
+{
+    CSqPusher pusher(this, vm, 0);
+    return VisitFirstResult(nativeState, pusher);
+}
+
+bool CSqScripting::ReadFastArgument(HSQUIRRELVM vm, SQInteger index, tNativeValue& value)
+{
+    switch (sq_gettype(vm, index))
     {
-    case ARGUMENT_BOOLEAN:
-        sq_pushbool(vm, value->ToBoolean() ? SQTrue : SQFalse);
+    case OT_NULL:
+        value.SetNull();
         return true;
-    case ARGUMENT_STRING:
+    case OT_BOOL:
     {
-        size_t length = 0;
-        const char* text = value->ToString(&length);
-        sq_pushstring(vm, text, static_cast<SQInteger>(length));
+        SQBool flag = SQFalse;
+        sq_getbool(vm, index, &flag);
+        value.Set(flag != SQFalse);
         return true;
     }
-    case ARGUMENT_INTEGER:
-    case ARGUMENT_LONGINTEGER:
+    case OT_INTEGER:
     {
-        int64_t number = 0;
-        value->ToNumber(number);
-        sq_pushinteger(vm, number);
+        SQInteger number = 0;
+        sq_getinteger(vm, index, &number);
+        if (number >= kSmallIntegerMin && number <= kSmallIntegerMax)
+            value.Set(static_cast<int32_t>(number));
+        else
+            value.Set(static_cast<int64_t>(number));
         return true;
     }
-    case ARGUMENT_FLOAT:
-    case ARGUMENT_DOUBLE:
+    case OT_FLOAT:
     {
-        double number = 0;
-        value->ToNumber(number);
-        sq_pushfloat(vm, ToSquirrelFloat(number));
+        SQFloat number = 0;
+        sq_getfloat(vm, index, &number);
+        value.Set(number);
         return true;
     }
-    case ARGUMENT_OBJECT:
-    case ARGUMENT_NETOBJECT:
-        PushReferenceable(value->ToObject(), vm);
-        return true;
-    case ARGUMENT_VECTOR2D:
-    case ARGUMENT_VECTOR3D:
-    case ARGUMENT_MATRIX4X4:
+    case OT_STRING:
     {
-        CBaseObject* object = Reflection::FromValue(value, GetScripting());
-        PushReferenceable(object, vm); // null when the value class is not registered
-        if (object)
-            object->Release();
+        const SQChar* text = nullptr;
+        SQInteger length = 0;
+        sq_getstringandsize(vm, index, &text, &length);
+        value.SetString(text, static_cast<size_t>(length));
         return true;
     }
-    case ARGUMENT_SQREF:
-        static_cast<const CArgumentSqRef*>(value)->GetReference().Push(vm);
-        return true;
-    case ARGUMENT_BYTES:
-    {
-        const std::vector<uint8_t>& bytes = static_cast<const CArgumentBytes*>(value)->GetBytes();
-        SQUserPointer data = sqstd_createblob(vm, static_cast<SQInteger>(bytes.size()));
-        if (!data)
-            sq_pushnull(vm);
-        else if (!bytes.empty())
-            memcpy(data, bytes.data(), bytes.size());
-        return true;
-    }
-    case ARGUMENT_ARRAY:
-    {
-        auto* array = static_cast<const CArgumentArray*>(value);
-        sq_newarray(vm, 0);
-        for (const CArgument* element : *array)
-        {
-            if (!PushArgument(element, vm, depth + 1))
-            {
-                sq_pop(vm, 1);
-                return false;
-            }
-            sq_arrayappend(vm, -2);
-        }
-        return true;
-    }
-    case ARGUMENT_MAP:
-    {
-        auto* map = static_cast<const CArgumentMap*>(value);
-        sq_newtable(vm);
-        for (const auto& entry : *map)
-        {
-            sq_pushstring(vm, entry.first.data(), static_cast<SQInteger>(entry.first.size()));
-            if (!PushArgument(entry.second, vm, depth + 1))
-            {
-                sq_pop(vm, 2);
-                return false;
-            }
-            sq_newslot(vm, -3, SQFalse);
-        }
-        return true;
-    }
-    case ARGUMENT_FUNCTION:
-    {
-        CFunction* function = value->ToFunction();
-        auto* squirrelFunction = dynamic_cast<CSqFunction*>(function);
-        if (squirrelFunction && squirrelFunction->GetEnvironment()->GetVM() == this && squirrelFunction->Push(vm))
-            return true; // the script gets its own closure back
-        if (squirrelFunction)
-            sq_pop(vm, 1);
-        if (!function || !function->GetReflectedClass())
-        {
-            sq_pushnull(vm);
-            return true;
-        }
-        PushReferenceable(function, vm);
-        sq_newclosure(vm, CallFunctionObject, 1);
-        return true;
-    }
+    case OT_INSTANCE:
+        return IsWrapper(vm, index) && value.SetObject(ToObject(vm, index), GetScripting());
     default:
-        sq_pushnull(vm);
-        return true;
+        return false; // arrays, tables, closures, blobs: boxed
     }
 }
 

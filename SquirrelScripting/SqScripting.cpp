@@ -156,16 +156,12 @@ void CSqScripting::OpenLibraries()
 
 bool CSqScripting::DefineClasses()
 {
-    DefineClasses(GetScripting()->GetGlobal());
-    return true;
-}
-
-void CSqScripting::DefineClasses(ReflectedNamespace* reflectedNamespace)
-{
-    for (const std::unique_ptr<ReflectedClass>& reflectedClass : reflectedNamespace->GetClasses())
-        DefineClass(reflectedClass.get());
-    for (const std::unique_ptr<ReflectedNamespace>& child : reflectedNamespace->GetNamespaces())
-        DefineClasses(child.get());
+    return DefineClassTree(GetScripting()->GetGlobal(),
+                           [this](ReflectedClass* reflectedClass)
+                           {
+                               DefineClass(reflectedClass);
+                               return true;
+                           });
 }
 
 void CSqScripting::CollectGarbage()
@@ -186,28 +182,21 @@ CScriptEnvironment* CSqScripting::CreateEnvironment(const char* name)
 
 void CSqScripting::PushRunningEnvironment(CSqScriptEnvironment* environment)
 {
-    environment->AddRef();
-    m_RunningEnvironments.push_back(environment);
+    m_RunningEnvironments.Push(environment);
 }
 
 void CSqScripting::PopRunningEnvironment()
 {
-    CSqScriptEnvironment* environment = m_RunningEnvironments.back();
-    m_RunningEnvironments.pop_back();
-    environment->Release();
+    m_RunningEnvironments.Pop();
 }
 
 bool CSqScripting::Call(CSqScriptEnvironment* environment, SQInteger argumentCount, bool keepResult)
 {
     HSQUIRRELVM thread = environment->GetThread();
-    PushRunningEnvironment(environment);
+    CScriptEntryScope<CSqScriptEnvironment> entry(m_RunningEnvironments, environment, &GetScripting()->GetBudget());
     tSquirrelStrongReference previousConstants;
     environment->SwapConstTable(previousConstants);
-    SQRESULT status;
-    {
-        CScriptBudgetScope budget(GetScripting()->GetBudget());
-        status = sq_call(thread, argumentCount, keepResult ? SQTrue : SQFalse, SQTrue);
-    }
+    SQRESULT status = sq_call(thread, argumentCount, keepResult ? SQTrue : SQFalse, SQTrue);
     previousConstants.Push(m_VM);
     sq_setconsttable(m_VM);
     if (SQ_FAILED(status))
@@ -219,7 +208,6 @@ bool CSqScripting::Call(CSqScriptEnvironment* environment, SQInteger argumentCou
         sq_remove(thread, -2);
     else
         sq_pop(thread, 1);
-    PopRunningEnvironment();
     return SQ_SUCCEEDED(status);
 }
 

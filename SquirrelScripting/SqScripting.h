@@ -12,7 +12,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Scripting/NativeFramePool.h"
+#include "Scripting/ScriptEntry.h"
 #include "Scripting/Scripting.h"
+#include "Scripting/ValueVisitor.h"
 #include "Scripting/ScriptingVM.h"
 #include "SquirrelScripting/SqReference.h"
 
@@ -63,6 +66,13 @@ public:
     // Pushes the value (null for a null one or a kind Squirrel has no form for). False, with
     // nothing pushed, when the value nests too deep.
     bool PushArgument(const CArgument* value, HSQUIRRELVM vm, int depth = 0);
+    // Reads a simple value (null, bool, number, string, an instance of an object or vector) for a
+    // fast native frame; false for anything else.
+    bool ReadFastArgument(HSQUIRRELVM vm, SQInteger index, tNativeValue& value);
+    // Pushes the first result of a successful native call.
+    eNativeResult PushResult(CNativeState& nativeState, HSQUIRRELVM vm);
+    // The frames of boxed native calls.
+    CNativeFramePool& GetFrames() { return m_Frames; }
     // Pushes the object's instance (the same instance while it lives), or null.
     void PushReferenceable(CBaseObject* object, HSQUIRRELVM vm);
     // The native object of one of this binding's instances at `index`, or null (not one of ours,
@@ -80,10 +90,7 @@ public:
     // `keepResult`.
     bool Call(CSqScriptEnvironment* environment, SQInteger argumentCount, bool keepResult);
     // The environment whose code is running, or null.
-    CSqScriptEnvironment* GetRunningEnvironment() const
-    {
-        return m_RunningEnvironments.empty() ? nullptr : m_RunningEnvironments.back();
-    }
+    CSqScriptEnvironment* GetRunningEnvironment() const { return m_RunningEnvironments.GetCurrent(); }
     // Brackets native work done for an environment outside a script call (converting a
     // handler's result): functions made meanwhile belong to it.
     void PushRunningEnvironment(CSqScriptEnvironment* environment);
@@ -102,17 +109,17 @@ public:
 
 private:
     void OpenLibraries();
-    void DefineClasses(ReflectedNamespace* reflectedNamespace);
     tSquirrelType* DefineClass(ReflectedClass* reflectedClass);
     CArgument* CreateArrayArgument(HSQUIRRELVM vm, SQInteger index, int depth);
     CArgument* CreateInstanceArgument(HSQUIRRELVM vm, SQInteger index);
 
     HSQUIRRELVM m_VM;
     Strong<CSqVMHandle> m_pHandle;
-    std::vector<CSqScriptEnvironment*> m_RunningEnvironments; // each holds a reference
+    CRunningEnvironments<CSqScriptEnvironment> m_RunningEnvironments;
     std::unordered_set<CSqScriptEnvironment*> m_Environments;
     std::unordered_map<const ReflectedClass*, std::unique_ptr<tSquirrelType>> m_Types;
     std::unordered_set<const void*> m_TypeTags;
+    CNativeFramePool m_Frames;
 };
 
 } // namespace Tarnwell3D

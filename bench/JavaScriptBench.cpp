@@ -1,6 +1,7 @@
 // The cost of one call from JavaScript into native code: `nothing(i)` goes through the facade
 // (argument conversion, CNativeState, the reflection entry), `rawNothing(i)` is a bare engine
-// native. Each benchmark iteration runs a script loop of kCallsPerLoop calls; items are calls.
+// native. The boxed variant turns the fast native frame off, so every argument is a CArgument.
+// Each benchmark iteration runs a script loop of kCallsPerLoop calls; items are calls.
 #include <benchmark/benchmark.h>
 
 #include <js/PropertyAndElement.h>
@@ -65,6 +66,8 @@ public:
         m_pEnvironment->Destroy();
     }
 
+    void SetFastNatives(bool enabled) { m_Scripting.SetFastNatives(enabled); }
+
     Strong<CArgument> m_FacadeLoop;
     Strong<CArgument> m_RawLoop;
 
@@ -101,6 +104,13 @@ void BM_NativeCallThroughFacade(benchmark::State& state)
     RunLoop(state, Bench().m_FacadeLoop);
 }
 
+void BM_NativeCallThroughFacadeBoxed(benchmark::State& state)
+{
+    Bench().SetFastNatives(false);
+    RunLoop(state, Bench().m_FacadeLoop);
+    Bench().SetFastNatives(true);
+}
+
 void BM_RawEngineNativeCall(benchmark::State& state)
 {
     RunLoop(state, Bench().m_RawLoop);
@@ -109,5 +119,6 @@ void BM_RawEngineNativeCall(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_NativeCallThroughFacade);
+BENCHMARK(BM_NativeCallThroughFacadeBoxed);
 BENCHMARK(BM_RawEngineNativeCall);
 BENCHMARK_MAIN();

@@ -1,7 +1,7 @@
 // The cost of the scripting facade. LuaNativeCall: a Lua loop calling a registered native
 // function (one integer in, one out) through CNativeState, against the same loop calling a raw
-// lua_CFunction. EventDispatch: one trigger reaching range(0) native or Lua handlers; the
-// counter "ns/handler" gives the cost per handler.
+// lua_CFunction (the boxed variant turns the fast native frame off). EventDispatch: one trigger
+// reaching range(0) native or Lua handlers; the counter "ns/handler" gives the cost per handler.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -71,9 +71,10 @@ public:
 const std::string kLoop = "local f = ... local x = 0 for i = 1, " + std::to_string(kCallsPerRun) +
                           " do x = f(x) end assert(x == " + std::to_string(kCallsPerRun) + ")";
 
-void RunLoop(benchmark::State& state, bool throughFacade)
+void RunLoop(benchmark::State& state, bool throughFacade, bool fast = true)
 {
     CBenchScripting bench;
+    bench.m_Scripting.SetFastNatives(fast);
     lua_State* lua = bench.m_pVM->GetState();
     bench.Run("calls = function(...) " + kLoop + " end"); // the function to call comes as its argument
     auto* environment = static_cast<CLuaScriptEnvironment*>(bench.m_pEnvironment);
@@ -102,6 +103,12 @@ void LuaNativeCallThroughFacade(benchmark::State& state)
     RunLoop(state, true);
 }
 BENCHMARK(LuaNativeCallThroughFacade)->Unit(benchmark::kMillisecond);
+
+void LuaNativeCallThroughFacadeBoxed(benchmark::State& state)
+{
+    RunLoop(state, true, false);
+}
+BENCHMARK(LuaNativeCallThroughFacadeBoxed)->Unit(benchmark::kMillisecond);
 
 void LuaRawCFunctionCall(benchmark::State& state)
 {

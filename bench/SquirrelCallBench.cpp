@@ -1,6 +1,7 @@
 // The cost of a native call from Squirrel. SquirrelNativeCall: a Squirrel loop calling a
 // registered native function (one integer in, one out) through CNativeState, against the same
-// loop calling a raw SQFUNCTION. The counter "ns/call" gives the cost per call.
+// loop calling a raw SQFUNCTION; the boxed variant turns the fast native frame off. The counter
+// "ns/call" gives the cost per call.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -34,7 +35,7 @@ SQInteger RawIncrement(HSQUIRRELVM vm)
     return 1;
 }
 
-void RunLoop(benchmark::State& state, bool throughFacade)
+void RunLoop(benchmark::State& state, bool throughFacade, bool fast = true)
 {
     Context context;
     FILE* sink = fopen("/dev/null", "w");
@@ -46,6 +47,7 @@ void RunLoop(benchmark::State& state, bool throughFacade)
         scripting.AddVM(CSqScripting::GetId(), vm);
         scripting.DefineAllClasses();
         scripting.GetBudget().SetTimeout(0);
+        scripting.SetFastNatives(fast);
         auto* environment = static_cast<CSqScriptEnvironment*>(vm->CreateEnvironment(nullptr, "bench"));
         const std::string count = std::to_string(kCallsPerRun);
         const std::string code = "function calls(f) { local x = 0; for (local i = 0; i < " + count +
@@ -85,6 +87,12 @@ void SquirrelNativeCallThroughFacade(benchmark::State& state)
     RunLoop(state, true);
 }
 BENCHMARK(SquirrelNativeCallThroughFacade)->Unit(benchmark::kMillisecond);
+
+void SquirrelNativeCallThroughFacadeBoxed(benchmark::State& state)
+{
+    RunLoop(state, true, false);
+}
+BENCHMARK(SquirrelNativeCallThroughFacadeBoxed)->Unit(benchmark::kMillisecond);
 
 void SquirrelRawNativeCall(benchmark::State& state)
 {

@@ -222,6 +222,72 @@ TEST_P(CheckTest, AcceptsOrReportsTheArgument)
         EXPECT_EQ(g_szError, c.expected);
 }
 
+template <typename T> bool SetNumber(const CArgument* argument, tNativeValue& value)
+{
+    T number{};
+    argument->ToNumber(number);
+    value.Set(number);
+    return true;
+}
+
+// The same value held by a fast frame, or false for kinds a fast frame never holds.
+bool ToFastValue(const CArgument* argument, tNativeValue& value)
+{
+    switch (argument->GetType())
+    {
+    case ARGUMENT_NIL:
+    case ARGUMENT_UNDEFINED:
+        value.m_Type = argument->GetType();
+        return true;
+    case ARGUMENT_BOOLEAN:
+        value.Set(argument->ToBoolean());
+        return true;
+    case ARGUMENT_INTEGER:
+        return SetNumber<int32_t>(argument, value);
+    case ARGUMENT_LONGINTEGER:
+        return SetNumber<int64_t>(argument, value);
+    case ARGUMENT_FLOAT:
+        return SetNumber<float>(argument, value);
+    case ARGUMENT_DOUBLE:
+        return SetNumber<double>(argument, value);
+    case ARGUMENT_STRING:
+    {
+        size_t length = 0;
+        const char* text = argument->ToString(&length);
+        value.SetString(text, length);
+        return true;
+    }
+    case ARGUMENT_VECTOR3D:
+        value.m_Type = ARGUMENT_VECTOR3D;
+        return argument->ToVector3D(value.m_Vector3D);
+    case ARGUMENT_OBJECT:
+        return value.SetObject(argument->ToObject(), nullptr);
+    default:
+        return false;
+    }
+}
+
+// Every case whose arguments a fast frame can hold gives the same value or the same error there.
+TEST_P(CheckTest, FastFrameAgrees)
+{
+    const CheckCase& c = GetParam();
+    Strong<CArgumentArray> arguments = Strong<CArgumentArray>::Adopt(ArrayOf({c.fill}));
+    tNativeValue values[kMaxFastArguments];
+    for (size_t index = 0; index < arguments->GetCount(); ++index)
+        if (!ToFastValue(arguments->GetAt(index), values[index]))
+            GTEST_SKIP() << "not a fast argument list";
+    CNativeState state(nullptr, nullptr, values, arguments->GetCount(), nullptr);
+    g_szError[0] = '\0';
+    std::string read;
+    bool accepted = c.check(state, read);
+    EXPECT_EQ(accepted, c.accepted);
+    EXPECT_EQ(state.HasError(), !c.accepted);
+    if (c.accepted)
+        EXPECT_EQ(read, c.expected);
+    else
+        EXPECT_EQ(g_szError, c.expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Arguments, CheckTest, testing::ValuesIn(kCheckCases),
                          [](const testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
 
@@ -277,6 +343,40 @@ TEST_F(ClassCheckTest, UndefinedPassesOnlyWhenNullIsAllowed)
     EXPECT_EQ(object, nullptr);
     EXPECT_FALSE(state.CheckClass(m_pBase, 0, false, &object));
     EXPECT_STREQ(g_szError, "Expected Base for argument 1");
+}
+
+TEST_F(ClassCheckTest, FastFrameChecksClassesAsTheBoxedFrame)
+{
+    tNativeValue values[3];
+    values[0].SetObject(m_Derived, nullptr);
+    values[1].SetObject(m_Other, nullptr);
+    values[2].m_Type = ARGUMENT_UNDEFINED;
+    CNativeState state(nullptr, nullptr, values, 3, nullptr);
+    CBaseObject* object = nullptr;
+    EXPECT_TRUE(state.CheckClass(m_pBase, 0, false, &object));
+    EXPECT_EQ(object, m_Derived.Get());
+    EXPECT_FALSE(state.CheckClass(m_pBase, 1, false, &object));
+    EXPECT_STREQ(g_szError, "Expected Base for argument 2");
+    EXPECT_TRUE(state.CheckClass(m_pBase, 2, true, &object));
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(state.CheckReferenceable(2), nullptr);
+    EXPECT_STREQ(g_szError, "Expected Instance for argument 3");
+}
+
+TEST_F(ClassCheckTest, FastFrameBoxesItsArgumentsWhenAskedForThem)
+{
+    tNativeValue values[3];
+    values[0].SetObject(m_Derived, nullptr);
+    values[1].SetString("a\0b", 3);
+    values[2].Set(int64_t(1) << 40);
+    CNativeState state(nullptr, nullptr, values, 3, nullptr);
+    ASSERT_NE(state.GetArgument(0), nullptr);
+    EXPECT_EQ(state.GetArgument(0)->ToObject(), m_Derived.Get());
+    size_t length = 0;
+    const char* text = state.GetArgument(1)->ToString(&length);
+    EXPECT_EQ(std::string(text, length), std::string("a\0b", 3));
+    EXPECT_EQ(state.GetArgument(2)->GetType(), ARGUMENT_LONGINTEGER);
+    EXPECT_EQ(state.GetArgument(3), nullptr);
 }
 
 TEST_F(ClassCheckTest, ThisOfUnrelatedClassIsRefused)
@@ -339,6 +439,96 @@ TEST(ScriptFunctionTest, ResultsKeepTheirKinds)
     int32_t first = 0;
     state.GetResults()[0]->ToNumber(first);
     EXPECT_EQ(first, 200);
+}
+
+// A fast frame keeps the first result by value when it is simple, boxes it otherwise, and drops
+// the results after the first, which no script sees.
+struct FastResultCase
+{
+    const char* name;
+    std::function<void(CNativeState&)> results;
+    uint8_t byValue;  // the kind kept by value, or ARGUMENT_TYPE_COUNT when boxed
+    uint8_t boxed;    // the kind of the boxed first result, or ARGUMENT_TYPE_COUNT when none
+    std::string text; // a by-value string result
+};
+
+void PrintTo(const FastResultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const FastResultCase kFastResultCases[] = {
+    {"IntegerByValue", [](CNativeState& s) { s.ReturnNumber(uint16_t(7)); }, ARGUMENT_INTEGER, ARGUMENT_TYPE_COUNT, ""},
+    {"ShortStringByValue", [](CNativeState& s) { s.ReturnString("name"); }, ARGUMENT_STRING, ARGUMENT_TYPE_COUNT,
+     "name"},
+    {"LongStringBoxed", [](CNativeState& s) { s.ReturnString(std::string(300, 'x').c_str()); }, ARGUMENT_TYPE_COUNT,
+     ARGUMENT_STRING, ""},
+    {"MatrixBoxed", [](CNativeState& s) { s.ReturnMatrix4x4(CMatrix4x4()); }, ARGUMENT_TYPE_COUNT, ARGUMENT_MATRIX4X4,
+     ""},
+    {"NullObjectIsNil", [](CNativeState& s) { s.ReturnObject(nullptr); }, ARGUMENT_NIL, ARGUMENT_TYPE_COUNT, ""},
+    {"LaterResultsDropped",
+     [](CNativeState& s)
+     {
+         s.ReturnBoolean(true);
+         s.ReturnMatrix4x4(CMatrix4x4());
+         s.ReturnAndOwn(new CArgumentString("late", 4));
+     },
+     ARGUMENT_BOOLEAN, ARGUMENT_TYPE_COUNT, ""},
+    {"BoxedFirstWins",
+     [](CNativeState& s)
+     {
+         s.ReturnBytes(reinterpret_cast<const uint8_t*>("ab"), 2);
+         s.ReturnNumber(1.5);
+     },
+     ARGUMENT_TYPE_COUNT, ARGUMENT_BYTES, ""},
+    {"NoResult", [](CNativeState&) {}, ARGUMENT_TYPE_COUNT, ARGUMENT_TYPE_COUNT, ""},
+};
+
+class FastResultTest : public testing::TestWithParam<FastResultCase>
+{
+};
+
+TEST_P(FastResultTest, KeepsOnlyTheFirstResult)
+{
+    const FastResultCase& c = GetParam();
+    CNativeState state(nullptr, nullptr, static_cast<const tNativeValue*>(nullptr), 0, nullptr);
+    c.results(state);
+    const tNativeValue* fast = state.GetFastResult();
+    EXPECT_EQ(fast ? fast->m_Type : ARGUMENT_TYPE_COUNT, c.byValue);
+    const CArgument* boxed = state.GetResults().GetReturnArgument();
+    EXPECT_EQ(boxed ? boxed->GetType() : ARGUMENT_TYPE_COUNT, c.boxed);
+    if (fast && fast->m_Type == ARGUMENT_STRING)
+        EXPECT_EQ(std::string(fast->m_String.m_pText, fast->m_String.m_Length), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, FastResultTest, testing::ValuesIn(kFastResultCases),
+                         [](const testing::TestParamInfo<FastResultCase>& info) { return info.param.name; });
+
+TEST(FastResultObjectTest, HoldsTheObjectUntilTheFrameEnds)
+{
+    CBaseObject* object = new CBaseObject();
+    Weak<CBaseObject> watch(object);
+    {
+        CNativeState state(nullptr, nullptr, static_cast<const tNativeValue*>(nullptr), 0, nullptr);
+        state.ReturnObject(object);
+        object->Release(); // the native's own reference goes, as after a create-and-return
+        ASSERT_NE(state.GetFastResult(), nullptr);
+        EXPECT_EQ(state.GetFastResult()->m_pObject, object);
+        EXPECT_NE(watch.Get(), nullptr);
+    }
+    EXPECT_EQ(watch.Get(), nullptr);
+}
+
+TEST(ScriptFunctionFastPathTest, OnlySimpleMasksOfNativeCallbacks)
+{
+    NativeFunction callback = [](CNativeState*, int, void*) { return true; };
+    EXPECT_TRUE(ScriptFunction("f", "tx|b", callback).TakesFastPath());
+    EXPECT_TRUE(ScriptFunction("f", "", callback).TakesFastPath());
+    EXPECT_TRUE(ScriptFunction("f", "xv|fiii", callback).TakesFastPath());
+    EXPECT_FALSE(ScriptFunction("f", "ci*", callback).TakesFastPath());
+    EXPECT_FALSE(ScriptFunction("f", "s.", callback).TakesFastPath());
+    EXPECT_FALSE(ScriptFunction("f", "z*", callback).TakesFastPath());
+    EXPECT_FALSE(ScriptFunction("f", "i", nullptr).TakesFastPath());
 }
 
 } // namespace
