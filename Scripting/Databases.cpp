@@ -22,6 +22,15 @@ constexpr const char* kMemoryDatabase = ":memory:";
 constexpr const char* kServerDatabaseFolder = "databases/";
 constexpr uint32_t kUnlimitedWaitMs = 60000;
 
+// The path as error texts can carry it: a zero byte would end the message.
+std::string Printable(const std::string& Path)
+{
+    std::string Text;
+    for (char c : Path)
+        Text += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return Text;
+}
+
 // A text without "/" and "." can only be a connection's name; anything else is a file's path.
 bool IsConnectionName(const std::string& Target)
 {
@@ -107,7 +116,7 @@ bool CDatabases::ResolveFile(CResource* pResource, const std::string& Path, std:
     const std::string Relative = bServerFolder ? Path.substr(1) : Path;
     if (!IsResourceRelativePath(Relative.data(), Relative.size()))
     {
-        Error = "'" + Path + "' is not a database path: it must stay inside the resource (or, with a leading \"/\", "
+        Error = "'" + Printable(Path) + "' is not a database path: it must stay inside the resource (or, with a leading \"/\", "
                 "inside the server's databases folder), without \"..\", backslashes or zero bytes";
         return false;
     }
