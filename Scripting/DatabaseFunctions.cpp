@@ -166,8 +166,8 @@ bool StartStatement(CNativeState* pState, void* pUser, bool bQuery)
     if (!CollectParameters(pState, 1, Count - 1, pParameters))
         return false;
     Registry(pUser)->Submit(pHandle->GetConnection(),
-                            std::make_shared<CScriptDatabaseJob>(std::string(pszSql, SqlLength),
-                                                                 std::move(pParameters), bQuery, pCallback, pHandle));
+                            std::make_shared<CScriptDatabaseJob>(std::string(pszSql, SqlLength), std::move(pParameters),
+                                                                 bQuery, pCallback, pHandle));
     pState->ReturnBoolean(true);
     return true;
 }

@@ -41,9 +41,7 @@ bool IsConnectionName(const std::string& Target)
 class CDatabasePassHandler : public CEventHandler
 {
 public:
-    explicit CDatabasePassHandler(CDatabases* pDatabases) : CEventHandler(nullptr, nullptr), m_pDatabases(pDatabases)
-    {
-    }
+    explicit CDatabasePassHandler(CDatabases* pDatabases) : CEventHandler(nullptr, nullptr), m_pDatabases(pDatabases) {}
     void Execute(CEvent*, const char*, const CArguments&) override { m_pDatabases->ProcessCompletions(); }
 
 private:
@@ -116,7 +114,8 @@ bool CDatabases::ResolveFile(CResource* pResource, const std::string& Path, std:
     const std::string Relative = bServerFolder ? Path.substr(1) : Path;
     if (!IsResourceRelativePath(Relative.data(), Relative.size()))
     {
-        Error = "'" + Printable(Path) + "' is not a database path: it must stay inside the resource (or, with a leading \"/\", "
+        Error = "'" + Printable(Path) +
+                "' is not a database path: it must stay inside the resource (or, with a leading \"/\", "
                 "inside the server's databases folder), without \"..\", backslashes or zero bytes";
         return false;
     }

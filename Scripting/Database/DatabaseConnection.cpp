@@ -22,8 +22,7 @@ std::vector<DatabaseJobPtr> CDatabaseCompletions::Take()
     return taken;
 }
 
-CDatabaseConnection::CDatabaseConnection(std::unique_ptr<IDatabaseBackend> backend,
-                                         CDatabaseCompletions* completions)
+CDatabaseConnection::CDatabaseConnection(std::unique_ptr<IDatabaseBackend> backend, CDatabaseCompletions* completions)
     : m_pBackend(std::move(backend)), m_pCompletions(completions)
 {
 }

@@ -33,7 +33,10 @@ public:
     CDatabaseJob(const CDatabaseJob&) = delete;
     CDatabaseJob& operator=(const CDatabaseJob&) = delete;
 
-    void Run(IDatabaseBackend& backend) { m_bOk = backend.Run(m_Sql, m_pParameters.Get(), m_bWantRows, m_Result, m_Error); }
+    void Run(IDatabaseBackend& backend)
+    {
+        m_bOk = backend.Run(m_Sql, m_pParameters.Get(), m_bWantRows, m_Result, m_Error);
+    }
     // Main thread, once the job has run (or was given up): hands the outcome on.
     virtual void Complete() {}
 

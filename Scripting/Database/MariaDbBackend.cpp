@@ -28,8 +28,8 @@ bool IsConnectionLost(unsigned code)
 
 bool IsIntegerField(enum_field_types type)
 {
-    return type == MYSQL_TYPE_TINY || type == MYSQL_TYPE_SHORT || type == MYSQL_TYPE_LONG ||
-           type == MYSQL_TYPE_INT24 || type == MYSQL_TYPE_LONGLONG || type == MYSQL_TYPE_YEAR;
+    return type == MYSQL_TYPE_TINY || type == MYSQL_TYPE_SHORT || type == MYSQL_TYPE_LONG || type == MYSQL_TYPE_INT24 ||
+           type == MYSQL_TYPE_LONGLONG || type == MYSQL_TYPE_YEAR;
 }
 
 bool IsRealField(enum_field_types type)
@@ -244,8 +244,8 @@ bool CMariaDbBackend::ResultTooLarge(size_t bytes, tDatabaseResult& result, std:
     return true;
 }
 
-bool CMariaDbBackend::Run(const std::string& sql, const CArgument* parameters, bool bWantRows,
-                          tDatabaseResult& result, std::string& error)
+bool CMariaDbBackend::Run(const std::string& sql, const CArgument* parameters, bool bWantRows, tDatabaseResult& result,
+                          std::string& error)
 {
     if (!Connect(error))
         return false;
@@ -359,8 +359,7 @@ bool CMariaDbBackend::RunPrepared(const std::string& sql, const CArgument* param
     return true;
 }
 
-bool CMariaDbBackend::FetchPrepared(MYSQL_STMT* statement, bool bWantRows, tDatabaseResult& result,
-                                    std::string& error)
+bool CMariaDbBackend::FetchPrepared(MYSQL_STMT* statement, bool bWantRows, tDatabaseResult& result, std::string& error)
 {
     if (bWantRows)
         result.m_pRows = Strong<CArgumentArray>::Adopt(new CArgumentArray());

@@ -74,7 +74,8 @@ bool RewritePlaceholders(const std::string& sql, std::string& rewritten, std::ve
             continue;
         }
         size_t end = i + 1;
-        while (end < sql.size() && (named ? IsNameCharacter(sql[end]) : std::isdigit(static_cast<unsigned char>(sql[end]))))
+        while (end < sql.size() &&
+               (named ? IsNameCharacter(sql[end]) : std::isdigit(static_cast<unsigned char>(sql[end]))))
             ++end;
         tSqlPlaceholder placeholder;
         if (named)

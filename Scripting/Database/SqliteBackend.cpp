@@ -74,6 +74,8 @@ std::unique_ptr<CSqliteBackend> CSqliteBackend::Open(const std::string& path, st
     std::unique_ptr<CSqliteBackend> backend(new CSqliteBackend(database));
     sqlite3_extended_result_codes(database, 1);
     sqlite3_busy_timeout(database, kBusyTimeoutMs);
+    // No single value may outgrow the result limit: a script's randomblob(1e9) fails, not the server.
+    sqlite3_limit(database, SQLITE_LIMIT_LENGTH, static_cast<int>(kDefaultResultLimit));
     sqlite3_set_authorizer(database, Authorize, nullptr);
     sqlite3_progress_handler(database, 1000, OnProgress, backend.get());
     // The journal mode reads the file's header: a file that is no database fails here.
@@ -176,7 +178,8 @@ bool CSqliteBackend::BindValue(sqlite3_stmt* statement, int index, const CArgume
     case ARGUMENT_BYTES:
     {
         const CArgumentBytes* bytes = static_cast<const CArgumentBytes*>(value);
-        status = sqlite3_bind_blob64(statement, index, bytes->GetBytes().data(), bytes->GetBytes().size(), SQLITE_STATIC);
+        status =
+            sqlite3_bind_blob64(statement, index, bytes->GetBytes().data(), bytes->GetBytes().size(), SQLITE_STATIC);
         break;
     }
     default:
@@ -277,8 +280,8 @@ bool CSqliteBackend::Step(sqlite3_stmt* statement, bool bWantRows, tDatabaseResu
     }
 }
 
-bool CSqliteBackend::Run(const std::string& sql, const CArgument* parameters, bool bWantRows,
-                         tDatabaseResult& result, std::string& error)
+bool CSqliteBackend::Run(const std::string& sql, const CArgument* parameters, bool bWantRows, tDatabaseResult& result,
+                         std::string& error)
 {
     sqlite3_stmt* statement = Prepare(sql, error);
     if (statement == nullptr)

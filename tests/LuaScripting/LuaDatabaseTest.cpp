@@ -97,7 +97,8 @@ const CLuaResourceCase kDatabaseCases[] = {
     {"UnknownConnectionNameIsAnError", WithHelper(R"lua(
         failsWith("unknown database connection 'accounts'", openDatabase, "accounts")
     )lua")},
-    {"AFileThatIsNoDatabaseIsAnError", WithHelper(R"lua(
+    {"AFileThatIsNoDatabaseIsAnError",
+     WithHelper(R"lua(
         failsWith("not a database", openDatabase, "junk.db")
     )lua"),
      {{"junk.db", std::string(4096, 'x')}}},
@@ -156,7 +157,8 @@ TEST_F(LuaDatabaseTest, AsyncStatementsRunInOrderAndCallBackOnTheMainLoop)
         end)
         db:queryAsync("SELEC 1", function(rows, err) print("failed " .. tostring(rows) .. " " .. err) end)
         print("submitted")
-    )lua")) << m_Tree.LogText();
+    )lua"))
+        << m_Tree.LogText();
     EXPECT_EQ(m_Tree.LogText().find("counted"), std::string::npos) << "a callback ran before the main loop";
     DeliverAll();
     const std::string Log = m_Tree.LogText();
@@ -173,7 +175,8 @@ TEST_F(LuaDatabaseTest, AStoppedResourceGetsNoCallbacksButItsStatementsStillRun)
         for i = 1, 50 do
             db:executeAsync("INSERT INTO t VALUES (?)", i, function() print("callback after stop") end)
         end
-    )lua")) << m_Tree.LogText();
+    )lua"))
+        << m_Tree.LogText();
     m_Mgr.FindResourceByName("library")->Stop(false);
     DeliverAll();
     EXPECT_EQ(m_Tree.LogText().find("callback after stop"), std::string::npos) << m_Tree.LogText();
@@ -242,7 +245,8 @@ TEST_F(LuaDatabaseTest, ALeadingSlashNamesTheServersDatabasesFolder)
         local db = openDatabase("/server.db")
         db:execute("CREATE TABLE t (v INTEGER)")
         db:execute("INSERT INTO t VALUES (1)")
-    )lua")) << m_Tree.LogText();
+    )lua"))
+        << m_Tree.LogText();
     EXPECT_EQ(CountRows("databases/server.db", "t"), 1);
 }
 
@@ -257,11 +261,13 @@ TEST_F(LuaDatabaseTest, ANamedConnectionIsOpenedByName)
         local db = openDatabase("accounts")
         db:execute("CREATE TABLE t (v INTEGER)")
         db:execute("INSERT INTO t VALUES (1)")
-    )lua")) << m_Tree.LogText();
+    )lua"))
+        << m_Tree.LogText();
     m_Mgr.FindResourceByName("library")->Stop(false); // the named connection stays open
     ASSERT_TRUE(Run(R"lua(
         assert(openDatabase("accounts"):query("SELECT count(*) AS n FROM t")[1].n == 1)
-    )lua")) << m_Tree.LogText();
+    )lua"))
+        << m_Tree.LogText();
     EXPECT_EQ(CountRows("databases/accounts.db", "t"), 1);
 }
 

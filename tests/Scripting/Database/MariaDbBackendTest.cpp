@@ -98,8 +98,15 @@ const ValueCase kValueCases[] = {
     {"LongText", "SELECT REPEAT(?, 1000) AS v", [] { return List({Text("ab")}); }, "s:" + Repeated("ab", 1000)},
     {"Null", "SELECT ? IS NULL AS v", [] { return List({new CArgument(ARGUMENT_NIL)}); }, "i:1"},
     {"TrueIsOne", "SELECT ? + 0 AS v", [] { return List({new CArgumentBoolean(true)}); }, "i:1"},
-    {"NumberedPlaceholders", "SELECT CONCAT(?2, ?1) AS v", [] { return List({Text("a"), Text("b")}); }, "s:ba"},
-    {"NamedPlaceholders", "SELECT :x * 10 + :y AS v", [] { return Named({{"x", Integer(2)}, {"y", Integer(3)}}); },
+    {"NumberedPlaceholders", "SELECT CONCAT(?2, ?1) AS v",
+     [] {
+         return List({Text("a"), Text("b")});
+     },
+     "s:ba"},
+    {"NamedPlaceholders", "SELECT :x * 10 + :y AS v",
+     [] {
+         return Named({{"x", Integer(2)}, {"y", Integer(3)}});
+     },
      "i:23"},
 };
 
@@ -131,8 +138,16 @@ const ErrorCase kErrorCases[] = {
     {"TooFewValues", "SELECT ?, ?", [] { return List({Integer(1)}); }, "takes 2 parameters, 1 given"},
     {"ListBound", "SELECT ?", [] { return List({new CArgumentArray()}); },
      "cannot bind a value of type array to parameter 1"},
-    {"MapForPositional", "SELECT ?", [] { return Named({{"x", Integer(1)}}); }, "has no name"},
-    {"NameWithoutValue", "SELECT :x", [] { return Named({{"y", Integer(1)}}); }, "no value given for parameter :x"},
+    {"MapForPositional", "SELECT ?",
+     [] {
+         return Named({{"x", Integer(1)}});
+     },
+     "has no name"},
+    {"NameWithoutValue", "SELECT :x",
+     [] {
+         return Named({{"y", Integer(1)}});
+     },
+     "no value given for parameter :x"},
     {"UnknownTable", "SELECT * FROM nowhere", [] { return Strong<CArgument>(); }, "doesn't exist"},
 };
 
@@ -168,8 +183,9 @@ TEST_F(MariaDbBackendTest, AStatementPastTheTimeoutIsInterrupted)
 {
     m_pBackend->SetStatementTimeout(300);
     Query("SET SESSION max_recursive_iterations = 100000000");
-    const std::string error = Failure("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000000) "
-                                      "SELECT count(*) FROM n");
+    const std::string error =
+        Failure("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000000) "
+                "SELECT count(*) FROM n");
     EXPECT_NE(error.find("max_statement_time"), std::string::npos) << error;
     EXPECT_EQ(Cell(Query("SELECT 5 AS v").m_pRows.Get(), 0, "v"), "i:5");
 }

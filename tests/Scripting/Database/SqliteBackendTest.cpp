@@ -83,7 +83,8 @@ const ValueCase kValueCases[] = {
     {"TextWithZeroByte", "SELECT ? AS v", [] { return List({Text(std::string("a\0b", 3))}); },
      std::string("s:a\0b", 5)},
     {"BlobAsString", "SELECT ? AS v",
-     [] {
+     []
+     {
          const uint8_t bytes[] = {0, 255, 7};
          return List({new CArgumentBytes(bytes, 3)});
      },
@@ -91,9 +92,16 @@ const ValueCase kValueCases[] = {
     {"Null", "SELECT ? AS v", [] { return List({new CArgument(ARGUMENT_NIL)}); }, "null"},
     {"TrueIsOne", "SELECT ? AS v", [] { return List({new CArgumentBoolean(true)}); }, "i:1"},
     {"FalseIsZero", "SELECT ? AS v", [] { return List({new CArgumentBoolean(false)}); }, "i:0"},
-    {"NumberedPlaceholders", "SELECT ?2 || ?1 AS v", [] { return List({Text("a"), Text("b")}); }, "s:ba"},
+    {"NumberedPlaceholders", "SELECT ?2 || ?1 AS v",
+     [] {
+         return List({Text("a"), Text("b")});
+     },
+     "s:ba"},
     {"NamedPlaceholders", "SELECT :x * 10 + :y AS v",
-     [] { return Named({{"x", Integer(2)}, {"y", Integer(3)}}); }, "i:23"},
+     [] {
+         return Named({{"x", Integer(2)}, {"y", Integer(3)}});
+     },
+     "i:23"},
     {"NoParameters", "SELECT 'plain' AS v", [] { return Strong<CArgument>(); }, "s:plain"},
 };
 
@@ -125,8 +133,16 @@ const ErrorCase kErrorCases[] = {
     {"ValuesMissing", "SELECT ?", [] { return Strong<CArgument>(); }, "takes 1 parameter, 0 given"},
     {"ListBound", "SELECT ?", [] { return List({new CArgumentArray()}); },
      "cannot bind a value of type array to parameter 1"},
-    {"MapForPositional", "SELECT ?", [] { return Named({{"x", Integer(1)}}); }, "has no name"},
-    {"NameWithoutValue", "SELECT :x", [] { return Named({{"y", Integer(1)}}); }, "no value given for parameter :x"},
+    {"MapForPositional", "SELECT ?",
+     [] {
+         return Named({{"x", Integer(1)}});
+     },
+     "has no name"},
+    {"NameWithoutValue", "SELECT :x",
+     [] {
+         return Named({{"y", Integer(1)}});
+     },
+     "no value given for parameter :x"},
     {"TwoStatements", "SELECT 1; SELECT 2", [] { return Strong<CArgument>(); }, "only one statement"},
     {"NoStatement", "  ", [] { return Strong<CArgument>(); }, "no SQL statement"},
     {"AttachRefused", "ATTACH DATABASE '/tmp/brindle-attach.db' AS other", [] { return Strong<CArgument>(); },
@@ -176,8 +192,9 @@ TEST_F(SqliteBackendTest, RunsInWalModeWithForeignKeys)
 TEST_F(SqliteBackendTest, AHugeResultStopsAtTheLimit)
 {
     m_pBackend->SetResultLimit(1u << 20);
-    const std::string error = Failure("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
-                                      "SELECT i, printf('%0100d', i) AS wide FROM n");
+    const std::string error =
+        Failure("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                "SELECT i, printf('%0100d', i) AS wide FROM n");
     EXPECT_NE(error.find("larger than 1 MiB"), std::string::npos) << error;
     EXPECT_EQ(Cell(Query("SELECT 2 AS v").Get(), 0, "v"), "i:2");
 }
