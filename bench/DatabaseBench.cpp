@@ -302,8 +302,7 @@ void BM_MariaDbAsyncPass(benchmark::State& State)
             ++BusyPasses;
         }
     }
-    State.counters["queries/s"] =
-        benchmark::Counter(1000.0 * State.iterations(), benchmark::Counter::kIsRate);
+    State.counters["queries/s"] = benchmark::Counter(1000.0 * State.iterations(), benchmark::Counter::kIsRate);
     State.counters["idle pass us"] = IdleSeconds / IdlePasses * 1e6;
     State.counters["busy pass us"] = BusyPasses ? BusySeconds / BusyPasses * 1e6 : 0;
     State.counters["max pass us"] = MaxPass * 1e6;

@@ -26,8 +26,9 @@ protected:
                          std::to_string(m_MariaDb.GetPort()) + "\" user=\"root\" password=\"\" database=\"" +
                          CMariaDbServer::kDatabase + "\" />";
         }
-        const std::string Copy = "mkdir -p '" + m_Folder + "/resources' && cp -r '" BRINDLE_SOURCE_DIR
-                                 "/tests/Server/Databases/.' '" + m_Folder + "/resources/'";
+        const std::string Copy = "mkdir -p '" + m_Folder +
+                                 "/resources' && cp -r '" BRINDLE_SOURCE_DIR "/tests/Server/Databases/.' '" + m_Folder +
+                                 "/resources/'";
         ASSERT_EQ(std::system(Copy.c_str()), 0);
         WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(FindFreePort()) +
                     "</port><httpserver>false</httpserver>" + Connection);
