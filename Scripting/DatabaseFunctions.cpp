@@ -50,6 +50,8 @@ public:
             Arguments.Append(GetResult().m_pRows.Detach());
         else
             Arguments.AddNumber(static_cast<int64_t>(GetResult().m_Changes));
+        if (IsOk())
+            Arguments.AddNull(); // the error's place: Squirrel wants every declared parameter
         if (IsOk() && m_pHandle.Get() != nullptr)
             static_cast<CDatabaseHandle*>(m_pHandle.Get())->SetLastInsertId(GetResult().m_LastInsertId);
         m_pCallback->Call(Arguments, nullptr); // a throwing callback was reported by its engine

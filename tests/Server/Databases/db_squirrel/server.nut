@@ -7,8 +7,8 @@ local seen = "";
 foreach (row in db.query("SELECT lang FROM notes ORDER BY seq"))
     seen += (seen.len() > 0 ? "," : "") + row.lang;
 print("db[squirrel] seen " + seen);
-local v = db.query("SELECT 6 * 7 AS answer, 'text' AS word, ? AS half, NULL AS nothing", 2.5)[0];
-print("db[squirrel] values " + v.answer + " " + v.word + " " + v.half + " " + (v.nothing == null));
+local v = db.query("SELECT 6 * 7 AS answer, 'text' AS word, ? AS half, NULL AS missing", 2.5)[0];
+print("db[squirrel] values " + v.answer + " " + v.word + " " + v.half + " " + (v.missing == null));
 db.queryAsync("SELECT COUNT(*) AS n FROM notes WHERE seq <= ?", 3, function(rows, err) {
     print("db[squirrel] async count " + rows[0].n);
 });
