@@ -57,7 +57,8 @@ const Case kBadCases[] = {
     {"PortOutOfRange", "<database name=\"x\" type=\"mariadb\" port=\"70000\" password=\"hunter2\" />",
      "port must be 1 to 65535"},
     {"NameTwice",
-     "<database name=\"twice\" type=\"sqlite\" path=\"b.db\" /><database name=\"twice\" type=\"sqlite\" path=\"c.db\" />",
+     "<database name=\"twice\" type=\"sqlite\" path=\"b.db\" /><database name=\"twice\" type=\"sqlite\" path=\"c.db\" "
+     "/>",
      "Database twice is declared twice"},
 };
 

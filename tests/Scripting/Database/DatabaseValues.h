@@ -1,8 +1,10 @@
-// Helpers for the database tests: parameter lists and maps built in one expression, and a row's
-// column read back as text ("null", "i:<n>", "d:<x>", "s:<bytes>") so tables can compare them.
+// Helpers for the database tests: parameter lists and maps built in one expression, the shapes
+// of their case tables, and a row's column read back as text ("null", "i:<n>", "d:<x>", "s:<bytes>") so tables can
+// compare them.
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "Engine/ArgumentArray.h"
@@ -59,6 +61,34 @@ inline std::string Describe(const Tarnwell3D::CArgument* value)
     }
     return std::string("kind ") + value->GetTypeName();
 }
+
+// A map of named values, for ":name" placeholders.
+inline Tarnwell3D::Strong<Tarnwell3D::CArgument>
+Named(std::initializer_list<std::pair<const char*, Tarnwell3D::CArgument*>> entries)
+{
+    auto* map = new Tarnwell3D::CArgumentMap();
+    for (const auto& entry : entries)
+        map->Set(entry.first, entry.second);
+    return Tarnwell3D::Strong<Tarnwell3D::CArgument>::Adopt(map);
+}
+
+// One statement with its values and the cell "v" it must give, or the error text it must raise;
+// the backends' tests share the shape.
+struct ValueCase
+{
+    const char* name;
+    const char* sql;
+    std::function<Tarnwell3D::Strong<Tarnwell3D::CArgument>()> parameters;
+    std::string expected;
+};
+
+struct ErrorCase
+{
+    const char* name;
+    const char* sql;
+    std::function<Tarnwell3D::Strong<Tarnwell3D::CArgument>()> parameters;
+    const char* error;
+};
 
 // The column of the row at index, described.
 inline std::string Cell(const Tarnwell3D::CArgumentArray* rows, size_t index, const char* column)

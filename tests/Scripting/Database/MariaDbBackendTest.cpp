@@ -62,22 +62,6 @@ protected:
 CMariaDbServer* MariaDbBackendTest::s_pServer = nullptr;
 std::string MariaDbBackendTest::s_Reason;
 
-struct ValueCase
-{
-    const char* name;
-    const char* sql;
-    std::function<Strong<CArgument>()> parameters;
-    std::string expected;
-};
-
-Strong<CArgument> Named(std::initializer_list<std::pair<const char*, CArgument*>> entries)
-{
-    auto* map = new CArgumentMap();
-    for (const auto& entry : entries)
-        map->Set(entry.first, entry.second);
-    return Strong<CArgument>::Adopt(map);
-}
-
 std::string Repeated(const std::string& text, int times)
 {
     std::string repeated;
@@ -123,14 +107,6 @@ TEST_P(MariaDbValueTest, RoundTrips)
 
 INSTANTIATE_TEST_SUITE_P(Values, MariaDbValueTest, testing::ValuesIn(kValueCases),
                          [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
-
-struct ErrorCase
-{
-    const char* name;
-    const char* sql;
-    std::function<Strong<CArgument>()> parameters;
-    const char* error;
-};
 
 const ErrorCase kErrorCases[] = {
     {"SyntaxError", "SELEC 1", [] { return Strong<CArgument>(); }, "SQL syntax"},

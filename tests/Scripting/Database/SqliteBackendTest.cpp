@@ -60,22 +60,6 @@ protected:
     std::unique_ptr<CSqliteBackend> m_pBackend;
 };
 
-struct ValueCase
-{
-    const char* name;
-    const char* sql;
-    std::function<Strong<CArgument>()> parameters;
-    std::string expected;
-};
-
-Strong<CArgument> Named(std::initializer_list<std::pair<const char*, CArgument*>> entries)
-{
-    auto* map = new CArgumentMap();
-    for (const auto& entry : entries)
-        map->Set(entry.first, entry.second);
-    return Strong<CArgument>::Adopt(map);
-}
-
 const ValueCase kValueCases[] = {
     {"Integer64", "SELECT ? AS v", [] { return List({Integer(9223372036854775807LL)}); }, "i:9223372036854775807"},
     {"Integer32", "SELECT ? AS v", [] { return List({new CArgumentInteger(-7)}); }, "i:-7"},
@@ -117,14 +101,6 @@ TEST_P(SqliteValueTest, RoundTrips)
 
 INSTANTIATE_TEST_SUITE_P(Values, SqliteValueTest, testing::ValuesIn(kValueCases),
                          [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
-
-struct ErrorCase
-{
-    const char* name;
-    const char* sql;
-    std::function<Strong<CArgument>()> parameters;
-    const char* error;
-};
 
 const ErrorCase kErrorCases[] = {
     {"SyntaxError", "SELEC 1", [] { return Strong<CArgument>(); }, "syntax error"},
