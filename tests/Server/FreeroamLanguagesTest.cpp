@@ -63,8 +63,8 @@ TEST_P(FreeroamLanguagesTest, SpawnsWithABlipAndHandsOutVehicles)
     Tarnwell3D::CVector3D Position;
     Vehicles[0]->GetPosition(Position);
     EXPECT_EQ(Position, Tarnwell3D::CVector3D(2499.0f, -1687.0f, 13.5f));
-    m_Server.Server().ConsoleCommand("stats Alice");
-    m_Server.Server().ConsoleCommand("stats Nobody");
+    m_Server.Server().PlayerCommand(m_Server.Server().GetConsoleClient(), "stats", "Alice");
+    m_Server.Server().PlayerCommand(m_Server.Server().GetConsoleClient(), "stats", "Nobody");
     EXPECT_NE(m_Capture.Text().find("Alice: 1 joins, 0 minutes played"), std::string::npos) << m_Capture.Text();
     EXPECT_NE(m_Capture.Text().find("Nobody has never played here"), std::string::npos) << m_Capture.Text();
     EXPECT_EQ(m_Capture.Text().find("SCRIPT ERROR"), std::string::npos) << m_Capture.Text();
