@@ -256,6 +256,7 @@ void CResourceMgr::RegisterFunctions()
     m_KeyBinds.RegisterFunctions(m_pScripting);
     m_XmlInterface.RegisterFunctions(m_pScripting);
     m_NetworkHandlers.RegisterFunctions(m_pScripting);
+    m_Databases.RegisterFunctions(m_pScripting);
     DefineLibraryConstants(m_pScripting);
 
     ReflectedNamespace* pGlobal = m_pScripting->GetGlobal();

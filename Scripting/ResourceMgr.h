@@ -14,6 +14,7 @@
 
 #include "Engine/TarnwellReference.h"
 #include "Scripting/CommandHandlers.h"
+#include "Scripting/Databases.h"
 #include "Scripting/EventHandlers.h"
 #include "Scripting/KeyBinds.h"
 #include "Scripting/Manager.h"
@@ -87,6 +88,8 @@ public:
     // The native modules, loaded from the "modules" folder beside the executable.
     CNativeModules& GetModules() { return m_Modules; }
     CNetworkHandlers& GetNetworkHandlers() { return m_NetworkHandlers; }
+    // openDatabase's connections and handles.
+    CDatabases& GetDatabases() { return m_Databases; }
 
     // ---- What a resource's lifecycle asks of the scripting side (ResourceScripting.cpp) ----
     // One environment per installed engine, named after the resource.
@@ -121,6 +124,7 @@ private:
     CKeyBinds m_KeyBinds{this};
     CXmlInterface m_XmlInterface;
     CNetworkHandlers m_NetworkHandlers;
+    CDatabases m_Databases{this};
     CEventType* m_pResourceStart;
     CEventType* m_pResourceStop;
     std::unordered_map<uint32_t, Strong<CResource>> m_Resources; // key: CRC-32 of the lower-cased name

@@ -91,6 +91,7 @@ void CResourceMgr::RemoveResourceRegistrations(CResource* pResource)
     m_TimerHandlers.RemoveTimers(pResource);
     m_KeyBinds.RemoveHandlers(pResource);
     m_NetworkHandlers.RemoveHandlers(pResource);
+    m_Databases.RemoveResource(pResource);
 }
 
 void CResourceMgr::CollectGarbage()

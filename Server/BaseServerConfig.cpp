@@ -96,6 +96,7 @@ bool CBaseServer::ParseConfig(const CServerConfiguration& Config)
                          CScriptBudget::kDefaultTimeoutMs);
     m_Scripting.GetBudget().SetTimeout(ScriptTimeout < 0 ? CScriptBudget::kDefaultTimeoutMs
                                                          : static_cast<uint32_t>(ScriptTimeout));
+    m_ResourceMgr.GetDatabases().Configure(ReadDatabaseSettings(Config.GetRoot()), m_Events.m_pProcess);
 
     if (const char* pszPassword = Config.GetText("password"))
         m_Password.SetPassword(pszPassword);

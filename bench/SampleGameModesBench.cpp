@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "Engine/Context.h"
 #include "Engine/MountedPath.h"
@@ -23,9 +25,17 @@ void BM_StartSampleGameMode(benchmark::State& State)
     Context Engine;
     FILE* pNull = fopen("/dev/null", "w");
     Engine.SetConsole(pNull);
+    // A copy of the sample: the game modes write their statistics database beside their scripts.
+    char Folder[] = "/tmp/brindle-sample-XXXXXX";
+    if (mkdtemp(Folder) == nullptr ||
+        std::system(("cp -r '" BRINDLE_SOURCE_DIR "/sample/.' '" + std::string(Folder) + "/'").c_str()) != 0)
+    {
+        State.SkipWithError("cannot copy the sample");
+        return;
+    }
     {
         CFileSystem FileSystem;
-        FileSystem.Mount(new CMountedPath(BRINDLE_SOURCE_DIR "/sample"));
+        FileSystem.Mount(new CMountedPath(Folder));
         CScripting Scripting(&Engine);
         Scripting.AddVM(CLuaScripting::GetId(), new CLuaScripting(&Scripting));
         Scripting.AddVM(CJSScripting::GetId(), new CJSScripting(&Scripting));
@@ -53,6 +63,7 @@ void BM_StartSampleGameMode(benchmark::State& State)
     }
     Engine.SetConsole(stdout);
     fclose(pNull);
+    std::system(("rm -rf '" + std::string(Folder) + "'").c_str());
 }
 BENCHMARK(BM_StartSampleGameMode)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -1,12 +1,15 @@
 // The sample free-roam game mode in each of its three languages, on the in-process server: a
 // joining client is spawned at its game's point with a blip attached, "/veh" gives it a vehicle
 // beside it, and nonsense or the console asking gets no vehicle and no script error; a model the
-// game lacks is refused, a player keeps its last three vehicles, and they go when it leaves.
+// game lacks is refused, a player keeps its last three vehicles, and they go when it leaves;
+// "/stats" counts the player's joins in the resource's database.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "Engine/OS.h"
 #include "tests/Server/ElementScriptFixture.h"
 
 namespace
@@ -72,6 +75,9 @@ TEST_P(FreeroamLanguagesTest, SpawnsWithABlipAndHandsOutVehicles)
     std::stringstream Source;
     Source << File.rdbuf();
     ASSERT_FALSE(Source.str().empty());
+    // The resource's folder beside the test program holds its statistics database, fresh each run.
+    const std::string Folder = Tarnwell3D::OS::GetExecutableFolder() + "/resources/freeroam";
+    ASSERT_EQ(std::system(("rm -rf '" + Folder + "' && mkdir -p '" + Folder + "'").c_str()), 0);
     ASSERT_TRUE(RunScript(GetParam().kind, Source.str(), "freeroam")) << m_Capture.Text();
 
     CGTAClient* pClient = m_Server.Admit(0, "Alice", 3);
@@ -96,6 +102,10 @@ TEST_P(FreeroamLanguagesTest, SpawnsWithABlipAndHandsOutVehicles)
     Tarnwell3D::CVector3D Position;
     Vehicles[0]->GetPosition(Position);
     EXPECT_EQ(Position, Tarnwell3D::CVector3D(2499.0f, -1687.0f, 13.5f));
+    m_Server.Server().PlayerCommand(m_Server.Server().GetConsoleClient(), "stats", "Alice");
+    m_Server.Server().PlayerCommand(m_Server.Server().GetConsoleClient(), "stats", "Nobody");
+    EXPECT_NE(m_Capture.Text().find("Alice: 1 joins, 0 minutes played"), std::string::npos) << m_Capture.Text();
+    EXPECT_NE(m_Capture.Text().find("Nobody has never played here"), std::string::npos) << m_Capture.Text();
     EXPECT_EQ(m_Capture.Text().find("SCRIPT ERROR"), std::string::npos) << m_Capture.Text();
 }
 

@@ -101,3 +101,37 @@ addCommandHandler("time", function(command, parameters, client)
     end
     message(string.format("It is %02d:%02d", gta.time.hour, gta.time.minute))
 end)
+
+-- Statistics kept across restarts in stats.db (SQLite, in this resource's folder): each
+-- nickname's joins and playing time; "/stats" tells a player theirs, "/stats name" another's.
+local stats = openDatabase("stats.db")
+stats:execute([[CREATE TABLE IF NOT EXISTS players (
+    name TEXT PRIMARY KEY, joins INTEGER NOT NULL DEFAULT 0, seconds INTEGER NOT NULL DEFAULT 0)]])
+local joinedAt = {}
+
+addEventHandler("OnPlayerJoined", function(event, client)
+    joinedAt[client.index] = platform.ticks
+    stats:execute("INSERT INTO players (name, joins) VALUES (?, 1) ON CONFLICT(name) DO UPDATE SET joins = joins + 1",
+        client.name)
+end)
+
+addEventHandler("OnPlayerQuit", function(event, client, reason)
+    local since = joinedAt[client.index]
+    joinedAt[client.index] = nil
+    if since then
+        stats:execute("UPDATE players SET seconds = seconds + ? WHERE name = ?", (platform.ticks - since) // 1000,
+            client.name)
+    end
+end)
+
+addCommandHandler("stats", function(command, parameters, client)
+    local name = parameters or (client and client.name) or ""
+    local rows = stats:query("SELECT joins, seconds FROM players WHERE name = ?", name)
+    local text = #rows == 0 and (name .. " has never played here")
+        or string.format("%s: %d joins, %d minutes played", name, rows[1].joins, rows[1].seconds // 60)
+    if client and not client.console then
+        messageClient(text, client)
+    else
+        print(text)
+    end
+end)

@@ -109,3 +109,37 @@ addCommandHandler("time", function(command, parameters, client) {
     }
     message("It is " + twoDigits(gta.time.hour) + ":" + twoDigits(gta.time.minute));
 });
+
+// Statistics kept across restarts in stats.db (SQLite, in this resource's folder): each
+// nickname's joins and playing time; "/stats" tells a player theirs, "/stats name" another's.
+const stats = openDatabase("stats.db");
+stats.execute("CREATE TABLE IF NOT EXISTS players (" +
+    "name TEXT PRIMARY KEY, joins INTEGER NOT NULL DEFAULT 0, seconds INTEGER NOT NULL DEFAULT 0)");
+const joinedAt = {};
+
+addEventHandler("OnPlayerJoined", function(event, client) {
+    joinedAt[client.index] = platform.ticks;
+    stats.execute("INSERT INTO players (name, joins) VALUES (?, 1) ON CONFLICT(name) DO UPDATE SET joins = joins + 1",
+        client.name);
+});
+
+addEventHandler("OnPlayerQuit", function(event, client, reason) {
+    const since = joinedAt[client.index];
+    delete joinedAt[client.index];
+    if (since !== undefined) {
+        stats.execute("UPDATE players SET seconds = seconds + ? WHERE name = ?",
+            Math.floor((platform.ticks - since) / 1000), client.name);
+    }
+});
+
+addCommandHandler("stats", function(command, parameters, client) {
+    const name = parameters || (client ? client.name : "");
+    const rows = stats.query("SELECT joins, seconds FROM players WHERE name = ?", name);
+    const text = rows.length == 0 ? name + " has never played here"
+        : name + ": " + rows[0].joins + " joins, " + Math.floor(rows[0].seconds / 60) + " minutes played";
+    if (client && !client.console) {
+        messageClient(text, client);
+    } else {
+        console.log(text);
+    }
+});

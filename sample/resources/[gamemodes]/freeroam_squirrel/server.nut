@@ -129,3 +129,37 @@ addCommandHandler("time", function(command, parameters, client) {
     }
     message(format("It is %02d:%02d", gta.time.hour, gta.time.minute));
 });
+
+// Statistics kept across restarts in stats.db (SQLite, in this resource's folder): each
+// nickname's joins and playing time; "/stats" tells a player theirs, "/stats name" another's.
+local stats = openDatabase("stats.db");
+stats.execute("CREATE TABLE IF NOT EXISTS players (" +
+    "name TEXT PRIMARY KEY, joins INTEGER NOT NULL DEFAULT 0, seconds INTEGER NOT NULL DEFAULT 0)");
+local joinedAt = {};
+
+addEventHandler("OnPlayerJoined", function(event, client) {
+    joinedAt[client.index] <- platform.ticks;
+    stats.execute("INSERT INTO players (name, joins) VALUES (?, 1) ON CONFLICT(name) DO UPDATE SET joins = joins + 1",
+        client.name);
+});
+
+addEventHandler("OnPlayerQuit", function(event, client, reason) {
+    if (client.index in joinedAt) {
+        local since = joinedAt[client.index];
+        delete joinedAt[client.index];
+        stats.execute("UPDATE players SET seconds = seconds + ? WHERE name = ?", (platform.ticks - since) / 1000,
+            client.name);
+    }
+});
+
+addCommandHandler("stats", function(command, parameters, client) {
+    local name = parameters != null ? parameters : (client != null ? client.name : "");
+    local rows = stats.query("SELECT joins, seconds FROM players WHERE name = ?", name);
+    local text = rows.len() == 0 ? name + " has never played here"
+        : name + ": " + rows[0].joins + " joins, " + (rows[0].seconds / 60) + " minutes played";
+    if (client != null && !client.console) {
+        messageClient(text, client);
+    } else {
+        print(text);
+    }
+});
