@@ -17,6 +17,14 @@
 namespace Tarnwell3D
 {
 
+// Sees every log line as it is written, from whichever thread logs it. It must not log itself.
+class ILogTap
+{
+public:
+    virtual ~ILogTap() = default;
+    virtual void OnLogLine(eLogType type, const char* text) = 0;
+};
+
 class Context
 {
 public:
@@ -40,6 +48,8 @@ public:
     static void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
     static void LogMessage(eLogType type, const char* format, ...) __attribute__((format(printf, 2, 3)));
     static void LogMessageV(eLogType type, const char* format, va_list args);
+    // Installs the one tap (null removes it); once this returns, the old tap is no longer called.
+    static void SetLogTap(ILogTap* tap);
 
     CFileSystem& GetFileSystem() { return m_FileSystem; }
     CFileLog& GetFileLog() { return m_FileLog; }

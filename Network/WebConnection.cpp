@@ -126,8 +126,16 @@ int WebConnection::HandleWebSocketConnect(const mg_connection* pConnection, void
         return 1; // refused: the handshake fails
     const ConnectionId Id = pSelf->m_NextId++;
     mg_set_user_connection_data(pConnection, reinterpret_cast<void*>(static_cast<uintptr_t>(Id)));
-    pSelf->m_Open[Id] = tOpen{const_cast<mg_connection*>(pConnection), false};
+    const mg_request_info* pInfo = mg_get_request_info(pConnection);
+    pSelf->m_Open[Id] = tOpen{const_cast<mg_connection*>(pConnection), false, pInfo ? pInfo->remote_addr : ""};
     return 0;
+}
+
+std::string WebConnection::GetRemoteAddress(ConnectionId Connection) const
+{
+    std::lock_guard<std::mutex> Guard(m_Mutex);
+    auto Found = m_Open.find(Connection);
+    return Found != m_Open.end() ? Found->second.m_RemoteAddress : std::string();
 }
 
 void WebConnection::HandleWebSocketReady(mg_connection* pConnection, void* pData)

@@ -57,6 +57,8 @@ public:
     void CloseConnection(ConnectionId Connection);
     bool IsActive() const;
     size_t GetOpenCount() const;
+    // The peer's address of an accepted connection ("" when unknown or closed).
+    std::string GetRemoteAddress(ConnectionId Connection) const;
     uint16_t GetPort() const { return m_Server.GetPort(); }
     // Closes every connection and the listener; nothing is delivered afterwards.
     void StopServer();
@@ -93,6 +95,7 @@ private:
     {
         mg_connection* m_pConnection;
         bool m_bClient;
+        std::string m_RemoteAddress; // listened-for connections only
     };
     // An outgoing connection while it is being made: CivetWeb may deliver frames or the close
     // before the connector has recorded the connection, so they wait here until it has.

@@ -6,6 +6,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "Engine/ArgumentArray.h"
@@ -60,6 +61,8 @@ public:
     virtual bool DefineClasses() = 0;
     // Runs the engine's collector now.
     virtual void CollectGarbage() = 0;
+    // The bytes the engine's heap holds now, every resource's together; -1 when it cannot say.
+    virtual int64_t GetMemoryBytes() { return -1; }
     // A fresh, isolated context with the published globals, or null when the engine refuses.
     virtual CScriptEnvironment* CreateEnvironment(const char* name) = 0;
 

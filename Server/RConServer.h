@@ -2,13 +2,17 @@
 // server.xml (bcrypt), then run console lines; what the commands reply goes back to that
 // connection only. Frames are queued by CivetWeb's threads and handled in Poll() on the main
 // thread, inside the server's pass. A connection may try one login a second and is closed after
-// kMaxFailures failed ones; the password is never logged or sent back. Owned by the server.
+// kMaxFailures failed ones; the password is never logged or sent back. A logged-in connection that
+// subscribes (the web console) is then sent every log line and, once a second, the server's state.
+// Owned by the server.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
+#include "Engine/LogQueue.h"
 #include "Engine/LogType.h"
 #include "Engine/SecurePassword.h"
 #include "Network/WebConnection.h"
@@ -27,7 +31,11 @@ enum eRConPacket : uint32_t
     RCON_PACKET_AUTH = 2,        // operator to server: string, the password
     RCON_PACKET_LOG = 1,         // server to operator: uint8 level, string text
     RCON_PACKET_AUTH_RESULT = 2, // server to operator: uint8, 1 accepted, 0 refused
+    RCON_PACKET_SUBSCRIBE = 3,   // operator to server: no payload; log lines and state follow
+    RCON_PACKET_STATE = 3,       // server to operator: string, the server's state as JSON
 };
+
+class CWebConsole;
 
 class CRConServer : public WebConnection
 {
@@ -43,13 +51,22 @@ public:
 
     void SetPassword(const Tarnwell3D::CSecurePassword& Password) { m_Password = Password; }
     void SetConsoleClient(Tarnwell3D::CBaseObject* pConsole) { m_pConsole = pConsole; }
+    // Served on the listener's plain HTTP requests before the web folder; borrowed, may be null.
+    void SetWebConsole(const CWebConsole* pWebConsole) { m_pWebConsole = pWebConsole; }
+    // Builds the state a subscriber receives: with the whole chart history when true.
+    using StateSource = std::function<std::string(bool bWithHistory)>;
+    void SetStateSource(StateSource Source) { m_StateSource = std::move(Source); }
     // Tests replace the millisecond clock the login limit reads.
     void SetClock(Clock pClock) { m_pClock = pClock; }
 
     // Listens on the address (every interface when empty) and port; false when it cannot.
-    bool Start(const std::string& Address, uint16_t Port) { return StartServer(Address, Port, kMaxConnections); }
-    // One pass: handles every queued open, frame and close. Main thread.
-    void Poll() { UpdateNetwork(); }
+    bool Start(const std::string& Address, uint16_t Port);
+    // One pass: handles every queued open, frame and close, then sends subscribers the lines logged
+    // since the last pass. Main thread.
+    void Poll();
+    bool HasSubscribers() const;
+    // Sends the state to every subscriber.
+    void PushState(const std::string& Json);
 
     void Log(ConnectionId Connection, Tarnwell3D::eLogType Type, const char* pszText);
     void Auth(ConnectionId Connection, bool bAccepted);
@@ -67,10 +84,14 @@ private:
         int m_Failures = 0;
         bool m_bTried = false;
         uint64_t m_LastTryMs = 0;
+        bool m_bSubscribed = false;
     };
 
     void ProcessAuth(ConnectionId Connection, tSession& Session, Tarnwell3D::Stream* pPayload);
     void ProcessCommand(ConnectionId Connection, const tSession& Session, Tarnwell3D::Stream* pPayload);
+    void ProcessSubscribe(ConnectionId Connection, tSession& Session);
+    void SendState(ConnectionId Connection, const std::string& Json);
+    void ForwardLog();
 
     Tarnwell3D::CCommandHandlers* m_pCommands;
     CHttpServer* m_pHttp;
@@ -78,4 +99,7 @@ private:
     Tarnwell3D::CSecurePassword m_Password;
     Clock m_pClock;
     std::unordered_map<ConnectionId, tSession> m_Sessions; // only while the connection is open
+    const CWebConsole* m_pWebConsole = nullptr;
+    StateSource m_StateSource;
+    Tarnwell3D::CLogQueue m_LogQueue; // the log tap while the listener runs
 };

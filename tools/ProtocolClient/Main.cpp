@@ -89,6 +89,11 @@ int main(int argc, char** argv)
         client.SendChat(chat);
     }
     client.Pump(waitMs);
+    if (client.WasDisconnected())
+    {
+        printf("disconnected, reason %u\n", client.GetDisconnectReason());
+        return 0;
+    }
     client.Disconnect();
     printf("left\n");
     return 0;
