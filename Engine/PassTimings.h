@@ -59,7 +59,7 @@ public:
 private:
     Clock::time_point m_PassStart;
     Clock::time_point m_LastMark;
-    std::vector<double> m_PassMs;                      // this period's pass durations
+    std::vector<double> m_PassMs;                     // this period's pass durations
     std::array<double, PASS_PHASE_COUNT> m_PhaseMs{}; // this period
     uint64_t m_TotalPasses = 0;
     double m_TotalSeconds = 0.0;

@@ -71,8 +71,10 @@ void CPrometheusText::Sample(const char* pszName, double Value, const Labels& La
         {
             if (i > 0)
                 m_Text += ',';
-            m_Text.append(LabelValues[i].first).append("=\"").append(EscapeLabelValue(LabelValues[i].second)).append(
-                "\"");
+            m_Text.append(LabelValues[i].first)
+                .append("=\"")
+                .append(EscapeLabelValue(LabelValues[i].second))
+                .append("\"");
         }
         m_Text += '}';
     }

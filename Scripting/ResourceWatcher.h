@@ -44,7 +44,7 @@ private:
     CResourceMgr* m_pMgr;
     std::string m_Root;
     int m_Fd = -1;
-    std::map<int, std::string> m_Folders;     // watch descriptor: folder
+    std::map<int, std::string> m_Folders;         // watch descriptor: folder
     std::map<std::string, std::string> m_Changed; // resource: the last file that changed in it
     bool m_bRescan = false;
     uint64_t m_QuietUntil = 0;

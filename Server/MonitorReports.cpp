@@ -75,7 +75,8 @@ void WriteResourceMetrics(CPrometheusText& Out, const std::vector<tResourceFigur
     for (const tResourceFigures& Resource : Resources)
         Out.Sample("brindle_resource_script_calls_total", static_cast<double>(Resource.m_TotalCalls),
                    {{"resource", Resource.m_Name}});
-    Out.Family("brindle_resource_slowest_call_milliseconds", "gauge", "The resource's slowest call of the last minute.");
+    Out.Family("brindle_resource_slowest_call_milliseconds", "gauge",
+               "The resource's slowest call of the last minute.");
     for (const tResourceFigures& Resource : Resources)
         Out.Sample("brindle_resource_slowest_call_milliseconds", Resource.m_SlowestMs, {{"resource", Resource.m_Name}});
     Out.Family("brindle_resource_elements", "gauge", "Elements the resource created.");
@@ -129,8 +130,8 @@ std::vector<std::string> FormatStatus(const tServerFigures& Figures)
     Lines.push_back(Format("cpu: %.1f%% (%.1f s in all)  resident memory: %.1f MiB", Figures.m_CpuPercent,
                            Figures.m_CpuSeconds, Figures.m_ResidentBytes / (1024.0 * 1024.0)));
     const CPassTimings::tSummary& Pass = Figures.m_Pass;
-    std::string Split = Format("pass: %u/s  p50 %.3f ms  p99 %.3f ms  max %.3f ms  split:", Pass.m_Passes,
-                               Pass.m_P50Ms, Pass.m_P99Ms, Pass.m_MaxMs);
+    std::string Split = Format("pass: %u/s  p50 %.3f ms  p99 %.3f ms  max %.3f ms  split:", Pass.m_Passes, Pass.m_P50Ms,
+                               Pass.m_P99Ms, Pass.m_MaxMs);
     for (int i = 0; i < PASS_PHASE_COUNT; ++i)
         Split += Format(" %s %.2f ms", GetPassPhaseName(static_cast<ePassPhase>(i)), Pass.m_PhaseMs[i]);
     Lines.push_back(Split);
@@ -158,8 +159,8 @@ std::string JsonString(const std::string& Text)
 }
 
 std::string FormatConsoleState(const tServerFigures& Figures, const std::vector<tPlayerFigures>& Players,
-                               const std::vector<tResourceFigures>& Resources,
-                               const std::deque<tServerSample>& History, size_t HistoryCount)
+                               const std::vector<tResourceFigures>& Resources, const std::deque<tServerSample>& History,
+                               size_t HistoryCount)
 {
     std::string Json = "{\"server\":{";
     Json += "\"players\":" + JsonNumber(Figures.m_Players) +

@@ -15,7 +15,7 @@ std::vector<std::string> FormatResourceTable(const std::vector<tResourceFigures>
 std::vector<std::string> FormatStatus(const tServerFigures& Figures);
 // {"server":{...},"players":[...],"resources":[...],"history":[...]}; History may be empty.
 std::string FormatConsoleState(const tServerFigures& Figures, const std::vector<tPlayerFigures>& Players,
-                               const std::vector<tResourceFigures>& Resources,
-                               const std::deque<tServerSample>& History, size_t HistoryCount);
+                               const std::vector<tResourceFigures>& Resources, const std::deque<tServerSample>& History,
+                               size_t HistoryCount);
 // The text as a JSON string literal, quotes included.
 std::string JsonString(const std::string& Text);

@@ -28,9 +28,9 @@ constexpr uint64_t kSampleIntervalMs = 1000;
 
 uint64_t UnixMilliseconds()
 {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::system_clock::now().time_since_epoch())
-                                     .count());
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
 }
 
 double ProcessCpuSeconds()
@@ -88,8 +88,9 @@ std::string LanguagesOf(CResource& Resource)
         if (Script.m_Kind <= RESOURCE_SCRIPT_MAP)
             rgUsed[Script.m_Kind] = true;
     }
-    static const std::pair<eResourceScriptKind, const char*> kNames[] = {
-        {RESOURCE_SCRIPT_LUA, "lua"}, {RESOURCE_SCRIPT_JAVASCRIPT, "javascript"}, {RESOURCE_SCRIPT_SQUIRREL, "squirrel"}};
+    static const std::pair<eResourceScriptKind, const char*> kNames[] = {{RESOURCE_SCRIPT_LUA, "lua"},
+                                                                         {RESOURCE_SCRIPT_JAVASCRIPT, "javascript"},
+                                                                         {RESOURCE_SCRIPT_SQUIRREL, "squirrel"}};
     std::string Languages;
     for (const auto& Name : kNames)
     {

@@ -34,7 +34,7 @@ struct tServerSample
 struct tResourceFigures
 {
     std::string m_Name;
-    std::string m_State; // "running", "starting", "stopped"
+    std::string m_State;     // "running", "starting", "stopped"
     std::string m_Languages; // "lua,javascript"
     double m_MsPerSecond = 0.0;
     double m_CallsPerSecond = 0.0;

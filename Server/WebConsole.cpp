@@ -113,8 +113,7 @@ int CWebConsole::HandleRequest(mg_connection* pConnection) const
 
 void CWebConsole::SendFile(mg_connection* pConnection, const tFile& File) const
 {
-    mg_printf(pConnection,
-              "HTTP/1.1 200 OK\r\nContent-Type: %s\r\nContent-Length: %zu\r\n%sConnection: close\r\n\r\n",
+    mg_printf(pConnection, "HTTP/1.1 200 OK\r\nContent-Type: %s\r\nContent-Length: %zu\r\n%sConnection: close\r\n\r\n",
               File.m_ContentType.c_str(), File.m_Body.size(), kSecurityHeaders);
     if (strcmp(mg_get_request_info(pConnection)->request_method, "HEAD") != 0)
         mg_write(pConnection, File.m_Body.data(), File.m_Body.size());

@@ -19,12 +19,9 @@ struct Case
 };
 
 const Case kEscapes[] = {
-    {"Plain", "freeroam", "freeroam"},
-    {"Quote", "a\"b", "a\\\"b"},
-    {"Backslash", "a\\b", "a\\\\b"},
-    {"LineFeed", "a\nb", "a\\nb"},
-    {"AllThree", "\"\\\n", "\\\"\\\\\\n"},
-    {"Utf8Kept", "caf\xc3\xa9", "caf\xc3\xa9"},
+    {"Plain", "freeroam", "freeroam"},     {"Quote", "a\"b", "a\\\"b"},
+    {"Backslash", "a\\b", "a\\\\b"},       {"LineFeed", "a\nb", "a\\nb"},
+    {"AllThree", "\"\\\n", "\\\"\\\\\\n"}, {"Utf8Kept", "caf\xc3\xa9", "caf\xc3\xa9"},
 };
 
 class PrometheusEscape : public testing::TestWithParam<Case>

@@ -24,7 +24,8 @@ class WebConsoleEndToEnd : public ServerProcess
 protected:
     void StartServer(const std::string& Token)
     {
-        WriteFile("resources/demo/meta.xml", "<meta><script src=\"main.lua\" type=\"server\" language=\"lua\"/></meta>");
+        WriteFile("resources/demo/meta.xml",
+                  "<meta><script src=\"main.lua\" type=\"server\" language=\"lua\"/></meta>");
         WriteFile("resources/demo/main.lua", "setTimer(function() end, 50, 0)\nprint('demo running')");
         m_RConPort = FindFreePort();
         m_GamePort = FindFreePort();
@@ -39,8 +40,8 @@ protected:
     // Runs a checker script; its output goes to the test's output.
     int RunScript(const std::string& Script, const std::string& Arguments)
     {
-        const std::string Command = "python3 " BRINDLE_SOURCE_DIR "/tests/Server/WebConsole/" + Script + " " +
-                                    Arguments + " 2>&1";
+        const std::string Command =
+            "python3 " BRINDLE_SOURCE_DIR "/tests/Server/WebConsole/" + Script + " " + Arguments + " 2>&1";
         return std::system(Command.c_str());
     }
 
@@ -69,8 +70,8 @@ TEST_F(WebConsoleEndToEnd, MetricsParseWithTheTokenOnly)
     if (!HasProgram("python3 -c 'import prometheus_client'"))
         GTEST_SKIP() << "python3-prometheus-client is not installed (scripts/install-dependencies)";
     StartServer(kToken);
-    EXPECT_EQ(RunScript("metrics_check.py", "--port " + std::to_string(m_RConPort) + " --token " + kToken +
-                                                " --resource demo"),
+    EXPECT_EQ(RunScript("metrics_check.py",
+                        "--port " + std::to_string(m_RConPort) + " --token " + kToken + " --resource demo"),
               0)
         << Console();
 }
