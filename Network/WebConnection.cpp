@@ -98,7 +98,7 @@ void WebConnection::ConnectInBackground(std::string Host, uint16_t Port, std::st
     pClient->m_Early.clear();
     if (pClient->m_bClosed)
         Queue(EVENT_CLOSE, pClient->m_Id);
-    m_Open[pClient->m_Id] = tOpen{pConnection, true};
+    m_Open[pClient->m_Id] = tOpen{pConnection, true, std::string()};
 }
 
 void WebConnection::JoinConnector()

@@ -306,7 +306,7 @@ private:
     CWebConsole m_WebConsole;
     std::string m_MetricsToken;
     bool m_bResourceWatch = false;
-    std::unique_ptr<CResourceWatcher> m_pResourceWatcher;
+    std::unique_ptr<Tarnwell3D::CResourceWatcher> m_pResourceWatcher;
 
     // Deadlines in 64-bit milliseconds since start-up, so they never wrap.
     uint64_t m_NextSyncTime = 0;
