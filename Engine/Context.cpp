@@ -100,6 +100,13 @@ void Context::SetLogTap(ILogTap* tap)
     g_pLogTap = tap;
 }
 
+void Context::RemoveLogTap(ILogTap* tap)
+{
+    std::lock_guard<std::mutex> lock(g_LogTapMutex);
+    if (g_pLogTap == tap)
+        g_pLogTap = nullptr;
+}
+
 void Context::LogMessage(eLogType type, const char* format, ...)
 {
     va_list args;

@@ -48,8 +48,10 @@ public:
     static void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
     static void LogMessage(eLogType type, const char* format, ...) __attribute__((format(printf, 2, 3)));
     static void LogMessageV(eLogType type, const char* format, va_list args);
-    // Installs the one tap (null removes it); once this returns, the old tap is no longer called.
+    // Installs the one tap, replacing any other. RemoveLogTap takes it out only if it is still the
+    // one installed; once either returns, a tap taken out is no longer called.
     static void SetLogTap(ILogTap* tap);
+    static void RemoveLogTap(ILogTap* tap);
 
     CFileSystem& GetFileSystem() { return m_FileSystem; }
     CFileLog& GetFileLog() { return m_FileLog; }

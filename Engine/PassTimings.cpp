@@ -47,7 +47,8 @@ void CPassTimings::End(Clock::time_point Now)
 {
     Mark(PASS_OTHER, Now); // whatever ran after the last mark
     const double Ms = Milliseconds(Now - m_PassStart);
-    m_PassMs.push_back(Ms);
+    if (m_PassMs.size() < kMaxPeriodPasses) // a loop that nobody summarises (tests) stays bounded
+        m_PassMs.push_back(Ms);
     ++m_TotalPasses;
     m_TotalSeconds += Ms / 1000.0;
 }

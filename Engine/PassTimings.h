@@ -30,6 +30,8 @@ class CPassTimings
 {
 public:
     using Clock = std::chrono::steady_clock;
+    // A period's percentiles come from at most this many passes (a second holds about 200).
+    static constexpr size_t kMaxPeriodPasses = 65536;
 
     struct tSummary
     {

@@ -10,7 +10,7 @@ using namespace Tarnwell3D;
 
 namespace
 {
-// The last minute is enough for a page that is already drawing; a new one gets all ten.
+// A page that is drawing already gets the newest second; a new subscriber gets all ten minutes.
 constexpr size_t kUpdateHistory = 1;
 } // namespace
 

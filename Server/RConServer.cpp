@@ -53,7 +53,7 @@ CRConServer::CRConServer(CCommandHandlers* pCommands, CHttpServer* pHttp)
 
 CRConServer::~CRConServer()
 {
-    Context::SetLogTap(nullptr);
+    Context::RemoveLogTap(&m_LogQueue);
     StopServer(); // no CivetWeb callback may reach a half-destroyed remote console
 }
 

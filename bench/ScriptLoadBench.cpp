@@ -4,12 +4,16 @@
 // each has about a hundred vehicles within stream distance and each of those vehicles is near
 // about nine clients (one syncs it, the others receive its sync). Each iteration is one whole main-loop pass (script
 // events, streaming every 500 ms, interval sync every 30 ms). Counters: bytes sent per client per
-// pass, and per client per second of a real loop (the pass time plus the loop's 5 ms sleep).
+// pass, and per client per second of a real loop (the pass time plus the loop's 5 ms sleep). The
+// monitor's cost per pass: BM_MonitorPassMarks plus BM_MonitorSample divided by the passes in a
+// second (one over the pass time plus 5 ms).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 
+#include "Engine/PassTimings.h"
 #include "Scripting/ResourceMgr.h"
+#include "Scripting/ResourceUsage.h"
 #include "tests/Engine/LogCapture.h"
 #include "tests/Server/InProcessServer.h"
 
@@ -42,22 +46,22 @@ addEventHandler("OnPlayerJoined", function(event, client)
 end)
 )";
 
-void BM_ScriptDrivenPass(benchmark::State& state)
+// The loaded server of every benchmark here: the resource running, the clients joined, everything
+// near them streamed in. False after telling the state why.
+bool StartLoadedServer(CInProcessServer& Server, benchmark::State& state)
 {
-    CLogCapture Quiet;
-    CInProcessServer Server;
     if (!Server.Start("<bindip>127.0.0.1</bindip><game>gta:sa</game><maxplayers>127</maxplayers>"
                       "<streaminterval>500</streaminterval><scripttimeout>0</scripttimeout>"))
     {
         state.SkipWithError("the server did not start");
-        return;
+        return false;
     }
     CResource* pResource = Server.Server().GetResourceMgr().EnsureLoadedResource("load", "/resources/load", "", false);
     pResource->GetServerScripts().push_back({RESOURCE_SCRIPT_LUA, "load.lua", kScript});
     if (!pResource->Start())
     {
         state.SkipWithError("the load script failed");
-        return;
+        return false;
     }
     for (int Client = 0; Client < kClients; ++Client)
     {
@@ -66,7 +70,15 @@ void BM_ScriptDrivenPass(benchmark::State& state)
     }
     for (int Warmup = 0; Warmup < 20; ++Warmup) // everything near each client streamed in
         Server.Server().OnFrame();
+    return true;
+}
 
+void BM_ScriptDrivenPass(benchmark::State& state)
+{
+    CLogCapture Quiet;
+    CInProcessServer Server;
+    if (!StartLoadedServer(Server, state))
+        return;
     std::vector<CFakeNetSystem::tSent>& Sent = Server.Transport().m_Sent;
     Sent.clear();
     double Bytes = 0;
@@ -88,6 +100,38 @@ void BM_ScriptDrivenPass(benchmark::State& state)
     state.counters["elements"] = static_cast<double>(Server.Server().GetElements().GetCount());
 }
 BENCHMARK(BM_ScriptDrivenPass)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The monitor's once-a-second sample of the same server (16,000 elements, 127 players, one
+// resource): spread over the passes of a second, it is the monitor's main cost per pass.
+void BM_MonitorSample(benchmark::State& state)
+{
+    CLogCapture Quiet;
+    CInProcessServer Server;
+    if (!StartLoadedServer(Server, state))
+        return;
+    for (auto _ : state)
+        Server.Server().GetMonitor().Sample();
+}
+BENCHMARK(BM_MonitorSample)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// What every pass pays besides: the phase marks of one pass and the timing of one script call.
+void BM_MonitorPassMarks(benchmark::State& state)
+{
+    CPassTimings Timings;
+    CResourceUsage Usage;
+    int64_t Passes = 0;
+    for (auto _ : state)
+    {
+        if (++Passes % 200 == 0)
+            benchmark::DoNotOptimize(Timings.TakeSummary()); // the monitor's second
+        CPassScope Pass(Timings);
+        for (int Phase = 0; Phase < 6; ++Phase)
+            Pass.Mark(static_cast<ePassPhase>(Phase % PASS_PHASE_COUNT));
+        const auto Start = std::chrono::steady_clock::now();
+        Usage.Record(static_cast<uint64_t>((std::chrono::steady_clock::now() - Start).count()), "event", "OnProcess");
+    }
+}
+BENCHMARK(BM_MonitorPassMarks)->Unit(benchmark::kNanosecond);
 } // namespace
 
 BENCHMARK_MAIN();
