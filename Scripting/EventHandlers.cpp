@@ -27,7 +27,7 @@ void CScriptEventHandler::Execute(CEvent* event, const char* name, const CArgume
     callArguments.AddObject(event);
     for (const CArgument* argument : arguments)
         callArguments.Add(argument);
-    CResourceUsageScope usage(GetResource(), "event", name);
+    CResourceUsageScope usage(GetResource(), "event", name, m_pFunction.Get());
     m_pFunction->Call(callArguments, nullptr); // a throwing handler was reported by its engine
 }
 

@@ -2,11 +2,12 @@
 #include "Scripting/ResourceUsage.h"
 
 #include "Scripting/Resource.h"
+#include "Scripting/ScriptingVM.h"
 
 namespace Tarnwell3D
 {
 
-void CResourceUsage::Record(uint64_t Nanoseconds, const char* pszKind, const char* pszName)
+void CResourceUsage::Record(uint64_t Nanoseconds, const char* pszKind, const char* pszName, const CFunction* pFunction)
 {
     m_TotalNanoseconds += Nanoseconds;
     ++m_Calls;
@@ -17,6 +18,9 @@ void CResourceUsage::Record(uint64_t Nanoseconds, const char* pszKind, const cha
     Slot.m_What = pszKind != nullptr ? pszKind : "";
     if (pszName != nullptr && pszName[0] != '\0')
         Slot.m_What.append(" ").append(pszName);
+    const std::string Location = pFunction != nullptr ? pFunction->GetLocation() : std::string();
+    if (!Location.empty())
+        Slot.m_What.append(" (").append(Location).append(")");
 }
 
 void CResourceUsage::Roll()
@@ -36,8 +40,10 @@ CResourceUsage::tSlowCall CResourceUsage::GetSlowest() const
     return *pSlowest;
 }
 
-CResourceUsageScope::CResourceUsageScope(CResource* pResource, const char* pszKind, const char* pszName)
-    : m_pResource(pResource), m_pszKind(pszKind), m_pszName(pszName), m_Start(std::chrono::steady_clock::now())
+CResourceUsageScope::CResourceUsageScope(CResource* pResource, const char* pszKind, const char* pszName,
+                                         const CFunction* pFunction)
+    : m_pResource(pResource), m_pszKind(pszKind), m_pszName(pszName), m_pFunction(pFunction),
+      m_Start(std::chrono::steady_clock::now())
 {
 }
 
@@ -48,7 +54,7 @@ CResourceUsageScope::~CResourceUsageScope()
     const auto Elapsed = std::chrono::steady_clock::now() - m_Start;
     m_pResource->GetUsage().Record(
         static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(Elapsed).count()), m_pszKind,
-        m_pszName);
+        m_pszName, m_pFunction);
 }
 
 } // namespace Tarnwell3D

@@ -15,6 +15,7 @@
 namespace Tarnwell3D
 {
 
+class CFunction;
 class CResource;
 
 class CResourceUsage
@@ -25,12 +26,12 @@ public:
     struct tSlowCall
     {
         uint64_t m_Nanoseconds = 0;
-        std::string m_What; // "event OnProcess", "timer", "command kick"
+        std::string m_What; // "event OnProcess (main.lua:12)", "timer", "command kick"
     };
 
-    // One finished call. pszKind and pszName are copied only when the call is the slowest of its
-    // second, so the common case allocates nothing.
-    void Record(uint64_t Nanoseconds, const char* pszKind, const char* pszName);
+    // One finished call of pFunction (may be null). The kind, the name and the function's location
+    // are read only when the call is the slowest of its second, so the common case allocates nothing.
+    void Record(uint64_t Nanoseconds, const char* pszKind, const char* pszName, const CFunction* pFunction = nullptr);
     // Starts a new second: the oldest of the 60 slowest-call slots is forgotten.
     void Roll();
 
@@ -51,7 +52,7 @@ private:
 class CResourceUsageScope
 {
 public:
-    CResourceUsageScope(CResource* pResource, const char* pszKind, const char* pszName);
+    CResourceUsageScope(CResource* pResource, const char* pszKind, const char* pszName, const CFunction* pFunction);
     ~CResourceUsageScope();
     CResourceUsageScope(const CResourceUsageScope&) = delete;
     CResourceUsageScope& operator=(const CResourceUsageScope&) = delete;
@@ -60,6 +61,7 @@ private:
     Strong<CResource> m_pResource;
     const char* m_pszKind;
     const char* m_pszName;
+    const CFunction* m_pFunction;
     std::chrono::steady_clock::time_point m_Start;
 };
 

@@ -31,7 +31,7 @@ void CScriptCommandHandler::Execute(const char* pszCommand, const char* pszParam
             Arguments.AddNull();
     }
     Strong<CFunction> pFunction = m_pFunction; // the handler may be removed while it runs
-    CResourceUsageScope Usage(GetResource(), "command", pszCommand);
+    CResourceUsageScope Usage(GetResource(), "command", pszCommand, pFunction.Get());
     pFunction->Call(Arguments, nullptr);
 }
 

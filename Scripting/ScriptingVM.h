@@ -91,6 +91,9 @@ public:
     // when that is not null. False when the function throws, ran out of time or its environment
     // is gone; the engine has logged why.
     virtual bool Call(const CArguments& arguments, CReturnValue* result) = 0;
+    // Where the function is defined, "file:line", for the monitor's slowest call; empty when the
+    // engine cannot tell.
+    virtual std::string GetLocation() const { return std::string(); }
     // Whether both hold the same script function (two holders may wrap one function).
     virtual bool IsSameFunction(const CFunction* other) const { return other == this; }
 

@@ -78,7 +78,7 @@ void CTimerHandlers::Advance(CScriptTimer* pTimer, double fPassSeconds)
         return;
     Strong<CScriptTimer> pHeld(pTimer); // the callback may clear it or stop its resource
     {
-        CResourceUsageScope Usage(pTimer->m_pResource, "timer", nullptr);
+        CResourceUsageScope Usage(pTimer->m_pResource, "timer", nullptr, pTimer->m_pFunction.Get());
         pTimer->m_pFunction->Call(pTimer->m_Arguments, nullptr);
     }
     pTimer->m_fElapsed = 0.0;
