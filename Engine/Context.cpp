@@ -5,10 +5,10 @@
 
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "Engine/BuiltinArchive.h"
 #include "Engine/LogFormat.h"
+#include "Engine/LogTap.h"
 #include "Engine/MemoryStream.h"
 #include "Engine/MountedPath.h"
 #include "Engine/OS.h"
@@ -18,8 +18,6 @@ namespace Tarnwell3D
 {
 
 static Context* g_pContext = nullptr;
-static std::mutex g_LogTapMutex;
-static ILogTap* g_pLogTap = nullptr; // guarded by g_LogTapMutex
 
 static const char* ColourOf(eLogType type)
 {
@@ -89,22 +87,7 @@ void Context::LogMessageV(eLogType type, const char* format, va_list args)
         console = g_pContext->m_pConsole;
     }
     fprintf(console, "%s%s\033[0;0m\n", ColourOf(type), text); // one call: lines from threads stay whole
-    std::lock_guard<std::mutex> lock(g_LogTapMutex);
-    if (g_pLogTap)
-        g_pLogTap->OnLogLine(type, text);
-}
-
-void Context::SetLogTap(ILogTap* tap)
-{
-    std::lock_guard<std::mutex> lock(g_LogTapMutex);
-    g_pLogTap = tap;
-}
-
-void Context::RemoveLogTap(ILogTap* tap)
-{
-    std::lock_guard<std::mutex> lock(g_LogTapMutex);
-    if (g_pLogTap == tap)
-        g_pLogTap = nullptr;
+    TapLogLine(type, text);
 }
 
 void Context::LogMessage(eLogType type, const char* format, ...)

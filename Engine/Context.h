@@ -17,14 +17,6 @@
 namespace Tarnwell3D
 {
 
-// Sees every log line as it is written, from whichever thread logs it. It must not log itself.
-class ILogTap
-{
-public:
-    virtual ~ILogTap() = default;
-    virtual void OnLogLine(eLogType type, const char* text) = 0;
-};
-
 class Context
 {
 public:
@@ -48,10 +40,6 @@ public:
     static void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
     static void LogMessage(eLogType type, const char* format, ...) __attribute__((format(printf, 2, 3)));
     static void LogMessageV(eLogType type, const char* format, va_list args);
-    // Installs the one tap, replacing any other. RemoveLogTap takes it out only if it is still the
-    // one installed; once either returns, a tap taken out is no longer called.
-    static void SetLogTap(ILogTap* tap);
-    static void RemoveLogTap(ILogTap* tap);
 
     CFileSystem& GetFileSystem() { return m_FileSystem; }
     CFileLog& GetFileLog() { return m_FileLog; }

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Engine/Context.h"
+#include "Engine/LogTap.h"
 
 namespace Tarnwell3D
 {

@@ -53,7 +53,7 @@ CRConServer::CRConServer(CCommandHandlers* pCommands, CHttpServer* pHttp)
 
 CRConServer::~CRConServer()
 {
-    Context::RemoveLogTap(&m_LogQueue);
+    RemoveLogTap(&m_LogQueue);
     StopServer(); // no CivetWeb callback may reach a half-destroyed remote console
 }
 
@@ -61,7 +61,7 @@ bool CRConServer::Start(const std::string& Address, uint16_t Port)
 {
     if (!StartServer(Address, Port, kMaxConnections))
         return false;
-    Context::SetLogTap(&m_LogQueue);
+    SetLogTap(&m_LogQueue);
     return true;
 }
 
