@@ -192,7 +192,7 @@ std::string FormatConsoleState(const tServerFigures& Figures, const std::vector<
     for (size_t i = Skip; i < History.size(); ++i)
     {
         const tServerSample& Point = History[i];
-        Json += (i > Skip ? ",[" : "[") + JsonNumber(static_cast<double>(Point.m_UnixMs / 1000)) + "," +
+        Json += (i > Skip ? ",[" : "[") + std::to_string(Point.m_UnixMs / 1000) + "," + // whole seconds, all digits
                 JsonNumber(Point.m_Players) + "," + JsonNumber(Point.m_PassP50Ms) + "," +
                 JsonNumber(Point.m_PassP99Ms) + "," + JsonNumber(Point.m_CpuPercent) + "," +
                 JsonNumber(Point.m_ResidentBytes) + "," + JsonNumber(Point.m_BytesInPerSecond) + "," +

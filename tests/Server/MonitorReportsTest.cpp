@@ -50,12 +50,13 @@ TEST(MonitorReports, StateCarriesPlayersResourcesAndTheAskedHistory)
     Resource.m_State = "running";
     std::deque<tServerSample> History(5);
     for (size_t i = 0; i < History.size(); ++i)
-        History[i].m_UnixMs = (i + 1) * 1000;
+        History[i].m_UnixMs = 1797178301000 + i * 1000; // today's times need all ten digits
     const std::string Json = FormatConsoleState(Figures, {Player}, {Resource}, History, 2);
     EXPECT_NE(Json.find("\"players\":[{\"id\":3,\"name\":\"Bob\""), std::string::npos) << Json;
     EXPECT_NE(Json.find("\"resources\":[{\"name\":\"race\",\"state\":\"running\""), std::string::npos) << Json;
-    EXPECT_NE(Json.find("\"history\":[[4,"), std::string::npos) << "only the newest two seconds: " << Json;
-    EXPECT_EQ(Json.find("[3,"), std::string::npos) << Json;
+    EXPECT_NE(Json.find("\"history\":[[1797178304,"), std::string::npos) << "the newest two seconds: " << Json;
+    EXPECT_NE(Json.find(",[1797178305,"), std::string::npos) << Json;
+    EXPECT_EQ(Json.find("[1797178303,"), std::string::npos) << Json;
 }
 
 TEST(MonitorReports, ResourceTableHasOneRowEach)

@@ -26,7 +26,7 @@ protected:
     {
         WriteFile("resources/demo/meta.xml",
                   "<meta><script src=\"main.lua\" type=\"server\" language=\"lua\"/></meta>");
-        WriteFile("resources/demo/main.lua", "setTimer(function() end, 50, 0)\nprint('demo running')");
+        WriteFile("resources/demo/main.lua", "setInterval(function() end, 50)\nprint('demo running')");
         m_RConPort = FindFreePort();
         m_GamePort = FindFreePort();
         WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(m_GamePort) +
@@ -41,7 +41,7 @@ protected:
     int RunScript(const std::string& Script, const std::string& Arguments)
     {
         const std::string Command =
-            "python3 " BRINDLE_SOURCE_DIR "/tests/Server/WebConsole/" + Script + " " + Arguments + " 2>&1";
+            "/usr/bin/python3 " BRINDLE_SOURCE_DIR "/tests/Server/WebConsole/" + Script + " " + Arguments + " 2>&1";
         return std::system(Command.c_str());
     }
 
@@ -52,7 +52,7 @@ protected:
 TEST_F(WebConsoleEndToEnd, OperatorUsesThePageInChromium)
 {
     if (!HasProgram("test -x /usr/bin/chromium -a -x /usr/bin/chromedriver") ||
-        !HasProgram("python3 -c 'import selenium'"))
+        !HasProgram("/usr/bin/python3 -c 'import selenium'"))
         GTEST_SKIP() << "chromium, chromedriver or python3-selenium is not installed (scripts/install-dependencies)";
     StartServer(kToken);
     const std::string Arguments = "--port " + std::to_string(m_RConPort) + " --game-port " +
@@ -67,7 +67,7 @@ TEST_F(WebConsoleEndToEnd, OperatorUsesThePageInChromium)
 
 TEST_F(WebConsoleEndToEnd, MetricsParseWithTheTokenOnly)
 {
-    if (!HasProgram("python3 -c 'import prometheus_client'"))
+    if (!HasProgram("/usr/bin/python3 -c 'import prometheus_client'"))
         GTEST_SKIP() << "python3-prometheus-client is not installed (scripts/install-dependencies)";
     StartServer(kToken);
     EXPECT_EQ(RunScript("metrics_check.py",

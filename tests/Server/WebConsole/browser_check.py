@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Drives the web console in a real headless Chromium as an operator would: a wrong then the right
 password, a protocol-client player appearing (its nickname holds markup, which must show as text),
 a command and its output, stopping and starting a resource, kicking the player with a reason (the
@@ -83,7 +83,8 @@ def main():
         # A player joins; the nickname's markup is shown as text and runs nothing.
         client = subprocess.Popen([args.client, "--port", str(args.game_port), "--name", NICKNAME, "--game", "2",
                                    "--wait", "60000"], stdout=client_log, stderr=subprocess.STDOUT)
-        wait.until(lambda d: any(c.text == NICKNAME for c in d.find_elements(By.CSS_SELECTOR, "#players td.name")))
+        wait.until(lambda d: NICKNAME in d.execute_script(
+            "return [...document.querySelectorAll('#players td.name')].map(c => c.textContent)"))
         assert driver.execute_script("return document.querySelectorAll('#players script').length") == 0
 
         # A command's output reaches the log; then the time from a logged line to the page.
@@ -106,21 +107,27 @@ def main():
             "return document.querySelectorAll('#charts polyline[points]').length >= 7"))
         driver.save_screenshot(args.screenshot)
 
-        # Stop and start the resource with its buttons.
+        # Stop and start the resource with its buttons. The tables are redrawn with every push, so
+        # the page is read and clicked in one script each time.
+        row = '#resources tr[data-name="%s"]' % args.resource
         def resource_state():
-            rows = driver.find_elements(By.CSS_SELECTOR, '#resources tr[data-name="%s"] td.state' % args.resource)
-            return rows[0].text if rows else ""
+            return driver.execute_script(
+                "const cell = document.querySelector(arguments[0] + ' td.state');"
+                "return cell ? cell.textContent : '';", row)
+        def click(selector):
+            return driver.execute_script(
+                "const b = document.querySelector(arguments[0]); if (b) b.click(); return !!b;", selector)
         wait.until(lambda d: resource_state() == "running")
-        driver.find_element(By.CSS_SELECTOR, '#resources tr[data-name="%s"] button' % args.resource).click()
+        wait.until(lambda d: click(row + " button"))
         wait.until(lambda d: resource_state() == "stopped")
-        driver.find_element(By.CSS_SELECTOR, '#resources tr[data-name="%s"] button' % args.resource).click()
+        wait.until(lambda d: click(row + " button"))
         wait.until(lambda d: resource_state() == "running")
 
         # Kick with a reason: the client hears the reason and is disconnected.
         driver.find_element(By.ID, "player-text").send_keys("behave yourself")
-        driver.find_element(By.CSS_SELECTOR, "#players tbody tr button.danger").click()
+        wait.until(lambda d: click("#players tbody tr button.danger"))
         client.wait(timeout=TIMEOUT)
-        wait.until(lambda d: not d.find_elements(By.CSS_SELECTOR, "#players td.name"))
+        wait.until(lambda d: d.execute_script("return document.querySelectorAll('#players td.name').length") == 0)
         try:
             driver.switch_to.alert
             raise AssertionError("a script in the page opened an alert")

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Scrapes /metrics on a running server as Prometheus would and checks it with prometheus_client's
 own text parser: refused without the token or with a wrong one, parsed whole with the right one."""
 import argparse
