@@ -131,15 +131,20 @@ void CResourceWatcher::OnChange(const std::string& Folder, const std::string& Na
     if (IsScratch(Name))
         return;
     const std::string Path = Folder + "/" + Name;
-    if (bFolder)
-        WatchTree(Path); // a new folder: its files are watched from now on (and it may be a resource)
     std::string File;
     const std::string Resource = ResourceOf(Path.substr(m_Root.size()), File);
-    if (Resource.empty())
-        return;
-    if (File.empty())
-        m_bRescan = true; // a resource folder itself came or went
-    else
+    if (bFolder)
+    {
+        // A new folder (a group, a resource, or one inside a resource): its files are watched from
+        // now on, and the rescan finds a resource even if its files were written before the watch.
+        WatchTree(Path);
+        m_bRescan = true;
+    }
+    else if (Resource.empty())
+        return; // a loose file in the root or a group folder
+    else if (File.empty())
+        m_bRescan = true;
+    if (!Resource.empty() && !File.empty() && !bFolder)
         m_Changed[Resource] = File;
     m_QuietUntil = OS::GetTicks() + kQuietMs;
 }
