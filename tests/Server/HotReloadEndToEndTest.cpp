@@ -3,6 +3,8 @@
 // engine's message and the next good save brings it back; a changed meta.xml is reread; a new
 // resource folder is found without "refresh". The time from a save to the new code's first line is
 // printed for the record (a shared machine makes it no assertion).
+#include <sys/stat.h>
+
 #include "tests/Server/ServerProcess.h"
 
 namespace
@@ -114,9 +116,11 @@ TEST_F(HotReloadFolders, MetaChangeAndNewFolder)
     ASSERT_TRUE(WaitForConsole("running b", 10s)) << "meta.xml is reread as refresh does\n" << Console();
     EXPECT_NE(Console().find("meta.xml changed in first"), std::string::npos) << Console();
 
-    WriteFile("resources/[group]/second/meta.xml",
-              "<meta><script src=\"s.lua\" type=\"server\" language=\"lua\"/></meta>");
-    WriteFile("resources/[group]/second/s.lua", "print('second runs')");
+    // A finished resource folder arrives whole, as a copy into place would bring it.
+    WriteFile("staging/second/meta.xml", "<meta><script src=\"s.lua\" type=\"server\" language=\"lua\"/></meta>");
+    WriteFile("staging/second/s.lua", "print('second runs')");
+    ASSERT_EQ(mkdir((m_Folder + "/resources/[group]").c_str(), 0755), 0);
+    ASSERT_EQ(rename((m_Folder + "/staging/second").c_str(), (m_Folder + "/resources/[group]/second").c_str()), 0);
     ASSERT_TRUE(WaitForConsole("Found new resource second", 10s)) << Console();
     Type("start second");
     EXPECT_TRUE(WaitForConsole("second runs", 10s)) << Console();
