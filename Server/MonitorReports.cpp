@@ -62,26 +62,32 @@ void WriteServerMetrics(CPrometheusText& Out, const tServerFigures& Figures)
     Out.Sample("brindle_pass_duration_milliseconds", Figures.m_Pass.m_MaxMs, {{"quantile", "1"}});
 }
 
+// One family with a sample per resource, labelled with the resource's name.
+template <typename Read>
+void WritePerResource(CPrometheusText& Out, const std::vector<tResourceFigures>& Resources, const char* pszName,
+                      const char* pszType, const char* pszHelp, Read ReadValue)
+{
+    Out.Family(pszName, pszType, pszHelp);
+    for (const tResourceFigures& Resource : Resources)
+        Out.Sample(pszName, ReadValue(Resource), {{"resource", Resource.m_Name}});
+}
+
 void WriteResourceMetrics(CPrometheusText& Out, const std::vector<tResourceFigures>& Resources)
 {
-    Out.Family("brindle_resource_running", "gauge", "1 while the resource runs.");
-    for (const tResourceFigures& Resource : Resources)
-        Out.Sample("brindle_resource_running", Resource.m_State == "running" ? 1 : 0, {{"resource", Resource.m_Name}});
-    Out.Family("brindle_resource_script_seconds_total", "counter",
-               "Time spent in the resource's event handlers, timers and commands.");
-    for (const tResourceFigures& Resource : Resources)
-        Out.Sample("brindle_resource_script_seconds_total", Resource.m_TotalSeconds, {{"resource", Resource.m_Name}});
-    Out.Family("brindle_resource_script_calls_total", "counter", "Calls into the resource's script code.");
-    for (const tResourceFigures& Resource : Resources)
-        Out.Sample("brindle_resource_script_calls_total", static_cast<double>(Resource.m_TotalCalls),
-                   {{"resource", Resource.m_Name}});
-    Out.Family("brindle_resource_slowest_call_milliseconds", "gauge",
-               "The resource's slowest call of the last minute.");
-    for (const tResourceFigures& Resource : Resources)
-        Out.Sample("brindle_resource_slowest_call_milliseconds", Resource.m_SlowestMs, {{"resource", Resource.m_Name}});
-    Out.Family("brindle_resource_elements", "gauge", "Elements the resource created.");
-    for (const tResourceFigures& Resource : Resources)
-        Out.Sample("brindle_resource_elements", Resource.m_Elements, {{"resource", Resource.m_Name}});
+    using R = const tResourceFigures&;
+    WritePerResource(Out, Resources, "brindle_resource_running", "gauge", "1 while the resource runs.",
+                     [](R Resource) { return Resource.m_State == "running" ? 1.0 : 0.0; });
+    WritePerResource(Out, Resources, "brindle_resource_script_seconds_total", "counter",
+                     "Time spent in the resource's event handlers, timers and commands.",
+                     [](R Resource) { return Resource.m_TotalSeconds; });
+    WritePerResource(Out, Resources, "brindle_resource_script_calls_total", "counter",
+                     "Calls into the resource's script code.",
+                     [](R Resource) { return static_cast<double>(Resource.m_TotalCalls); });
+    WritePerResource(Out, Resources, "brindle_resource_slowest_call_milliseconds", "gauge",
+                     "The resource's slowest call of the last minute.",
+                     [](R Resource) { return Resource.m_SlowestMs; });
+    WritePerResource(Out, Resources, "brindle_resource_elements", "gauge", "Elements the resource created.",
+                     [](R Resource) { return static_cast<double>(Resource.m_Elements); });
 }
 
 std::string JsonNumber(double Value)
