@@ -8,6 +8,7 @@
 
 #include "Engine/BuiltinArchive.h"
 #include "Engine/LogFormat.h"
+#include "Engine/LogTap.h"
 #include "Engine/MemoryStream.h"
 #include "Engine/MountedPath.h"
 #include "Engine/OS.h"
@@ -86,6 +87,7 @@ void Context::LogMessageV(eLogType type, const char* format, va_list args)
         console = g_pContext->m_pConsole;
     }
     fprintf(console, "%s%s\033[0;0m\n", ColourOf(type), text); // one call: lines from threads stay whole
+    TapLogLine(type, text);
 }
 
 void Context::LogMessage(eLogType type, const char* format, ...)

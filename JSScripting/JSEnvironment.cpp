@@ -3,6 +3,7 @@
 #include "JSScripting/JSEnvironment.h"
 
 #include <js/CompilationAndEvaluation.h>
+#include <jsfriendapi.h>
 #include <js/PropertyAndElement.h>
 #include <js/Realm.h>
 #include <js/SourceText.h>
@@ -128,6 +129,25 @@ CJSFunction::CJSFunction(CJSScriptEnvironment* environment, JSObject* function)
     : CFunction(environment->GetVM()->GetScripting()), m_pEnvironment(environment)
 {
     m_Function.Set(environment->GetVM(), function);
+}
+
+std::string CJSFunction::GetLocation() const
+{
+    JSContext* cx = m_pEnvironment->IsAlive() ? m_pEnvironment->GetVM()->GetContext() : nullptr;
+    const JS::Value value = m_Function.Get();
+    if (cx == nullptr || !value.isObject())
+        return std::string();
+    JS::RootedObject object(cx, &value.toObject());
+    JSAutoRealm realm(cx, object);
+    JS::RootedFunction function(cx, JS_GetObjectFunction(object));
+    JSScript* script = function ? JS_GetFunctionScript(cx, function) : nullptr; // null for natives
+    if (script == nullptr)
+    {
+        JS_ClearPendingException(cx); // a function that could not be compiled lazily: no location
+        return std::string();
+    }
+    const char* pszFile = JS_GetScriptFilename(script);
+    return std::string(pszFile ? pszFile : "?") + ":" + std::to_string(JS_GetScriptBaseLineNumber(cx, script));
 }
 
 bool CJSFunction::Call(const CArguments& arguments, CReturnValue* result)

@@ -45,6 +45,7 @@ public:
     CJSFunction(CJSScriptEnvironment* environment, JSObject* function);
 
     // Fails with a log line, without touching the engine, once the environment is gone.
+    std::string GetLocation() const override;
     bool Call(const CArguments& arguments, CReturnValue* result) override;
     // The JavaScript function itself, or null once it is gone.
     JSObject* GetFunctionObject() const { return m_Function.GetObject(); }

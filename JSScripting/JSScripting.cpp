@@ -171,6 +171,11 @@ void CJSScripting::CollectGarbage()
         ReleaseFinalised();
 }
 
+int64_t CJSScripting::GetMemoryBytes()
+{
+    return m_cx ? static_cast<int64_t>(JS_GetGCParameter(m_cx, JSGC_BYTES)) : -1;
+}
+
 CScriptEnvironment* CJSScripting::CreateEnvironment(const char* name)
 {
     if (!Start())

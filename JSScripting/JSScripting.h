@@ -84,6 +84,7 @@ public:
 
     bool DefineClasses() override;
     void CollectGarbage() override;
+    int64_t GetMemoryBytes() override;
     using CScriptingVM::CreateEnvironment;
     CScriptEnvironment* CreateEnvironment(const char* name) override;
 

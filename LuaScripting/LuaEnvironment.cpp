@@ -139,6 +139,22 @@ bool CLuaFunction::IsSameFunction(const CFunction* other) const
     return same;
 }
 
+std::string CLuaFunction::GetLocation() const
+{
+    if (!m_pEnvironment->IsAlive() || m_Function.IsEmpty())
+        return std::string();
+    lua_State* state = m_pEnvironment->GetVM()->GetState();
+    if (!lua_checkstack(state, 1) || !m_Function.Push(state))
+        return std::string();
+    lua_Debug info;
+    if (!lua_isfunction(state, -1) || !lua_getinfo(state, ">S", &info)) // ">" pops the function
+    {
+        lua_pop(state, 1);
+        return std::string();
+    }
+    return std::string(info.short_src) + ":" + std::to_string(info.linedefined);
+}
+
 bool CLuaFunction::Call(const CArguments& arguments, CReturnValue* result)
 {
     if (!m_pEnvironment->IsAlive() || m_Function.IsEmpty())

@@ -43,6 +43,7 @@ public:
     CLuaFunction(CLuaScriptEnvironment* environment, lua_State* state, int index);
 
     // Fails with a log line, without touching Lua, once the environment is gone.
+    std::string GetLocation() const override;
     bool Call(const CArguments& arguments, CReturnValue* result) override;
     bool IsSameFunction(const CFunction* other) const override;
     // Pushes the Lua function itself; false (nil pushed) once it is gone.

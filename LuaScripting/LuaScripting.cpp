@@ -137,6 +137,11 @@ void CLuaScripting::CollectGarbage()
     lua_gc(m_pState, LUA_GCCOLLECT, 0);
 }
 
+int64_t CLuaScripting::GetMemoryBytes()
+{
+    return static_cast<int64_t>(lua_gc(m_pState, LUA_GCCOUNT, 0)) * 1024 + lua_gc(m_pState, LUA_GCCOUNTB, 0);
+}
+
 CScriptEnvironment* CLuaScripting::CreateEnvironment(const char* name)
 {
     CLuaScriptEnvironment* environment = new CLuaScriptEnvironment(this, name);

@@ -506,3 +506,15 @@ uint32_t CENetSystem::GetLastPing(void* peer)
     CLockable::CLock lock(m_HostLock);
     return static_cast<ENetPeer*>(peer)->lastRoundTripTime;
 }
+
+bool CENetSystem::GetTraffic(tNetTraffic& out)
+{
+    CLockable::CLock lock(m_HostLock); // the network thread updates the counters under it
+    if (m_pHost == nullptr)
+        return false;
+    out.m_BytesIn = m_pHost->totalReceivedData;
+    out.m_BytesOut = m_pHost->totalSentData;
+    out.m_PacketsIn = m_pHost->totalReceivedPackets;
+    out.m_PacketsOut = m_pHost->totalSentPackets;
+    return true;
+}

@@ -33,6 +33,7 @@ public:
     bool SendHostPacket(Packet* packet, ePacketPriority priority, ePacketFlags flags, uint8_t channel) override;
     bool SendEveryonePacket(Packet* packet, ePacketPriority priority, ePacketFlags flags, uint8_t channel) override;
     bool GetIPAddress(void* peer, CIPAddress& out) override;
+    bool GetTraffic(tNetTraffic& out) override;
     uint32_t GetLastPing(void* peer) override;
     void SetPeerData(void* peer, void* data) override;
     void* GetPeerData(void* peer) override;

@@ -32,6 +32,15 @@ inline ePacketFlags operator|(ePacketFlags a, ePacketFlags b)
     return static_cast<ePacketFlags>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
 }
 
+// What the socket has carried since it opened (ENet's counters are 32-bit and wrap).
+struct tNetTraffic
+{
+    uint32_t m_BytesIn = 0;
+    uint32_t m_BytesOut = 0;
+    uint32_t m_PacketsIn = 0;
+    uint32_t m_PacketsOut = 0;
+};
+
 class CNetSystem
 {
 public:
@@ -65,6 +74,8 @@ public:
     virtual bool GetIPAddress(void* peer, CIPAddress& out) = 0;
     // Last measured round-trip time in milliseconds; 0xFFFFFFFF for a null peer.
     virtual uint32_t GetLastPing(void* peer) = 0;
+    // The socket's traffic counters; false when there is no socket or the backend keeps none.
+    virtual bool GetTraffic(tNetTraffic&) { return false; }
 
     // One word the server hangs on a peer: its client record once admitted, null before. A peer
     // with data counts as admitted and receives broadcasts. The word survives the peer's

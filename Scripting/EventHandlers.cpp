@@ -6,6 +6,7 @@
 
 #include "Engine/CRC32.h"
 #include "Engine/Context.h"
+#include "Scripting/ResourceUsage.h"
 
 namespace Tarnwell3D
 {
@@ -20,12 +21,13 @@ CScriptEventHandler::CScriptEventHandler(CResource* resource, CBaseObject* sourc
 {
 }
 
-void CScriptEventHandler::Execute(CEvent* event, const char*, const CArguments& arguments)
+void CScriptEventHandler::Execute(CEvent* event, const char* name, const CArguments& arguments)
 {
     CArgumentArray callArguments(arguments.GetCount() + 1);
     callArguments.AddObject(event);
     for (const CArgument* argument : arguments)
         callArguments.Add(argument);
+    CResourceUsageScope usage(GetResource(), "event", name, m_pFunction.Get());
     m_pFunction->Call(callArguments, nullptr); // a throwing handler was reported by its engine
 }
 

@@ -13,6 +13,7 @@
 
 #include "Engine/ArgumentMap.h"
 #include "Engine/TarnwellReference.h"
+#include "Scripting/ResourceUsage.h"
 
 namespace Tarnwell3D
 {
@@ -68,6 +69,8 @@ public:
 
     // Running is the resource's own state, whichever script engines are installed.
     bool IsRunning() const { return m_bRunning; }
+    // What its script code has cost so far (the monitor reads it).
+    CResourceUsage& GetUsage() { return m_Usage; }
     bool IsStarting() const { return m_bStarting; }
     const std::string& GetName() const { return m_Name; }
     CResourceMgr* GetManager() const { return m_pMgr; }
@@ -144,6 +147,7 @@ private:
     bool m_bRunning = false;
     bool m_bPrivileged = false;
     bool m_bRemoved = false;
+    CResourceUsage m_Usage;
 };
 
 } // namespace Tarnwell3D

@@ -2,6 +2,7 @@
 
 #include "Engine/ArgumentArray.h"
 #include "Scripting/CommandHandlers.h"
+#include "Scripting/ResourceUsage.h"
 #include "Scripting/ScriptingVM.h"
 
 namespace Tarnwell3D
@@ -30,6 +31,7 @@ void CScriptCommandHandler::Execute(const char* pszCommand, const char* pszParam
             Arguments.AddNull();
     }
     Strong<CFunction> pFunction = m_pFunction; // the handler may be removed while it runs
+    CResourceUsageScope Usage(GetResource(), "command", pszCommand, pFunction.Get());
     pFunction->Call(Arguments, nullptr);
 }
 

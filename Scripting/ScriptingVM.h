@@ -6,6 +6,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "Engine/ArgumentArray.h"
@@ -61,6 +62,8 @@ public:
     virtual bool DefineClasses() = 0;
     // Runs the engine's collector now.
     virtual void CollectGarbage() = 0;
+    // The bytes the engine's heap holds now, every resource's together; -1 when it cannot say.
+    virtual int64_t GetMemoryBytes() { return -1; }
     // A fresh, isolated context with the published globals, or null when the engine refuses.
     virtual CScriptEnvironment* CreateEnvironment(const char* name) = 0;
 
@@ -103,6 +106,9 @@ public:
     // when that is not null. False when the function throws, ran out of time or its environment
     // is gone; the engine has logged why.
     virtual bool Call(const CArguments& arguments, CReturnValue* result) = 0;
+    // Where the function is defined, "file:line", for the monitor's slowest call; empty when the
+    // engine cannot tell.
+    virtual std::string GetLocation() const { return std::string(); }
     // Whether both hold the same script function (two holders may wrap one function).
     virtual bool IsSameFunction(const CFunction* other) const { return other == this; }
 

@@ -1,5 +1,6 @@
 #include "Scripting/TimerHandlers.h"
 
+#include "Scripting/ResourceUsage.h"
 #include "Scripting/ScriptingVM.h"
 
 namespace Tarnwell3D
@@ -76,7 +77,10 @@ void CTimerHandlers::Advance(CScriptTimer* pTimer, double fPassSeconds)
     if (pTimer->m_fElapsed < pTimer->m_fInterval)
         return;
     Strong<CScriptTimer> pHeld(pTimer); // the callback may clear it or stop its resource
-    pTimer->m_pFunction->Call(pTimer->m_Arguments, nullptr);
+    {
+        CResourceUsageScope Usage(pTimer->m_pResource, "timer", nullptr, pTimer->m_pFunction.Get());
+        pTimer->m_pFunction->Call(pTimer->m_Arguments, nullptr);
+    }
     pTimer->m_fElapsed = 0.0;
     if (pTimer->m_iRepeats > 0 && --pTimer->m_iRepeats == 0)
         RemoveTimer(pTimer);

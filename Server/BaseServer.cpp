@@ -17,6 +17,7 @@
 #include "Scripting/ResourceCommands.h"
 #include "Server/BanFunctions.h"
 #include "Server/HttpFunctions.h"
+#include "Server/OperatorCommands.h"
 #include "Server/ConsoleInput.h"
 #include "Server/ServerCommands.h"
 #include "Server/ServerConfiguration.h"
@@ -79,6 +80,7 @@ void CBaseServer::AddServerCommands()
     RegisterIdentityFunctions();
     RegisterHttpFunctions(m_Scripting.GetGlobal(), &m_HTTPMgr);
     AddBanCommands(&Commands, &m_BanList);
+    AddOperatorCommands(&Commands, this, &m_Monitor);
     RegisterBanFunctions(m_Scripting.GetGlobal()->AddNamespace("server"), &m_BanList);
     m_ResourceMgr.GetKeyBinds().SetPassClient(true);
 }
@@ -135,6 +137,7 @@ bool CBaseServer::StartServer()
     {
         // Its listener serves the web folder too; with a bind address it listens there only.
         m_RConServer.SetPassword(m_RConPassword);
+        StartWebConsole();
         if (!m_HttpServer.PrepareRoot() || !m_RConServer.Start(m_BindIP, m_RConPort))
         {
             Context::LogError("Failed to start the RCon server!");
@@ -156,6 +159,9 @@ bool CBaseServer::StartServer()
     }
     m_ResourceMgr.RefreshResources(false);
     StartInitialResources();
+    if (m_bResourceWatch)
+        m_pResourceWatcher =
+            std::make_unique<CResourceWatcher>(&m_ResourceMgr, OS::GetExecutableFolder() + "resources");
     m_Events.m_pServerStart->Trigger();
     return true;
 }

@@ -31,6 +31,9 @@
 #include "Server/MasterlistAnnouncer.h"
 #include "Server/NetGamesList.h"
 #include "Server/RConServer.h"
+#include "Scripting/ResourceWatcher.h"
+#include "Server/ServerMonitor.h"
+#include "Server/WebConsole.h"
 #include "Server/ServerResourceMgr.h"
 #include "Server/SkylarkGameProtocolHandler.h"
 
@@ -194,6 +197,7 @@ public:
     // The server lock the main loop holds during a pass; whoever touches the server from another
     // thread (tests driving a running server) takes it too.
     Tarnwell3D::CLockable& GetLock() { return m_Lock; }
+    CServerMonitor& GetMonitor() { return m_Monitor; }
     // The element manager of the game, or null while the server has none.
     virtual CNetObjectMgr* GetElementManager() { return nullptr; }
 
@@ -244,6 +248,10 @@ private:
     void AddServerCommands();
     // Runs the console lines queued since the last pass, outside the server lock.
     void RunConsoleInput();
+    // Readies the web console and the metrics endpoint on the remote console's listener.
+    void StartWebConsole();
+    // After each pass: the monitor's sample, the web console's state, the resource watcher.
+    void AfterPass();
 
     Tarnwell3D::CScripting m_Scripting;
     CServerResourceMgr m_ResourceMgr; // after the facade: its resources go first
@@ -304,6 +312,11 @@ private:
     CRConServer m_RConServer{&GetCommandHandlers(), &m_HttpServer};
     CSkylarkGameProtocolHandler m_QueryHandler;
     CMasterlistAnnouncer m_Masterlist{this};
+    CServerMonitor m_Monitor{this};
+    CWebConsole m_WebConsole;
+    std::string m_MetricsToken;
+    bool m_bResourceWatch = false;
+    std::unique_ptr<Tarnwell3D::CResourceWatcher> m_pResourceWatcher;
 
     // Deadlines in 64-bit milliseconds since start-up, so they never wrap.
     uint64_t m_NextSyncTime = 0;

@@ -85,6 +85,8 @@ bool CBaseServer::ParseConfig(const CServerConfiguration& Config)
     }
     m_ChatAllowance.SetRate(static_cast<unsigned>(ChatRate), static_cast<unsigned>(ChatRate) * 2);
     m_bMultithreaded = Config.GetBoolValue("multithreaded", false);
+    m_MetricsToken = Config.GetStringValue("metricstoken", "");
+    m_bResourceWatch = Config.GetBoolValue("resourcewatch", false);
     if (const char* pszVersion = Config.GetText("minclientversion"))
         sscanf(pszVersion, "%d.%d.%d.%d", &m_MinClientVersion[0], &m_MinClientVersion[1], &m_MinClientVersion[2],
                &m_MinClientVersion[3]);

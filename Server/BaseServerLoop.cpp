@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "Engine/OS.h"
+#include "Engine/PassTimings.h"
 #include "Multiplayer/NetObjectMgr.h"
 #include "Server/BaseServer.h"
 #include "Server/Deadline.h"
@@ -19,6 +20,7 @@ void CBaseServer::MainLoop()
         if (!OnFrame())
             break;
         RunConsoleInput();
+        AfterPass();
         OS::Delay(GetConnectedClients() > 0 ? kBusySleepMs : kIdleSleepMs);
     }
 }
@@ -44,13 +46,17 @@ void CBaseServer::ConsoleCommandOnly(const char* pszLine)
 bool CBaseServer::OnFrame()
 {
     CLockable::CLock Guard(m_Lock);
+    CPassScope Pass(m_Monitor.GetPassTimings());
     m_TimeManager.Process();
     const uint64_t Now = OS::GetTicks();
+    Pass.Mark(PASS_OTHER);
     m_ResourceMgr.GetEventHandlers().ProcessLatentEvents();
     m_ResourceMgr.GetTimerHandlers().Process(m_TimeManager.GetFrameTimeInfo().m_fFrameTime);
+    Pass.Mark(PASS_SCRIPTS);
     m_HTTPMgr.Process();
     if (m_bRCon)
         m_RConServer.Poll();
+    Pass.Mark(PASS_NETWORK);
 
     // The pass that sees a stop request has run the script timers but touches the network no more.
     if (m_bQuit || m_StopSignal.IsSignalled())
@@ -59,14 +65,18 @@ bool CBaseServer::OnFrame()
     UpdateNetwork();
     if (m_bServerBrowser)
         m_Masterlist.Pulse(static_cast<float>(m_TimeManager.GetFrameTimeInfo().m_fFrameTime));
+    Pass.Mark(PASS_NETWORK);
     if (GetConnectedClients() > 0)
     {
         if (TakeDeadline(m_NextStreamingTime, Now, m_StreamInterval))
             UpdateStreaming();
+        Pass.Mark(PASS_STREAMING);
         if (m_SyncMethod == SYNC_METHOD_INTERVAL)
             SendAllSync();
+        Pass.Mark(PASS_SYNC);
     }
     OnProcess(&m_TimeManager.GetFrameTimeInfo());
+    Pass.Mark(PASS_SCRIPTS);
     UpdateQueryResponse();
     return true;
 }

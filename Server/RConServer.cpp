@@ -11,6 +11,7 @@
 #include "Engine/OS.h"
 #include "Engine/StringManager.h"
 #include "Network/HttpServer.h"
+#include "Server/WebConsole.h"
 #include "Network/Packet.h"
 #include "Scripting/CommandHandlers.h"
 
@@ -53,12 +54,81 @@ CRConServer::CRConServer(CCommandHandlers* pCommands, CHttpServer* pHttp)
 
 CRConServer::~CRConServer()
 {
+    RemoveLogTap(&m_LogQueue);
     StopServer(); // no CivetWeb callback may reach a half-destroyed remote console
+}
+
+bool CRConServer::Start(const std::string& Address, uint16_t Port)
+{
+    if (!StartServer(Address, Port, {kMaxSessions, kMaxPendingPerAddress, kMaxPending}))
+        return false;
+    SetLogTap(&m_LogQueue);
+    return true;
 }
 
 int CRConServer::OnHttpRequest(mg_connection* pConnection)
 {
+    if (m_pWebConsole != nullptr)
+    {
+        if (const int Status = m_pWebConsole->HandleRequest(pConnection))
+            return Status;
+    }
     return CHttpServer::HTTPHandler(pConnection, m_pHttp);
+}
+
+bool CRConServer::HasSubscribers() const
+{
+    for (const auto& Session : m_Sessions)
+    {
+        if (Session.second.m_bSubscribed)
+            return true;
+    }
+    return false;
+}
+
+void CRConServer::PushState(const std::string& Json)
+{
+    for (const auto& Session : m_Sessions)
+    {
+        if (Session.second.m_bSubscribed)
+            SendState(Session.first, Json);
+    }
+}
+
+void CRConServer::SendState(ConnectionId Connection, const std::string& Json)
+{
+    Packet Message(RCON_PACKET_STATE);
+    CBinaryWriter(&Message).WriteString(Json.c_str(), Json.size());
+    SendPacket(Connection, &Message);
+}
+
+void CRConServer::ForwardLog()
+{
+    size_t Dropped = 0;
+    const std::vector<CLogQueue::Line> Lines = m_LogQueue.Take(Dropped);
+    if (Lines.empty() || !HasSubscribers())
+        return;
+    for (const auto& Session : m_Sessions)
+    {
+        if (!Session.second.m_bSubscribed)
+            continue;
+        if (Dropped > 0)
+            Log(Session.first, LOGTYPE_WARN, ("(" + std::to_string(Dropped) + " log lines dropped)").c_str());
+        for (const CLogQueue::Line& Line : Lines)
+            Log(Session.first, Line.first, Line.second.c_str());
+    }
+}
+
+void CRConServer::ProcessSubscribe(ConnectionId Connection, tSession& Session)
+{
+    if (!Session.m_bAuthenticated)
+    {
+        Log(Connection, LOGTYPE_ERROR, "Not authenticated");
+        return;
+    }
+    Session.m_bSubscribed = true;
+    if (m_StateSource)
+        SendState(Connection, m_StateSource(true));
 }
 
 void CRConServer::OnPlayerConnect(ConnectionId Connection)
@@ -78,6 +148,7 @@ void CRConServer::Poll()
     UpdateNetwork();
     FinishChecks();
     CloseLateLogins();
+    ForwardLog();
 }
 
 void CRConServer::Log(ConnectionId Connection, eLogType Type, const char* pszText)
@@ -105,6 +176,8 @@ void CRConServer::ProcessPacket(ConnectionId Connection, uint32_t Id, Stream* pP
         ProcessAuth(Connection, Found->second, pPayload);
     else if (Id == RCON_PACKET_COMMAND)
         ProcessCommand(Connection, Found->second, pPayload);
+    else if (Id == RCON_PACKET_SUBSCRIBE)
+        ProcessSubscribe(Connection, Found->second);
 }
 
 void CRConServer::ProcessAuth(ConnectionId Connection, tSession& Session, Stream* pPayload)
@@ -206,10 +279,12 @@ void CRConServer::ProcessCommand(ConnectionId Connection, const tSession& Sessio
         Log(Connection, LOGTYPE_ERROR, "Not authenticated");
         return;
     }
-    CRConLogger Logger(this, Connection);
-    m_pCommands->PushLogger(&Logger);
     bool bRead = false;
     const std::string Line = ReadText(pPayload, bRead);
+    if (bRead)
+        Context::Log("admin %s ran: %s", Session.m_Address.c_str(), Line.c_str());
+    CRConLogger Logger(this, Connection);
+    m_pCommands->PushLogger(&Logger);
     if (bRead && !m_pCommands->ConsoleCommand(Line.c_str(), m_pConsole, true))
     {
         const std::string Command = Line.substr(0, Line.find(' '));

@@ -4,14 +4,18 @@
 // thread, inside the server's pass. Password checks run on a thread of their own and their answers
 // are sent in a later pass. A connection must log in within kLoginDeadlineMs; each address waits
 // longer after each failed login (doubling), and a connection is closed after kMaxFailures
-// refusals; the password is never logged or sent back. Owned by the server.
+// refusals; the password is never logged or sent back. A logged-in connection that subscribes (the
+// web console) is then sent every log line and, once a second, the server's state. Owned by the
+// server.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
 #include "Engine/AddressBackoff.h"
+#include "Engine/LogQueue.h"
 #include "Engine/LogType.h"
 #include "Engine/PasswordChecker.h"
 #include "Engine/SecurePassword.h"
@@ -31,7 +35,11 @@ enum eRConPacket : uint32_t
     RCON_PACKET_AUTH = 2,        // operator to server: string, the password
     RCON_PACKET_LOG = 1,         // server to operator: uint8 level, string text
     RCON_PACKET_AUTH_RESULT = 2, // server to operator: uint8, 1 accepted, 0 refused
+    RCON_PACKET_SUBSCRIBE = 3,   // operator to server: no payload; log lines and state follow
+    RCON_PACKET_STATE = 3,       // server to operator: string, the server's state as JSON
 };
+
+class CWebConsole;
 
 class CRConServer : public WebConnection
 {
@@ -50,17 +58,23 @@ public:
 
     void SetPassword(const Tarnwell3D::CSecurePassword& Password) { m_Password = Password; }
     void SetConsoleClient(Tarnwell3D::CBaseObject* pConsole) { m_pConsole = pConsole; }
+    // Served on the listener's plain HTTP requests before the web folder; borrowed, may be null.
+    void SetWebConsole(const CWebConsole* pWebConsole) { m_pWebConsole = pWebConsole; }
+    // Builds the state a subscriber receives: with the whole chart history when true.
+    using StateSource = std::function<std::string(bool bWithHistory)>;
+    void SetStateSource(StateSource Source) { m_StateSource = std::move(Source); }
     // Tests replace the millisecond clock the login limits read.
     void SetClock(Clock pClock) { m_pClock = pClock; }
 
     // Listens on the address (every interface when empty) and port; false when it cannot.
-    bool Start(const std::string& Address, uint16_t Port)
-    {
-        return StartServer(Address, Port, {kMaxSessions, kMaxPendingPerAddress, kMaxPending});
-    }
-    // One pass: handles every queued open, frame and close, answers the finished password checks
-    // and closes the connections past their login deadline. Main thread.
+    bool Start(const std::string& Address, uint16_t Port);
+    // One pass: handles every queued open, frame and close, answers the finished password checks,
+    // closes the connections past their login deadline, then sends subscribers the lines logged
+    // since the last pass. Main thread.
     void Poll();
+    bool HasSubscribers() const;
+    // Sends the state to every subscriber.
+    void PushState(const std::string& Json);
 
     void Log(ConnectionId Connection, Tarnwell3D::eLogType Type, const char* pszText);
     void Auth(ConnectionId Connection, bool bAccepted);
@@ -79,6 +93,7 @@ private:
         bool m_bAuthenticated = false;
         bool m_bChecking = false; // a password check of this connection is running
         int m_Failures = 0;
+        bool m_bSubscribed = false;
     };
 
     void ProcessAuth(ConnectionId Connection, tSession& Session, Tarnwell3D::Stream* pPayload);
@@ -89,6 +104,9 @@ private:
     // Refuses a login: the answer, the count, and the close after kMaxFailures.
     void Refuse(ConnectionId Connection, tSession& Session);
     void CloseLateLogins();
+    void ProcessSubscribe(ConnectionId Connection, tSession& Session);
+    void SendState(ConnectionId Connection, const std::string& Json);
+    void ForwardLog();
 
     Tarnwell3D::CCommandHandlers* m_pCommands;
     CHttpServer* m_pHttp;
@@ -98,5 +116,8 @@ private:
     std::unordered_map<ConnectionId, tSession> m_Sessions;    // only while the connection is open
     std::unordered_map<ConnectionId, std::string> m_Checking; // address of each running check
     Tarnwell3D::CAddressBackoff m_Backoff;
+    const CWebConsole* m_pWebConsole = nullptr;
+    StateSource m_StateSource;
+    Tarnwell3D::CLogQueue m_LogQueue;       // the log tap while the listener runs
     Tarnwell3D::CPasswordChecker m_Checker; // last: its thread stops before the rest goes
 };

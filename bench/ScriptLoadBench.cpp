@@ -7,13 +7,17 @@
 // whole main-loop pass (script events, streaming every 500 ms, interval sync every 30 ms).
 // "fast:0" turns the fast native frame off. Counters: the script's milliseconds and share of the
 // pass, bytes sent per client per pass, and per client per second of a real loop (the pass time
-// plus the loop's 5 ms sleep), and how many registered natives take the fast frame.
+// plus the loop's 5 ms sleep), and how many registered natives take the fast frame. The
+// monitor's cost per pass: BM_MonitorPassMarks plus BM_MonitorSample divided by the passes in a
+// second (one over the pass time plus 5 ms).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 
+#include "Engine/PassTimings.h"
 #include "Scripting/EventHandlers.h"
 #include "Scripting/ResourceMgr.h"
+#include "Scripting/ResourceUsage.h"
 #include "tests/Engine/LogCapture.h"
 #include "tests/Server/InProcessServer.h"
 
@@ -127,17 +131,17 @@ struct tNativeCount
     }
 };
 
-void RunScriptDrivenPasses(benchmark::State& state, eResourceScriptKind language, const char* file, const char* script)
+// The loaded server of every benchmark here: the resource running, the clients joined, everything
+// near them streamed in. Returns the event that moves the vehicles; null after telling the state why.
+CEventType* StartLoadedServer(CInProcessServer& Server, benchmark::State& state, eResourceScriptKind language,
+                              const char* file, const char* script)
 {
-    CLogCapture Quiet;
-    CInProcessServer Server;
     if (!Server.Start("<bindip>127.0.0.1</bindip><game>gta:sa</game><maxplayers>127</maxplayers>"
                       "<streaminterval>500</streaminterval><scripttimeout>0</scripttimeout>"))
     {
         state.SkipWithError("the server did not start");
-        return;
+        return nullptr;
     }
-    Server.Server().GetScripting().SetFastNatives(state.range(0) != 0);
     CResourceMgr& Resources = Server.Server().GetResourceMgr();
     CEventType* pMove = Resources.GetEventHandlers().CreateEventType("OnBenchMove", "Moves the vehicles", 0, false);
     CResource* pResource = Resources.EnsureLoadedResource("load", "/resources/load", "", false);
@@ -145,7 +149,7 @@ void RunScriptDrivenPasses(benchmark::State& state, eResourceScriptKind language
     if (!pResource->Start())
     {
         state.SkipWithError("the load script failed");
-        return;
+        return nullptr;
     }
     for (int Client = 0; Client < kClients; ++Client)
     {
@@ -154,7 +158,17 @@ void RunScriptDrivenPasses(benchmark::State& state, eResourceScriptKind language
     }
     for (int Warmup = 0; Warmup < 20; ++Warmup) // everything near each client streamed in
         Server.Server().OnFrame();
+    return pMove;
+}
 
+void RunScriptDrivenPasses(benchmark::State& state, eResourceScriptKind language, const char* file, const char* script)
+{
+    CLogCapture Quiet;
+    CInProcessServer Server;
+    CEventType* pMove = StartLoadedServer(Server, state, language, file, script);
+    if (pMove == nullptr)
+        return;
+    Server.Server().GetScripting().SetFastNatives(state.range(0) != 0);
     std::vector<CFakeNetSystem::tSent>& Sent = Server.Transport().m_Sent;
     Sent.clear();
     double Bytes = 0;
@@ -202,6 +216,38 @@ void BM_ScriptDrivenPassSquirrel(benchmark::State& state)
     RunScriptDrivenPasses(state, RESOURCE_SCRIPT_SQUIRREL, "load.nut", kSquirrelScript);
 }
 BENCHMARK(BM_ScriptDrivenPassSquirrel)->Unit(benchmark::kMillisecond)->MinTime(3.0)->ArgName("fast")->Arg(1)->Arg(0);
+
+// The monitor's once-a-second sample of the same server (16,000 elements, 127 players, one
+// resource): spread over the passes of a second, it is the monitor's main cost per pass.
+void BM_MonitorSample(benchmark::State& state)
+{
+    CLogCapture Quiet;
+    CInProcessServer Server;
+    if (StartLoadedServer(Server, state, RESOURCE_SCRIPT_LUA, "load.lua", kLuaScript) == nullptr)
+        return;
+    for (auto _ : state)
+        Server.Server().GetMonitor().Sample();
+}
+BENCHMARK(BM_MonitorSample)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// What every pass pays besides: the phase marks of one pass and the timing of one script call.
+void BM_MonitorPassMarks(benchmark::State& state)
+{
+    CPassTimings Timings;
+    CResourceUsage Usage;
+    int64_t Passes = 0;
+    for (auto _ : state)
+    {
+        if (++Passes % 200 == 0)
+            benchmark::DoNotOptimize(Timings.TakeSummary()); // the monitor's second
+        CPassScope Pass(Timings);
+        for (int Phase = 0; Phase < 6; ++Phase)
+            Pass.Mark(static_cast<ePassPhase>(Phase % PASS_PHASE_COUNT));
+        const auto Start = std::chrono::steady_clock::now();
+        Usage.Record(static_cast<uint64_t>((std::chrono::steady_clock::now() - Start).count()), "event", "OnProcess");
+    }
+}
+BENCHMARK(BM_MonitorPassMarks)->Unit(benchmark::kNanosecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -120,9 +120,11 @@ TEST_F(RConEndToEnd, LoggedInCommandsRunAndTheirRepliesComeBackOnly)
     EXPECT_TRUE(WaitForConsole("Console: hello from afar", 5s)) << Console();
     EXPECT_FALSE(Client.WaitForReply(Reply, 300)); // chat is no reply to the operator
 
-    // The captured replies never reached the server's own log; the password never appears.
+    // The captured replies never reached the server's own log, only the line saying which operator
+    // ran what; the password never appears.
     const std::string Text = Console();
-    EXPECT_EQ(Text.find("nosuch"), std::string::npos) << Text;
+    EXPECT_EQ(Text.find("is not recognized"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("admin 127.0.0.1 ran: /nosuch arg"), std::string::npos) << Text;
     EXPECT_EQ(Text.find("s3cret-pw"), std::string::npos) << Text;
     EXPECT_NE(Text.find("logged in"), std::string::npos) << Text;
 }

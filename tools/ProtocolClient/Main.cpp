@@ -88,7 +88,13 @@ int main(int argc, char** argv)
         printf("-> CHAT %s\n", chat.c_str());
         client.SendChat(chat);
     }
-    client.Pump(waitMs);
+    for (int waited = 0; waited < waitMs && !client.WasDisconnected(); waited += 100)
+        client.Pump(waitMs - waited < 100 ? waitMs - waited : 100); // a kick ends the wait
+    if (client.WasDisconnected())
+    {
+        printf("disconnected, reason %u\n", client.GetDisconnectReason());
+        return 0;
+    }
     client.Disconnect();
     printf("left\n");
     return 0;
