@@ -2,7 +2,11 @@
 // CJSFunction: a JavaScript function held by native code together with its environment.
 // Environments are reference-counted: the resource holds one reference until Destroy(), the
 // running-environment stack and every CJSFunction hold others, so an environment destroyed from
-// inside its own code stays usable until that code returns. Main thread only.
+// inside its own code stays usable until that code returns. Ownership against the engine: an
+// environment never keeps the engine alive (CScripting owns it). Instead every environment object
+// is registered with its engine from construction to deletion, Destroy() included, and the engine
+// detaches each one it still knows before it destroys its context; a detached environment (and
+// its functions) then fails calls and touches nothing. Main thread only.
 #pragma once
 
 #include "JSScripting/JSScripting.h"

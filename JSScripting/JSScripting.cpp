@@ -33,7 +33,7 @@ bool InterruptCallback(JSContext* cx)
     CJSScripting* vm = CJSScripting::FromContext(cx);
     if (!vm->GetScripting()->GetBudget().Expired())
         return true;
-    vm->MarkStoppedByBudget();
+    vm->RecordBudgetStop();
     return false; // stops the script; no handler can catch it
 }
 
@@ -227,6 +227,7 @@ bool CJSScripting::Run(CJSScriptEnvironment* environment, const std::function<bo
         m_bDraining = false;
         SetInScript(false);
         m_bStoppedByBudget = false;
+        m_BudgetStopPlace.clear();
     }
     if (m_Depth == 0 && !m_bDraining)
         ReleaseFinalised();

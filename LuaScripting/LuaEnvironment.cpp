@@ -62,8 +62,7 @@ void CLuaScriptEnvironment::Destroy()
         return;
     m_bDestroyed = true;
     m_Table.Clear(); // its table and what it alone held become garbage
-    if (m_pVM)
-        m_pVM->RemoveEnvironment(this);
+    // It stays registered with its engine until deleted, so an engine that goes first detaches it.
     Release(); // the creator's reference; running code and functions may hold more
 }
 
