@@ -34,6 +34,9 @@ public:
     JSObject* GetGlobal() const { return m_Global.GetObject(); }
     // The engine is shutting down: forget it.
     void Detach();
+    // Its code met the engine's heap limit.
+    void MarkOverMemoryBudget() { m_bOverMemoryBudget = true; }
+    bool IsOverMemoryBudget() const override { return m_bOverMemoryBudget; }
 
 private:
     bool DefineGlobals(JS::HandleObject global);
@@ -41,6 +44,7 @@ private:
     CJSScripting* m_pVM;
     CJSRoot m_Global;
     bool m_bDestroyed = false;
+    bool m_bOverMemoryBudget = false;
 };
 
 class CJSFunction : public CFunction

@@ -2,20 +2,23 @@
 // script code, and the release of native objects after collections.
 #include "JSScripting/JSScripting.h"
 
+#include <js/Exception.h>
 #include <js/Initialization.h>
 #include <js/Promise.h>
 #include <js/Realm.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "JSScripting/JSEnvironment.h"
 #include "JSScripting/JSJobQueue.h"
+#include "Scripting/ScriptErrorLog.h"
 
 namespace Tarnwell3D
 {
 
-constexpr uint32_t kHeapLimitBytes = 0x2000000;
 constexpr uint32_t kNurseryBytes = 0x1000000;
 // Deep recursion becomes a script error well before the main thread's 8 MiB stack runs out, with
 // room left for the native frames between nested script calls.
@@ -98,7 +101,10 @@ bool CJSScripting::Start()
         m_bStartFailed = true;
         return false;
     }
-    m_cx = JS_NewContext(kHeapLimitBytes);
+    // The script memory budget is the engine's heap limit: one heap serves every resource, and
+    // the resource whose code meets the limit is the one stopped.
+    size_t heapLimit = GetScripting()->GetMemoryBudget().GetLimitBytes();
+    m_cx = JS_NewContext(heapLimit == 0 || heapLimit > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(heapLimit));
     if (!m_cx)
     {
         Context::LogError("JavaScript: cannot create the engine context");
@@ -216,7 +222,15 @@ bool CJSScripting::Run(CJSScriptEnvironment* environment, const std::function<bo
         CScriptBudgetScope budget(GetScripting()->GetBudget());
         succeeded = body();
     }
-    if (!succeeded)
+    if (!succeeded && JS_IsThrowingOutOfMemory(m_cx))
+    {
+        JS_ClearPendingException(m_cx);
+        environment->MarkOverMemoryBudget();
+        LogScriptError(environment->GetName(),
+                       "not enough memory: the JavaScript heap is at the script memory limit of " +
+                           std::to_string(GetScripting()->GetMemoryBudget().GetLimitMegabytes()) + " MB");
+    }
+    else if (!succeeded)
         HandleError(environment);
     m_RunningEnvironments.pop_back();
     --m_Depth;

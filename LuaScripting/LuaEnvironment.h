@@ -33,11 +33,15 @@ public:
     void PushTable(lua_State* state) const { m_Table.Push(state); }
     // The engine is closing its state: forget it without touching Lua.
     void Detach();
+    // What the engine's allocator charges this environment's code with.
+    CScriptMemoryAccount* GetMemoryAccount() const { return m_pMemory; }
+    bool IsOverMemoryBudget() const override { return m_pMemory->IsExceeded(); }
 
 private:
     CLuaScripting* m_pVM;
     CLuaStrongReference m_Table;
     bool m_bDestroyed = false;
+    CScriptMemoryAccount* m_pMemory; // closed when the environment is deleted
 };
 
 class CLuaFunction : public CFunction

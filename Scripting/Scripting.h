@@ -1,8 +1,8 @@
 // CScripting: the facade through which the server reaches scripting. It owns the reflection
 // tree (from the global namespace down), the define handlers every environment publishes, the
-// script time budget and up to sixteen script engines, each behind CScriptingVM. Created by the
-// server before anything registers functions and destroyed after every resource has stopped.
-// Main thread only.
+// script time and memory budgets and up to sixteen script engines, each behind CScriptingVM.
+// Created by the server before anything registers functions and destroyed after every resource
+// has stopped. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "Engine/DefineHandlers.h"
 #include "Engine/Reflection.h"
 #include "Scripting/ScriptBudget.h"
+#include "Scripting/ScriptMemory.h"
 
 namespace Tarnwell3D
 {
@@ -54,6 +55,7 @@ public:
     ReflectedClass* GetFunctionClass() const { return m_pFunctionClass; }
     CDefineHandlers& GetDefineHandlers() { return m_DefineHandlers; }
     CScriptBudget& GetBudget() { return m_Budget; }
+    CScriptMemory& GetMemoryBudget() { return m_MemoryBudget; }
 
     // How a script's request to end the server (Lua's os.exit) reaches the server: the handler
     // should ask for an orderly stop. Without one the request is refused (false).
@@ -85,6 +87,7 @@ private:
     ReflectedClass* m_pFunctionClass;
     CDefineHandlers m_DefineHandlers;
     CScriptBudget m_Budget;
+    CScriptMemory m_MemoryBudget;
     std::function<void(int)> m_ExitHandler;
 };
 

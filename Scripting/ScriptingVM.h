@@ -39,6 +39,9 @@ public:
     void SetResource(CResource* resource) { m_pResource = resource; }
     // The resource's name, given at creation.
     const char* GetName() const { return m_Name.c_str(); }
+    // Whether the engine refused this environment memory past the script memory budget; the
+    // resource manager then stops the resource.
+    virtual bool IsOverMemoryBudget() const { return false; }
 
 protected:
     explicit CScriptEnvironment(const char* name) : m_Name(name ? name : "") {}

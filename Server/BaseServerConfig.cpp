@@ -89,6 +89,13 @@ bool CBaseServer::ParseConfig(const CServerConfiguration& Config)
                          CScriptBudget::kDefaultTimeoutMs);
     m_Scripting.GetBudget().SetTimeout(ScriptTimeout < 0 ? CScriptBudget::kDefaultTimeoutMs
                                                          : static_cast<uint32_t>(ScriptTimeout));
+    const int32_t ScriptMemory =
+        Config.GetInt32Value("scriptmemory", static_cast<int32_t>(CScriptMemory::kDefaultLimitMegabytes));
+    if (ScriptMemory < 0)
+        Context::LogWarn("scriptmemory must be 0 (no limit) or a number of megabytes; using %u",
+                         CScriptMemory::kDefaultLimitMegabytes);
+    m_Scripting.GetMemoryBudget().SetLimitMegabytes(ScriptMemory < 0 ? CScriptMemory::kDefaultLimitMegabytes
+                                                                     : static_cast<uint32_t>(ScriptMemory));
 
     if (const char* pszPassword = Config.GetText("password"))
         m_Password.SetPassword(pszPassword);

@@ -48,6 +48,7 @@ bool CBaseServer::OnFrame()
     const uint64_t Now = OS::GetTicks();
     m_ResourceMgr.GetEventHandlers().ProcessLatentEvents();
     m_ResourceMgr.GetTimerHandlers().Process(m_TimeManager.GetFrameTimeInfo().m_fFrameTime);
+    m_ResourceMgr.StopResourcesOverMemoryBudget();
     m_HTTPMgr.Process();
     if (m_bRCon)
         m_RConServer.Poll();

@@ -1,0 +1,75 @@
+// The script memory budget in JavaScript: it is the engine's heap limit, and the environment whose
+// code meets it gets a script error and is marked over budget while the engine goes on.
+#include "tests/JSScripting/JSFixture.h"
+
+using namespace Tarnwell3D;
+
+namespace
+{
+
+struct MemoryCase
+{
+    const char* name;
+    const char* script;
+};
+
+void PrintTo(const MemoryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const MemoryCase kRunaways[] = {
+    {"ArrayOfObjects", "const a = []; for (;;) a.push({n: a.length});"},
+    {"LinkedObjects", "let head = null; for (;;) head = {next: head, text: 'x' + Math.random()};"},
+    {"CaughtAndRetried", "const a = []; for (;;) { try { for (;;) a.push([a.length]); } catch (e) {} }"},
+};
+
+class JSMemoryTest : public testing::TestWithParam<MemoryCase>
+{
+protected:
+    JSMemoryTest()
+    {
+        m_Scripting.GetMemoryBudget().SetLimitMegabytes(32); // read when the engine starts
+        m_pVM = new CJSScripting(&m_Scripting);
+        m_Scripting.AddVM(CJSScripting::GetId(), m_pVM);
+        m_Scripting.DefineAllClasses();
+    }
+
+    bool Run(CScriptEnvironment* environment, const std::string& code)
+    {
+        CMemoryStream source(code.data(), code.size());
+        return environment->DoFile(&source, "test.js");
+    }
+
+    CLogCapture m_Log;
+    CScripting m_Scripting{nullptr};
+    CJSScripting* m_pVM;
+};
+
+TEST_P(JSMemoryTest, RunawayIsStoppedAndMarkedOverBudget)
+{
+    m_Scripting.GetBudget().SetTimeout(20000); // the heap limit, not the clock, must stop it
+    CScriptEnvironment* runaway = m_pVM->CreateEnvironment(nullptr, "runaway");
+    ASSERT_NE(runaway, nullptr);
+    EXPECT_FALSE(Run(runaway, GetParam().script));
+    EXPECT_NE(m_Log.Text().find("not enough memory: the JavaScript heap is at the script memory limit of 32 MB"),
+              std::string::npos)
+        << m_Log.Text();
+    EXPECT_EQ(m_Log.Text().find("ran longer than"), std::string::npos) << m_Log.Text();
+    EXPECT_TRUE(runaway->IsOverMemoryBudget());
+    runaway->Destroy();
+    m_pVM->CollectGarbage();
+
+    CScriptEnvironment* next = m_pVM->CreateEnvironment(nullptr, "next");
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(Run(next, "const a = []; for (let i = 0; i < 100000; ++i) a.push({i}); if (a.length !== 100000) "
+                          "throw new Error('short');"))
+        << m_Log.Text();
+    EXPECT_FALSE(next->IsOverMemoryBudget());
+    next->Destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Budget, JSMemoryTest, testing::ValuesIn(kRunaways),
+                         [](const testing::TestParamInfo<MemoryCase>& info) { return info.param.name; });
+
+} // namespace
