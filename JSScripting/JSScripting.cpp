@@ -4,6 +4,7 @@
 
 #include <js/Exception.h>
 #include <js/Initialization.h>
+#include <js/MemoryCallbacks.h>
 #include <js/Promise.h>
 #include <js/Realm.h>
 
@@ -38,6 +39,14 @@ bool InterruptCallback(JSContext* cx)
         return true;
     vm->RecordBudgetStop();
     return false; // stops the script; no handler can catch it
+}
+
+// Called where an allocation failed, before a script can catch the error: the environment
+// running then met the heap limit and is stopped by the resource manager, caught or not.
+void MarkRunningOverMemoryBudget(JSContext*, void* data)
+{
+    if (CJSScriptEnvironment* environment = static_cast<CJSScripting*>(data)->GetRunningEnvironment())
+        environment->MarkOverMemoryBudget();
 }
 
 void UpdateWeakPointers(JSTracer* tracer, void* data)
@@ -112,6 +121,7 @@ bool CJSScripting::Start()
         return false;
     }
     JS_SetContextPrivate(m_cx, this);
+    JS::SetOutOfMemoryCallback(m_cx, MarkRunningOverMemoryBudget, this);
     JS_SetGCParameter(m_cx, JSGC_MAX_NURSERY_BYTES, kNurseryBytes);
     JS_SetNativeStackQuota(m_cx, kNativeStackQuota);
     if (!JS::InitSelfHostedCode(m_cx))
@@ -225,7 +235,6 @@ bool CJSScripting::Run(CJSScriptEnvironment* environment, const std::function<bo
     if (!succeeded && JS_IsThrowingOutOfMemory(m_cx))
     {
         JS_ClearPendingException(m_cx);
-        environment->MarkOverMemoryBudget();
         LogScriptError(environment->GetName(),
                        "not enough memory: the JavaScript heap is at the script memory limit of " +
                            std::to_string(GetScripting()->GetMemoryBudget().GetLimitMegabytes()) + " MB");

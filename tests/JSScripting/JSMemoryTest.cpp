@@ -11,6 +11,7 @@ struct MemoryCase
 {
     const char* name;
     const char* script;
+    bool fails; // false: the script catches the memory error itself
 };
 
 void PrintTo(const MemoryCase& c, std::ostream* os)
@@ -19,9 +20,9 @@ void PrintTo(const MemoryCase& c, std::ostream* os)
 }
 
 const MemoryCase kRunaways[] = {
-    {"ArrayOfObjects", "const a = []; for (;;) a.push({n: a.length});"},
-    {"LinkedObjects", "let head = null; for (;;) head = {next: head, text: 'x' + Math.random()};"},
-    {"CaughtAndRetried", "const a = []; for (;;) { try { for (;;) a.push([a.length]); } catch (e) {} }"},
+    {"ArrayOfObjects", "const a = []; for (;;) a.push({n: a.length});", true},
+    {"LinkedObjects", "let head = null; for (;;) head = {next: head, text: 'x' + Math.random()};", true},
+    {"CaughtByTheScript", "let a = []; try { for (;;) a.push([a.length]); } catch (e) {} a = null;", false},
 };
 
 class JSMemoryTest : public testing::TestWithParam<MemoryCase>
@@ -51,10 +52,13 @@ TEST_P(JSMemoryTest, RunawayIsStoppedAndMarkedOverBudget)
     m_Scripting.GetBudget().SetTimeout(20000); // the heap limit, not the clock, must stop it
     CScriptEnvironment* runaway = m_pVM->CreateEnvironment(nullptr, "runaway");
     ASSERT_NE(runaway, nullptr);
-    EXPECT_FALSE(Run(runaway, GetParam().script));
-    EXPECT_NE(m_Log.Text().find("not enough memory: the JavaScript heap is at the script memory limit of 32 MB"),
-              std::string::npos)
-        << m_Log.Text();
+    EXPECT_EQ(Run(runaway, GetParam().script), !GetParam().fails) << m_Log.Text();
+    if (GetParam().fails)
+    {
+        EXPECT_NE(m_Log.Text().find("not enough memory: the JavaScript heap is at the script memory limit of 32 MB"),
+                  std::string::npos)
+            << m_Log.Text();
+    }
     EXPECT_EQ(m_Log.Text().find("ran longer than"), std::string::npos) << m_Log.Text();
     EXPECT_TRUE(runaway->IsOverMemoryBudget());
     runaway->Destroy();

@@ -43,10 +43,12 @@ TEST_P(LuaMemoryTest, RunawayIsRefusedAndMarkedOverBudget)
     EXPECT_EQ(Run(GetParam().script), !GetParam().fails) << m_Log.Text();
     EXPECT_TRUE(m_pEnvironment->IsOverMemoryBudget());
     if (GetParam().fails)
+    {
         EXPECT_NE(m_Log.Text().find("SCRIPT ERROR: not enough memory: the resource's scripts hold more than the "
                                     "script memory limit of 8 MB"),
                   std::string::npos)
             << m_Log.Text();
+    }
     // Another resource is not charged with it.
     EXPECT_FALSE(other->IsOverMemoryBudget());
     EXPECT_TRUE(Run("local t = {} for i = 1, 100000 do t[i] = i end assert(#t == 100000)", other)) << m_Log.Text();
