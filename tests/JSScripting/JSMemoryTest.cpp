@@ -1,31 +1,20 @@
 // The script memory budget in JavaScript: it is the engine's heap limit, and the environment whose
 // code meets it gets a script error and is marked over budget while the engine goes on.
 #include "tests/JSScripting/JSFixture.h"
+#include "tests/Scripting/ScriptMemoryCase.h"
 
 using namespace Tarnwell3D;
 
 namespace
 {
 
-struct MemoryCase
-{
-    const char* name;
-    const char* script;
-    bool fails; // false: the script catches the memory error itself
-};
-
-void PrintTo(const MemoryCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-const MemoryCase kRunaways[] = {
+const ScriptMemoryCase kRunaways[] = {
     {"ArrayOfObjects", "const a = []; for (;;) a.push({n: a.length});", true},
     {"LinkedObjects", "let head = null; for (;;) head = {next: head, text: 'x' + Math.random()};", true},
     {"CaughtByTheScript", "let a = []; try { for (;;) a.push([a.length]); } catch (e) {} a = null;", false},
 };
 
-class JSMemoryTest : public testing::TestWithParam<MemoryCase>
+class JSMemoryTest : public testing::TestWithParam<ScriptMemoryCase>
 {
 protected:
     JSMemoryTest()
@@ -49,7 +38,7 @@ protected:
 
 TEST_P(JSMemoryTest, RunawayIsStoppedAndMarkedOverBudget)
 {
-    m_Scripting.GetBudget().SetTimeout(20000); // the heap limit, not the clock, must stop it
+    m_Scripting.GetBudget().SetTimeout(0); // the heap limit, not the clock, must stop it
     CScriptEnvironment* runaway = m_pVM->CreateEnvironment(nullptr, "runaway");
     ASSERT_NE(runaway, nullptr);
     EXPECT_EQ(Run(runaway, GetParam().script), !GetParam().fails) << m_Log.Text();
@@ -74,6 +63,6 @@ TEST_P(JSMemoryTest, RunawayIsStoppedAndMarkedOverBudget)
 }
 
 INSTANTIATE_TEST_SUITE_P(Budget, JSMemoryTest, testing::ValuesIn(kRunaways),
-                         [](const testing::TestParamInfo<MemoryCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<ScriptMemoryCase>& info) { return info.param.name; });
 
 } // namespace

@@ -2,25 +2,14 @@
 // makes grow, refuses growth past the limit with a memory error, gives back what is freed, and
 // leaves every other environment working.
 #include "tests/LuaScripting/LuaFixture.h"
+#include "tests/Scripting/ScriptMemoryCase.h"
 
 using namespace Tarnwell3D;
 
 namespace
 {
 
-struct MemoryCase
-{
-    const char* name;
-    const char* script;
-    bool fails; // false: the script catches the memory error itself
-};
-
-void PrintTo(const MemoryCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-const MemoryCase kRunaways[] = {
+const ScriptMemoryCase kRunaways[] = {
     {"GrowingTable", "local t = {} for i = 1, math.maxinteger do t[i] = i end", true},
     {"TableOfTables", "local t = {} for i = 1, math.maxinteger do t[i] = {i} end", true},
     {"DoublingString", "local s = 'x' while true do s = s .. s end", true},
@@ -31,10 +20,14 @@ const MemoryCase kRunaways[] = {
      false},
 };
 
-class LuaMemoryTest : public CLuaFixture, public testing::WithParamInterface<MemoryCase>
+class LuaMemoryTest : public CLuaFixture, public testing::WithParamInterface<ScriptMemoryCase>
 {
 protected:
-    LuaMemoryTest() { m_Scripting.GetMemoryBudget().SetLimitMegabytes(8); }
+    LuaMemoryTest()
+    {
+        m_Scripting.GetMemoryBudget().SetLimitMegabytes(8);
+        m_Scripting.GetBudget().SetTimeout(0); // only the memory limit may stop these
+    }
 };
 
 TEST_P(LuaMemoryTest, RunawayIsRefusedAndMarkedOverBudget)
@@ -56,13 +49,14 @@ TEST_P(LuaMemoryTest, RunawayIsRefusedAndMarkedOverBudget)
 }
 
 INSTANTIATE_TEST_SUITE_P(Budget, LuaMemoryTest, testing::ValuesIn(kRunaways),
-                         [](const testing::TestParamInfo<MemoryCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<ScriptMemoryCase>& info) { return info.param.name; });
 
 TEST_F(CLuaFixture, MemoryFreedByAScriptIsGivenBack)
 {
-    m_Scripting.GetMemoryBudget().SetLimitMegabytes(8);
-    // Forty tables of about 2 MB each: far past the limit in total, never more than two alive.
-    EXPECT_TRUE(Run("for n = 1, 40 do local t = {} for i = 1, 100000 do t[i] = i end collectgarbage() end"))
+    m_Scripting.GetMemoryBudget().SetLimitMegabytes(4);
+    m_Scripting.GetBudget().SetTimeout(0);
+    // Twenty tables of about 1 MB each: far past the limit in total, never more than two alive.
+    EXPECT_TRUE(Run("for n = 1, 20 do local t = {} for i = 1, 50000 do t[i] = i end collectgarbage() end"))
         << m_Log.Text();
     EXPECT_FALSE(m_pEnvironment->IsOverMemoryBudget());
 }
@@ -70,7 +64,8 @@ TEST_F(CLuaFixture, MemoryFreedByAScriptIsGivenBack)
 TEST_F(CLuaFixture, NoLimitLetsAScriptGrow)
 {
     m_Scripting.GetMemoryBudget().SetLimitMegabytes(0);
-    EXPECT_TRUE(Run("local t = {} for i = 1, 2000000 do t[i] = i end")) << m_Log.Text();
+    m_Scripting.GetBudget().SetTimeout(0);
+    EXPECT_TRUE(Run("local t = {} for i = 1, 1000000 do t[i] = i end")) << m_Log.Text();
     EXPECT_FALSE(m_pEnvironment->IsOverMemoryBudget());
 }
 
