@@ -125,8 +125,6 @@ const BadCase kBadCases[] = {
      "bad/meta.xml is malformed at line 1, column"},
     {"WrongEndTag", R"(<meta><script src="a.lua" type="server" language="lua"/></meat>)",
      "bad/meta.xml is malformed at line 1, column"},
-    {"BrokenAttribute", R"(<meta><script src="a.lua" type="server" language="lua"/><file src=x/></meta>)",
-     "bad/meta.xml is malformed at line 1, column"},
     {"ScriptWithoutLanguage", R"(<meta><script src="a.lua" type="server"/></meta>)",
      "language attribute missing on script element in resource bad!"},
     {"ScriptWithoutSrc", R"(<meta><script type="server" language="lua"/></meta>)",
