@@ -101,7 +101,7 @@ bool CElementChunk::WriteData(Stream* pOut)
     return m_Text.Write(pOut) && m_Attributes.Write(pOut);
 }
 
-CElementChunk* CElementChunk::Load(Stream* pStream, const char* pszSourceName)
+CElementChunk* CElementChunk::Load(Stream* pStream, const char* pszSourceName, eMalformed Malformed)
 {
     Strong<Stream> pHold(pStream);
     {
@@ -117,7 +117,7 @@ CElementChunk* CElementChunk::Load(Stream* pStream, const char* pszSourceName)
     }
     if (!pStream->Rewind())
         return nullptr;
-    return LoadText(pStream, pszSourceName);
+    return LoadText(pStream, pszSourceName, Malformed);
 }
 
 const char* CElementChunk::GetText(size_t* pLength) const

@@ -20,11 +20,19 @@ public:
     bool ReadData(Stream* pData) override;
     bool WriteData(Stream* pOut) override;
 
+    // What Load does with XML text that the parser reports as malformed.
+    enum class eMalformed
+    {
+        Tolerate, // keep what was read before the fault
+        Refuse,   // give null: a half-read file must not act as the whole one
+    };
+
     // The document element of a binary or XML stream, owned by the caller, or null when the stream
-    // holds no element. Keeps a reference to the stream for the call only. XML that the parser
-    // reports as malformed still gives what was read before the fault, with a warning that names
-    // pszSourceName, the line, the column and the parser's message.
-    static CElementChunk* Load(Stream* pStream, const char* pszSourceName = "XML document");
+    // holds no element. Keeps a reference to the stream for the call only. Malformed XML is warned
+    // about (naming pszSourceName, the line, the column and the parser's message) and then kept up
+    // to its fault or refused, as Malformed says.
+    static CElementChunk* Load(Stream* pStream, const char* pszSourceName = "XML document",
+                               eMalformed Malformed = eMalformed::Tolerate);
 
     const char* Value() const { return GetName().c_str(); }
     // The element's text and its length, or null when the element has none (an empty text is none).
@@ -54,7 +62,7 @@ public:
 
 private:
     // Reads the whole stream as text and converts its XML document element; null when none.
-    static CElementChunk* LoadText(Stream* pStream, const char* pszSourceName);
+    static CElementChunk* LoadText(Stream* pStream, const char* pszSourceName, eMalformed Malformed);
 
     CArgumentString m_Text;
     CArgumentMap m_Attributes;

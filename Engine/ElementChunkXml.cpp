@@ -92,7 +92,7 @@ void WarnMalformed(const TiXmlDocument& Document, const char* pszSourceName, con
 }
 } // namespace
 
-CElementChunk* CElementChunk::LoadText(Stream* pStream, const char* pszSourceName)
+CElementChunk* CElementChunk::LoadText(Stream* pStream, const char* pszSourceName, eMalformed Malformed)
 {
     CTextReader Reader(pStream);
     size_t Length = 0;
@@ -100,12 +100,16 @@ CElementChunk* CElementChunk::LoadText(Stream* pStream, const char* pszSourceNam
     if (pszText == nullptr || Length == 0 || NestsDeeperThan(pszText, kMaxDepth + 1))
         return nullptr;
 
-    // Whatever element the parser produced before a fault is the document, as it always was; the
+    // When tolerated, whatever element the parser produced before a fault is the document; the
     // warning tells an operator why a truncated file gave defaults.
     TiXmlDocument Document;
     Document.Parse(pszText);
     if (Document.Error())
+    {
         WarnMalformed(Document, pszSourceName, pszText, Length);
+        if (Malformed == eMalformed::Refuse)
+            return nullptr;
+    }
     const TiXmlElement* pRoot = Document.FirstChildElement();
     if (pRoot == nullptr)
         return nullptr;

@@ -81,8 +81,7 @@ void CJSScriptEnvironment::Destroy()
     if (JSObject* global = m_Global.GetObject())
         JS::SetRealmPrivate(JS::GetObjectRealmOrNull(global), nullptr); // its pending jobs are dropped
     m_Global.Clear(); // the realm and what it alone held become garbage
-    if (m_pVM)
-        m_pVM->RemoveEnvironment(this);
+    // It stays registered with its engine until deleted, so an engine that goes first detaches it.
     Release(); // the creator's reference; running code and functions may hold more
 }
 

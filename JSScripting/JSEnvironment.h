@@ -2,7 +2,11 @@
 // CJSFunction: a JavaScript function held by native code together with its environment.
 // Environments are reference-counted: the resource holds one reference until Destroy(), the
 // running-environment stack and every CJSFunction hold others, so an environment destroyed from
-// inside its own code stays usable until that code returns. Main thread only.
+// inside its own code stays usable until that code returns. Ownership against the engine: an
+// environment never keeps the engine alive (CScripting owns it). Instead every environment object
+// is registered with its engine from construction to deletion, Destroy() included, and the engine
+// detaches each one it still knows before it destroys its context; a detached environment (and
+// its functions) then fails calls and touches nothing. Main thread only.
 #pragma once
 
 #include "JSScripting/JSScripting.h"
@@ -30,6 +34,9 @@ public:
     JSObject* GetGlobal() const { return m_Global.GetObject(); }
     // The engine is shutting down: forget it.
     void Detach();
+    // Its code met the engine's heap limit.
+    void MarkOverMemoryBudget() { m_bOverMemoryBudget = true; }
+    bool IsOverMemoryBudget() const override { return m_bOverMemoryBudget; }
 
 private:
     bool DefineGlobals(JS::HandleObject global);
@@ -37,6 +44,7 @@ private:
     CJSScripting* m_pVM;
     CJSRoot m_Global;
     bool m_bDestroyed = false;
+    bool m_bOverMemoryBudget = false;
 };
 
 class CJSFunction : public CFunction

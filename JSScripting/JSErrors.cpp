@@ -4,6 +4,7 @@
 #include <js/ErrorReport.h>
 #include <js/Exception.h>
 #include <js/Stack.h>
+#include <jsapi.h>
 
 #include <string>
 
@@ -50,6 +51,26 @@ void LogException(JSContext* cx, const char* resourceName, const JS::ExceptionSt
 
 } // namespace
 
+void CJSScripting::RecordBudgetStop()
+{
+    m_bStoppedByBudget = true;
+    m_BudgetStopPlace.clear();
+    m_BudgetStopStack.clear();
+    JS::AutoFilename file;
+    unsigned line = 0;
+    if (JS::DescribeScriptedCaller(m_cx, &file, &line) && file.get())
+        m_BudgetStopPlace = std::string(file.get()) + ":" + std::to_string(line) + ": ";
+    JS::RootedObject stack(m_cx);
+    JS::RootedString trace(m_cx);
+    if (JS::CaptureCurrentStack(m_cx, &stack) && stack && JS::BuildStackString(m_cx, nullptr, stack, &trace, 0) &&
+        trace)
+    {
+        if (JS::UniqueChars chars = JS_EncodeStringToUTF8(m_cx, trace); chars && chars[0])
+            m_BudgetStopStack = chars.get();
+    }
+    JS_ClearPendingException(m_cx); // a failed capture must not turn the stop into a catchable error
+}
+
 void CJSScripting::HandleError(CJSScriptEnvironment* environment)
 {
     const char* resourceName = environment ? environment->GetName() : "";
@@ -57,8 +78,13 @@ void CJSScripting::HandleError(CJSScriptEnvironment* environment)
     {
         // Nothing was thrown: the interrupt callback stopped the script, or the engine gave up.
         if (m_bStoppedByBudget)
-            LogScriptError(resourceName, "script stopped: it ran longer than " +
-                                             std::to_string(GetScripting()->GetBudget().GetTimeout()) + " ms");
+        {
+            std::string text = m_BudgetStopPlace + "script stopped: it ran longer than " +
+                               std::to_string(GetScripting()->GetBudget().GetTimeout()) + " ms";
+            if (!m_BudgetStopStack.empty())
+                text += "\nstack traceback:\n" + m_BudgetStopStack;
+            LogScriptError(resourceName, text);
+        }
         else
             LogScriptError(resourceName, "script stopped by the engine (out of memory?)");
         return;

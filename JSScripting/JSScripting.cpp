@@ -2,20 +2,24 @@
 // script code, and the release of native objects after collections.
 #include "JSScripting/JSScripting.h"
 
+#include <js/Exception.h>
 #include <js/Initialization.h>
+#include <js/MemoryCallbacks.h>
 #include <js/Promise.h>
 #include <js/Realm.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "JSScripting/JSEnvironment.h"
 #include "JSScripting/JSJobQueue.h"
+#include "Scripting/ScriptErrorLog.h"
 
 namespace Tarnwell3D
 {
 
-constexpr uint32_t kHeapLimitBytes = 0x2000000;
 constexpr uint32_t kNurseryBytes = 0x1000000;
 // Deep recursion becomes a script error well before the main thread's 8 MiB stack runs out, with
 // room left for the native frames between nested script calls.
@@ -33,8 +37,16 @@ bool InterruptCallback(JSContext* cx)
     CJSScripting* vm = CJSScripting::FromContext(cx);
     if (!vm->GetScripting()->GetBudget().Expired())
         return true;
-    vm->MarkStoppedByBudget();
+    vm->RecordBudgetStop();
     return false; // stops the script; no handler can catch it
+}
+
+// Called where an allocation failed, before a script can catch the error: the environment
+// running then met the heap limit and is stopped by the resource manager, caught or not.
+void MarkRunningOverMemoryBudget(JSContext*, void* data)
+{
+    if (CJSScriptEnvironment* environment = static_cast<CJSScripting*>(data)->GetRunningEnvironment())
+        environment->MarkOverMemoryBudget();
 }
 
 void UpdateWeakPointers(JSTracer* tracer, void* data)
@@ -98,7 +110,10 @@ bool CJSScripting::Start()
         m_bStartFailed = true;
         return false;
     }
-    m_cx = JS_NewContext(kHeapLimitBytes);
+    // The script memory budget is the engine's heap limit: one heap serves every resource, and
+    // the resource whose code meets the limit is the one stopped.
+    size_t heapLimit = GetScripting()->GetMemoryBudget().GetLimitBytes();
+    m_cx = JS_NewContext(heapLimit == 0 || heapLimit > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(heapLimit));
     if (!m_cx)
     {
         Context::LogError("JavaScript: cannot create the engine context");
@@ -106,6 +121,7 @@ bool CJSScripting::Start()
         return false;
     }
     JS_SetContextPrivate(m_cx, this);
+    JS::SetOutOfMemoryCallback(m_cx, MarkRunningOverMemoryBudget, this);
     JS_SetGCParameter(m_cx, JSGC_MAX_NURSERY_BYTES, kNurseryBytes);
     JS_SetNativeStackQuota(m_cx, kNativeStackQuota);
     if (!JS::InitSelfHostedCode(m_cx))
@@ -212,7 +228,14 @@ bool CJSScripting::Run(CJSScriptEnvironment* environment, const std::function<bo
             CScriptBudgetScope budget(GetScripting()->GetBudget());
             succeeded = body();
         }
-        if (!succeeded)
+        if (!succeeded && JS_IsThrowingOutOfMemory(m_cx))
+        {
+            JS_ClearPendingException(m_cx);
+            LogScriptError(environment->GetName(),
+                           "not enough memory: the JavaScript heap is at the script memory limit of " +
+                               std::to_string(GetScripting()->GetMemoryBudget().GetLimitMegabytes()) + " MB");
+        }
+        else if (!succeeded)
             HandleError(environment);
     }
     --m_Depth;
@@ -223,6 +246,7 @@ bool CJSScripting::Run(CJSScriptEnvironment* environment, const std::function<bo
         m_bDraining = false;
         SetInScript(false);
         m_bStoppedByBudget = false;
+        m_BudgetStopPlace.clear();
     }
     if (m_Depth == 0 && !m_bDraining)
         ReleaseFinalised();

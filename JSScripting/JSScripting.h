@@ -144,8 +144,9 @@ public:
     // Releases the objects of the wrappers finalised since the last time.
     void ReleaseFinalised();
 
-    // Set by the interrupt callback when it stopped a script.
-    void MarkStoppedByBudget() { m_bStoppedByBudget = true; }
+    // Called by the interrupt callback when it stops a script: remembers that, with the file, the
+    // line and the stack where the script was, for the error report.
+    void RecordBudgetStop();
     bool IsStoppedByBudget() const { return m_bStoppedByBudget; }
     // After a collection: every record's weak pointer to its wrapper.
     void UpdateWeakPointers(JSTracer* tracer);
@@ -167,6 +168,8 @@ private:
     bool m_bStartFailed = false;
     bool m_bDefineRequested = false;
     bool m_bStoppedByBudget = false;
+    std::string m_BudgetStopPlace; // "file:line: " of the script the budget stopped, or empty
+    std::string m_BudgetStopStack; // its call stack, one frame a line
     bool m_bDraining = false;
     unsigned m_Depth = 0;
     CJSRoot m_TemplateGlobal;

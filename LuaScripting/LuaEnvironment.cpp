@@ -9,7 +9,8 @@
 namespace Tarnwell3D
 {
 
-CLuaScriptEnvironment::CLuaScriptEnvironment(CLuaScripting* vm, const char* name) : CScriptEnvironment(name), m_pVM(vm)
+CLuaScriptEnvironment::CLuaScriptEnvironment(CLuaScripting* vm, const char* name)
+    : CScriptEnvironment(name), m_pVM(vm), m_pMemory(new CScriptMemoryAccount())
 {
     m_pVM->AddEnvironment(this);
 }
@@ -18,6 +19,7 @@ CLuaScriptEnvironment::~CLuaScriptEnvironment()
 {
     if (m_pVM)
         m_pVM->RemoveEnvironment(this);
+    m_pMemory->Close(); // blocks still charged to it keep it until they are freed
 }
 
 // Runs protected, so that running out of memory while building fails the environment instead
@@ -62,8 +64,7 @@ void CLuaScriptEnvironment::Destroy()
         return;
     m_bDestroyed = true;
     m_Table.Clear(); // its table and what it alone held become garbage
-    if (m_pVM)
-        m_pVM->RemoveEnvironment(this);
+    // It stays registered with its engine until deleted, so an engine that goes first detaches it.
     Release(); // the creator's reference; running code and functions may hold more
 }
 

@@ -3,6 +3,10 @@
 // with the environment it came from. Environments are reference-counted: the resource holds one
 // reference until Destroy(), the running-environment stack and every CLuaFunction hold others,
 // so an environment destroyed from inside its own code stays usable until that code returns.
+// Ownership against the engine: an environment never keeps the engine alive (CScripting owns it).
+// Instead every environment object is registered with its engine from construction to deletion,
+// Destroy() included, and the engine detaches each one it still knows when it closes the state;
+// a detached environment (and its functions) then fails calls and touches nothing.
 // Main thread only.
 #pragma once
 
@@ -29,11 +33,15 @@ public:
     void PushTable(lua_State* state) const { m_Table.Push(state); }
     // The engine is closing its state: forget it without touching Lua.
     void Detach();
+    // What the engine's allocator charges this environment's code with.
+    CScriptMemoryAccount* GetMemoryAccount() const { return m_pMemory; }
+    bool IsOverMemoryBudget() const override { return m_pMemory->IsExceeded(); }
 
 private:
     CLuaScripting* m_pVM;
     CLuaStrongReference m_Table;
     bool m_bDestroyed = false;
+    CScriptMemoryAccount* m_pMemory; // closed when the environment is deleted
 };
 
 class CLuaFunction : public CFunction

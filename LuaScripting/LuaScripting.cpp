@@ -16,14 +16,53 @@ namespace Tarnwell3D
 // enough to stop a runaway loop within a millisecond of its budget.
 constexpr int kBudgetHookInstructions = 1000;
 
-static void* Allocate(void*, void* block, size_t, size_t size)
+// Every block carries, in front of it, the account of the environment it is charged to (null:
+// the engine's own). Eight bytes keep the alignment Lua asks for (its largest scalar).
+struct tBlockHeader
 {
-    if (size == 0)
+    CScriptMemoryAccount* m_pAccount;
+};
+static_assert(sizeof(tBlockHeader) == 8, "Lua blocks need 8-byte alignment");
+
+// A block that grows is charged to the environment whose code makes it grow (whole, when that
+// is not its account so far); one that shrinks or is freed gives back to its own account. A null
+// result for growth past the budget makes Lua collect and then raise a memory error in the script.
+static void* Allocate(void* data, void* block, size_t oldSize, size_t newSize)
+{
+    tBlockHeader* header = block ? static_cast<tBlockHeader*>(block) - 1 : nullptr;
+    CScriptMemoryAccount* owner = header ? header->m_pAccount : nullptr;
+    if (!block)
+        oldSize = 0; // Lua passes the kind of the new object there
+    if (newSize == 0)
     {
-        free(block);
+        free(header);
+        if (owner)
+            owner->Refund(oldSize);
         return nullptr;
     }
-    return realloc(block, size); // null makes Lua raise a memory error in the script
+    CScriptMemoryAccount* account = owner;
+    if (newSize > oldSize)
+    {
+        auto* vm = static_cast<CLuaScripting*>(data);
+        CLuaScriptEnvironment* running = vm->GetRunningEnvironment();
+        account = running ? running->GetMemoryAccount() : owner;
+        size_t limit = vm->GetScripting()->GetMemoryBudget().GetLimitBytes();
+        if (account && !account->Charge(account == owner ? newSize - oldSize : newSize, limit))
+            return nullptr;
+    }
+    auto* resized = static_cast<tBlockHeader*>(realloc(header, sizeof(tBlockHeader) + newSize));
+    if (!resized)
+    {
+        if (account && newSize > oldSize)
+            account->Refund(account == owner ? newSize - oldSize : newSize);
+        return nullptr;
+    }
+    resized->m_pAccount = account;
+    if (owner && owner != account)
+        owner->Refund(oldSize); // may delete a closed account: it is not touched again
+    else if (owner && newSize < oldSize)
+        owner->Refund(oldSize - newSize);
+    return resized + 1;
 }
 
 static int Panic(lua_State* state)
@@ -68,7 +107,7 @@ static void RemoveFields(lua_State* state, std::initializer_list<const char*> na
 
 CLuaScripting::CLuaScripting(CScripting* scripting) : CScriptingVM(scripting)
 {
-    m_pState = lua_newstate(Allocate, nullptr);
+    m_pState = lua_newstate(Allocate, this);
     lua_atpanic(m_pState, Panic);
     *static_cast<CLuaScripting**>(lua_getextraspace(m_pState)) = this;
     m_pHandle = Strong<CLuaStateHandle>::Adopt(new CLuaStateHandle(m_pState));
@@ -189,7 +228,14 @@ bool CLuaScripting::Call(CLuaScriptEnvironment* environment, int argumentCount, 
         CScriptEntryScope<CLuaScriptEnvironment> entry(m_RunningEnvironments, environment,
                                                        &GetScripting()->GetBudget());
         status = lua_pcall(state, argumentCount, resultCount, functionIndex);
-        if (status != LUA_OK) // reported while the entry still holds the environment
+        if (status == LUA_ERRMEM && environment->IsOverMemoryBudget()) // reported while the entry holds it
+        {
+            LogScriptError(environment->GetName(),
+                           "not enough memory: the resource's scripts hold more than the script memory limit of " +
+                               std::to_string(GetScripting()->GetMemoryBudget().GetLimitMegabytes()) + " MB");
+            lua_pop(state, 1);
+        }
+        else if (status != LUA_OK)
         {
             size_t length = 0;
             const char* report = lua_tolstring(state, -1, &length);

@@ -179,8 +179,10 @@ bool CResourceMgr::LoadResource(CResource* pResource)
     const char* pszName = pResource->GetName().c_str();
     Strong<Stream> pMeta = Strong<Stream>::Adopt(pResource->OpenFile("meta.xml", false));
     const std::string MetaName = pResource->GetName() + "/meta.xml";
-    std::unique_ptr<CElementChunk> pRoot(pMeta.Get() != nullptr ? CElementChunk::Load(pMeta.Get(), MetaName.c_str())
-                                                                : nullptr);
+    // A half-read meta.xml would start the resource with part of its scripts: refuse it whole.
+    std::unique_ptr<CElementChunk> pRoot(
+        pMeta.Get() != nullptr ? CElementChunk::Load(pMeta.Get(), MetaName.c_str(), CElementChunk::eMalformed::Refuse)
+                               : nullptr);
     if (pRoot == nullptr)
     {
         Context::LogError("unable to load meta.xml in resource %s!", pszName);

@@ -96,6 +96,10 @@ public:
     void CreateEnvironments(CResource* pResource);
     // Destroys the resource's environments; one whose code is still running goes when it returns.
     void DestroyEnvironments(CResource* pResource);
+    // Stops (whatever its handlers decide), with a log line, every running resource that an
+    // engine refused memory past the script memory budget, then collects. Call it outside any
+    // script call: the main loop does once a pass.
+    void StopResourcesOverMemoryBudget();
     // Runs one server script of the resource; false after the engine reported why.
     bool RunScript(CResource* pResource, const CResource::tScript& Script, Stream* pSource);
     // Trigger OnResourceStart / OnResourceStop; true when a handler prevented the default.

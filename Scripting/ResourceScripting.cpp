@@ -1,4 +1,6 @@
 // CResourceMgr: what starting and stopping a resource asks of the script engines and registries.
+#include <vector>
+
 #include "Engine/Context.h"
 #include "Scripting/ResourceMgr.h"
 #include "Scripting/Scripting.h"
@@ -49,6 +51,31 @@ void CResourceMgr::DestroyEnvironments(CResource* pResource)
         if (pEnvironment != nullptr)
             pEnvironment->Destroy(); // deferred by the engine while its own code runs
     }
+}
+
+void CResourceMgr::StopResourcesOverMemoryBudget()
+{
+    std::vector<Strong<CResource>> OverBudget;
+    for (CResource* pResource : GetResources())
+    {
+        for (int Engine = 0; Engine < CResource::ENGINE_COUNT && pResource->IsRunning(); ++Engine)
+        {
+            CScriptEnvironment* pEnvironment = pResource->GetEnvironment(static_cast<CResource::eEngine>(Engine));
+            if (pEnvironment != nullptr && pEnvironment->IsOverMemoryBudget())
+            {
+                OverBudget.push_back(Strong<CResource>(pResource));
+                break;
+            }
+        }
+    }
+    for (Strong<CResource>& pResource : OverBudget)
+    {
+        Context::LogError("Resource %s is stopped: its scripts need more than the script memory limit of %u MB",
+                          pResource->GetName().c_str(), m_pScripting->GetMemoryBudget().GetLimitMegabytes());
+        pResource->ForceStop(); // a stop handler of the resource itself cannot keep it
+    }
+    if (!OverBudget.empty())
+        CollectGarbage();
 }
 
 bool CResourceMgr::RunScript(CResource* pResource, const CResource::tScript& Script, Stream* pSource)

@@ -1,8 +1,8 @@
 // CScripting: the facade through which the server reaches scripting. It owns the reflection
 // tree (from the global namespace down), the define handlers every environment publishes, the
-// script time budget and up to sixteen script engines, each behind CScriptingVM. Created by the
-// server before anything registers functions and destroyed after every resource has stopped.
-// Main thread only.
+// script time and memory budgets and up to sixteen script engines, each behind CScriptingVM.
+// Created by the server before anything registers functions and destroyed after every resource
+// has stopped. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "Engine/DefineHandlers.h"
 #include "Engine/Reflection.h"
 #include "Scripting/ScriptBudget.h"
+#include "Scripting/ScriptMemory.h"
 
 namespace Tarnwell3D
 {
@@ -54,6 +55,7 @@ public:
     ReflectedClass* GetFunctionClass() const { return m_pFunctionClass; }
     CDefineHandlers& GetDefineHandlers() { return m_DefineHandlers; }
     CScriptBudget& GetBudget() { return m_Budget; }
+    CScriptMemory& GetMemoryBudget() { return m_MemoryBudget; }
     // Whether the bindings call natives with simple masks through fast frames (on by default).
     // Off, every call takes the boxed path: the fuzz target compares the two.
     void SetFastNatives(bool enabled) { m_bFastNatives = enabled; }
@@ -89,6 +91,7 @@ private:
     ReflectedClass* m_pFunctionClass;
     CDefineHandlers m_DefineHandlers;
     CScriptBudget m_Budget;
+    CScriptMemory m_MemoryBudget;
     std::function<void(int)> m_ExitHandler;
     bool m_bFastNatives = true;
 };

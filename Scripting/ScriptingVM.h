@@ -3,7 +3,8 @@
 // function that native code calls later: event and command handlers, timers, exports).
 // Engines are owned by CScripting; environments by their resource until Destroy(); functions are
 // reference-counted and may outlive their environment, whose Call then fails with a log line.
-// Main thread only.
+// They may outlive the engine too: an engine detaches every environment object still alive when
+// it is destroyed, so nothing released later reaches back into it. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,9 @@ public:
     void SetResource(CResource* resource) { m_pResource = resource; }
     // The resource's name, given at creation.
     const char* GetName() const { return m_Name.c_str(); }
+    // Whether the engine refused this environment memory past the script memory budget; the
+    // resource manager then stops the resource.
+    virtual bool IsOverMemoryBudget() const { return false; }
 
 protected:
     explicit CScriptEnvironment(const char* name) : m_Name(name ? name : "") {}

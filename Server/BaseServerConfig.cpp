@@ -22,6 +22,17 @@ constexpr long kMaxStreamInterval = 5000;
 // Names and addresses travel in fixed 64-byte fields (queries, the listing, the transport).
 constexpr size_t kMaxShortText = 63;
 
+// A script limit: 0 (none) or a positive number of units; a negative one is warned about.
+uint32_t ReadScriptLimit(const CServerConfiguration& Config, const char* pszName, uint32_t Default,
+                         const char* pszUnits)
+{
+    const int32_t Value = Config.GetInt32Value(pszName, static_cast<int32_t>(Default));
+    if (Value >= 0)
+        return static_cast<uint32_t>(Value);
+    Context::LogWarn("%s must be 0 (no limit) or a number of %s; using %u", pszName, pszUnits, Default);
+    return Default;
+}
+
 std::string ReadShortText(const CServerConfiguration& Config, const char* pszName, const char* pszDefault)
 {
     return Config.GetStringValue(pszName, pszDefault).substr(0, kMaxShortText);
@@ -91,13 +102,10 @@ bool CBaseServer::ParseConfig(const CServerConfiguration& Config)
         sscanf(pszVersion, "%d.%d.%d.%d", &m_MinClientVersion[0], &m_MinClientVersion[1], &m_MinClientVersion[2],
                &m_MinClientVersion[3]);
 
-    const int32_t ScriptTimeout =
-        Config.GetInt32Value("scripttimeout", static_cast<int32_t>(CScriptBudget::kDefaultTimeoutMs));
-    if (ScriptTimeout < 0)
-        Context::LogWarn("scripttimeout must be 0 (no limit) or a number of milliseconds; using %u",
-                         CScriptBudget::kDefaultTimeoutMs);
-    m_Scripting.GetBudget().SetTimeout(ScriptTimeout < 0 ? CScriptBudget::kDefaultTimeoutMs
-                                                         : static_cast<uint32_t>(ScriptTimeout));
+    m_Scripting.GetBudget().SetTimeout(
+        ReadScriptLimit(Config, "scripttimeout", CScriptBudget::kDefaultTimeoutMs, "milliseconds"));
+    m_Scripting.GetMemoryBudget().SetLimitMegabytes(
+        ReadScriptLimit(Config, "scriptmemory", CScriptMemory::kDefaultLimitMegabytes, "megabytes"));
     m_ResourceMgr.GetDatabases().Configure(ReadDatabaseSettings(Config.GetRoot()), m_Events.m_pProcess);
 
     if (const char* pszPassword = Config.GetText("password"))

@@ -52,6 +52,7 @@ bool CBaseServer::OnFrame()
     Pass.Mark(PASS_OTHER);
     m_ResourceMgr.GetEventHandlers().ProcessLatentEvents();
     m_ResourceMgr.GetTimerHandlers().Process(m_TimeManager.GetFrameTimeInfo().m_fFrameTime);
+    m_ResourceMgr.StopResourcesOverMemoryBudget();
     Pass.Mark(PASS_SCRIPTS);
     m_HTTPMgr.Process();
     if (m_bRCon)

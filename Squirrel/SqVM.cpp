@@ -32,7 +32,7 @@ SQVM::~SQVM()
 
 bool SQVM::TryEnsureStack(SQInteger newTop)
 {
-    if (newTop > kMaxStack)
+    if (newTop > kMaxStack - (m_inErrorHandler ? 0 : kErrorHandlerStack))
         return false;
     while (m_stackInit < newTop)
         new (&m_stack[m_stackInit++]) SQObjectPtr();
@@ -149,7 +149,10 @@ void SQVM::CallErrorHandler(const SQObject& err)
     SQObjectPtr args[2] = {m_root, saved};
     SQObjectPtr ignored;
     SQObjectPtr lastError = m_lastError;
+    bool wasInHandler = m_inErrorHandler;
+    m_inErrorHandler = true;
     CallWith(handler, args, 2, ignored, false);
+    m_inErrorHandler = wasInHandler;
     m_lastError = lastError;
 }
 
@@ -287,7 +290,7 @@ bool SQVM::Construct(SQClass* cls, SQInteger nargs, SQInteger base, SQObjectPtr&
 
 bool SQVM::CallNative(SQNativeClosure* nc, SQInteger nargs, SQInteger base, SQObjectPtr& result)
 {
-    if (m_ss->m_cDepth >= kMaxNativeNesting || m_calls.size() >= kMaxCalls)
+    if (!m_inErrorHandler && (m_ss->m_cDepth >= kMaxNativeNesting || m_calls.size() >= kMaxCalls))
         Raise("stack overflow");
     if (nc->m_nparamscheck)
     {

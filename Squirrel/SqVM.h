@@ -82,6 +82,7 @@ struct SQVM : public SQCollectable
     static constexpr SQInteger kMaxStack = 262144;
     static constexpr size_t kMaxCalls = 20000;
     static constexpr SQInteger kMaxNativeNesting = 200; // C-level re-entries over all threads
+    static constexpr SQInteger kErrorHandlerStack = 64; // slots past the limit kept for the error handler
 
     SQVM(SQSharedState* ss);
     ~SQVM() override;
@@ -134,7 +135,8 @@ struct SQVM : public SQCollectable
     SQInteger m_suspendTarget = -1; // slot that receives the wake-up value
     size_t m_suspendCalls = 0;      // frame depth to resume to
     bool m_suspendRequested = false;
-    bool m_errorHandled = false; // the handler has seen the current error
+    bool m_errorHandled = false;   // the handler has seen the current error
+    bool m_inErrorHandler = false; // it runs: a stack overflow must not keep it from reporting
 
     // Calls `callee` with `nargs` arguments (including `this`) at m_stack[base...]. The result
     // goes to `result`. On error returns false with m_lastError set.

@@ -71,8 +71,7 @@ void CSqScriptEnvironment::Destroy()
     if (m_bDestroyed)
         return;
     m_bDestroyed = true;
-    if (m_pVM)
-        m_pVM->RemoveEnvironment(this);
+    // It stays registered with its engine until deleted, so an engine that goes first detaches it.
     Release(); // the creator's reference; running code and functions may hold more
 }
 

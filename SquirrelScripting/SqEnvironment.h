@@ -4,6 +4,10 @@
 // environment it came from. Environments are reference-counted: the resource holds one
 // reference until Destroy(), the running-environment stack and every CSqFunction hold others, so
 // an environment destroyed from inside its own code stays usable until that code returns.
+// Ownership against the engine: an environment never keeps the engine alive (CScripting owns it).
+// Instead every environment object is registered with its engine from construction to deletion,
+// Destroy() included, and the engine detaches each one it still knows when it closes the VM; a
+// detached environment (and its functions) then fails calls and touches nothing.
 // Main thread only.
 #pragma once
 

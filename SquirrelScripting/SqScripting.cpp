@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Scripting/ScriptErrorLog.h"
 #include "Squirrel/sqstdblob.h"
@@ -24,6 +25,9 @@ namespace
 // enough to stop a runaway loop within a millisecond of its budget.
 constexpr SQInteger kBudgetHookInstructions = 1000;
 constexpr SQInteger kInitialStackSize = 1024;
+// Frames of an error's call stack shown from its top and from its bottom.
+constexpr size_t kTracebackFirstFrames = 10;
+constexpr size_t kTracebackLastFrames = 11;
 
 const char* RunningResourceName(HSQUIRRELVM vm)
 {
@@ -72,7 +76,7 @@ SQInteger ReportRuntimeError(HSQUIRRELVM vm)
     if (sq_gettop(vm) >= 2 && sq_gettype(vm, 2) == OT_STRING && SQ_SUCCEEDED(sq_getstring(vm, 2, &text)))
         message = text;
     std::string location;
-    std::string stack = "\nstack traceback:";
+    std::vector<std::string> frames;
     SQStackInfos frame;
     for (SQInteger level = 1; SQ_SUCCEEDED(sq_stackinfos(vm, level, &frame)); ++level)
     {
@@ -80,7 +84,18 @@ SQInteger ReportRuntimeError(HSQUIRRELVM vm)
         const char* function = frame.funcname ? frame.funcname : "unknown_function";
         if (location.empty() && frame.line > 0)
             location = std::string(source) + ":" + std::to_string(frame.line) + ": ";
-        stack += "\n\t" + std::string(source) + ":" + std::to_string(frame.line) + ": in function '" + function + "'";
+        frames.push_back(std::string(source) + ":" + std::to_string(frame.line) + ": in function '" + function + "'");
+    }
+    // A runaway recursion has thousands of frames: keep both ends, as Lua's traceback does.
+    std::string stack = "\nstack traceback:";
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        if (i == kTracebackFirstFrames && frames.size() > kTracebackFirstFrames + kTracebackLastFrames)
+        {
+            stack += "\n\t...\t(skipping " + std::to_string(frames.size() - i - kTracebackLastFrames) + " levels)";
+            i = frames.size() - kTracebackLastFrames;
+        }
+        stack += "\n\t" + frames[i];
     }
     LogScriptError(RunningResourceName(vm), location + message + stack);
     return 0;

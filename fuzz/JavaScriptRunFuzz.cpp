@@ -1,9 +1,12 @@
 // Runs arbitrary bytes as the JavaScript file of a resource: one engine for the process, a fresh
 // environment per input with a few native functions and a native class to call, a 50 ms time
 // budget so that loops end, and a collection every input so that finalisers run. Script errors
-// are expected; crashes, hangs and leaks are not.
+// are expected; crashes, hangs and leaks are not. The engine starts before the first input (its
+// start-up memory is not an input's leak) and is shut down before the process exits, so that
+// libFuzzer's exit after -max_total_time or -runs finds nothing running.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "Engine/MemoryStream.h"
 #include "Engine/ReflectionCalls.h"
@@ -89,6 +92,9 @@ struct tFuzzEngine
         m_pVM = new CJSScripting(&m_Scripting);
         m_Scripting.AddVM(CJSScripting::GetId(), m_pVM);
         m_Scripting.DefineAllClasses();
+        if (CScriptEnvironment* first = m_pVM->CreateEnvironment(nullptr, "start")) // starts the engine
+            first->Destroy();
+        m_pVM->CollectGarbage();
     }
 
     CScripting m_Scripting{nullptr};
@@ -96,11 +102,25 @@ struct tFuzzEngine
     Strong<CArgument> m_Kept;
 };
 
+tFuzzEngine* s_pEngine = nullptr; // from initialisation to exit, like the server's
+
+void ShutDownEngine()
+{
+    delete s_pEngine; // runs before the engine library shuts down: that was registered earlier
+    s_pEngine = nullptr;
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    s_pEngine = new tFuzzEngine();
+    std::atexit(ShutDownEngine);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static tFuzzEngine* s_pEngine = new tFuzzEngine(); // lives for the process, like the server's
     CScriptEnvironment* environment = s_pEngine->m_pVM->CreateEnvironment(nullptr, "fuzz");
     if (!environment)
         return 0;

@@ -169,4 +169,14 @@ TEST_P(JSTimeoutTest, IsStoppedAndTheEngineGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(Budget, JSTimeoutTest, testing::ValuesIn(kRunawayScripts), CaseName());
 
+TEST_F(CJSFixture, BudgetStopNamesTheFileTheLineAndTheStack)
+{
+    m_Scripting.GetBudget().SetTimeout(50);
+    EXPECT_FALSE(Run("let turns = 0;\nfunction spin() { for (;;) ++turns; }\nspin();"));
+    EXPECT_NE(m_Log.Text().find("SCRIPT ERROR: test.js:2: script stopped: it ran longer than 50 ms"), std::string::npos)
+        << m_Log.Text();
+    EXPECT_NE(m_Log.Text().find("spin@test.js:2"), std::string::npos) << m_Log.Text();
+    EXPECT_NE(m_Log.Text().find("@test.js:3"), std::string::npos) << m_Log.Text();
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // A script engine for tests: its "scripts" are lines of words that it obeys when a file runs
-// ("fail" makes the file fail, "stop" stops the running resource from inside its own script, any
-// other word is recorded). It records every environment made and destroyed, in order, so tests
+// ("fail" makes the file fail, "stop" stops the running resource from inside its own script,
+// "hog" has the engine refuse it memory past the script memory budget, any other word is
+// recorded). It records every environment made and destroyed, in order, so tests
 // can check what the resource manager asks of the engines without a real language.
 #pragma once
 
@@ -44,6 +45,8 @@ public:
                 bOk = false;
             else if (Word == "stop")
                 GetResource()->Stop(false);
+            else if (Word == "hog")
+                m_bOverMemoryBudget = true;
             else
                 m_Log.push_back(m_Engine + " run " + pszName + " " + Word);
         }
@@ -56,11 +59,14 @@ public:
         return bOk;
     }
 
+    bool IsOverMemoryBudget() const override { return m_bOverMemoryBudget; }
+
 private:
     std::string m_Engine;
     std::vector<std::string>& m_Log;
     int m_Running = 0;
     bool m_bDestroyed = false;
+    bool m_bOverMemoryBudget = false;
 };
 
 class CFakeVM : public Tarnwell3D::CScriptingVM

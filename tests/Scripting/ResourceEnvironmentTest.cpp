@@ -110,4 +110,28 @@ TEST_F(ResourceEnvironmentTest, ResourceCommandsCollectGarbage)
     m_Mgr.GetCommandHandlers().ConsoleCommandOnly("start game", nullptr, true);
     EXPECT_EQ(m_Log.back(), "Lua collect");
 }
+
+TEST_F(ResourceEnvironmentTest, ResourceOverTheMemoryBudgetIsStoppedWithALogLine)
+{
+    Install({"Lua", "Squirrel"});
+    m_Scripting.GetMemoryBudget().SetLimitMegabytes(16);
+    m_Tree.Write("resources/calm/meta.xml", R"(<meta><script type="server" language="lua" src="a.lua"/></meta>)");
+    m_Tree.Write("resources/calm/a.lua", "idle");
+    CResource* pGame = Load({{"lua", "a.lua", "one"}, {"squirrel", "b.nut", "hog"}});
+    CResource* pCalm = m_Mgr.FindResourceByName("calm");
+    ASSERT_TRUE(pGame->Start());
+    ASSERT_TRUE(pCalm->Start());
+    m_Log.clear();
+
+    m_Mgr.StopResourcesOverMemoryBudget();
+    EXPECT_FALSE(pGame->IsRunning());
+    EXPECT_TRUE(pCalm->IsRunning());
+    EXPECT_NE(
+        m_Tree.LogText().find("Resource game is stopped: its scripts need more than the script memory limit of 16 MB"),
+        std::string::npos)
+        << m_Tree.LogText();
+    EXPECT_EQ(m_Log.back(), "Squirrel collect"); // what it held is collected at once
+    m_Mgr.StopResourcesOverMemoryBudget();       // nothing more to stop
+    EXPECT_TRUE(pCalm->IsRunning());
+}
 } // namespace

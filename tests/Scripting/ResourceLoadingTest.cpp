@@ -120,6 +120,11 @@ struct BadCase
 const BadCase kBadCases[] = {
     {"NoMeta", nullptr, "unable to load meta.xml in resource bad!"},
     {"NotXml", "just some text", "unable to load meta.xml in resource bad!"},
+    // Malformed after a well-formed start: what came before the fault must not start anything.
+    {"Truncated", R"(<meta><script src="a.lua" type="server" language="lua"/>)",
+     "bad/meta.xml is malformed at line 1, column"},
+    {"WrongEndTag", R"(<meta><script src="a.lua" type="server" language="lua"/></meat>)",
+     "bad/meta.xml is malformed at line 1, column"},
     {"ScriptWithoutLanguage", R"(<meta><script src="a.lua" type="server"/></meta>)",
      "language attribute missing on script element in resource bad!"},
     {"ScriptWithoutSrc", R"(<meta><script type="server" language="lua"/></meta>)",

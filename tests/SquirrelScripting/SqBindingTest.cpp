@@ -2,6 +2,8 @@
 // assert, or is expected to fail with a given message in the log.
 #include "tests/SquirrelScripting/SqFixture.h"
 
+#include <algorithm>
+
 using namespace Tarnwell3D;
 
 namespace
@@ -230,5 +232,42 @@ TEST_P(SqTimeoutTest, IsStoppedAndTheEngineGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(Budget, SqTimeoutTest, testing::ValuesIn(kRunawayScripts),
                          [](const testing::TestParamInfo<ScriptCase>& info) { return info.param.name; });
+
+// Recursion nobody catches: the error must reach the log like any other, with the place it
+// happened and the frames, although the call stack is full when it is reported.
+struct OverflowCase
+{
+    const char* name;
+    const char* script;
+    const char* place; // "file:line: " of the failing frame
+};
+
+const OverflowCase kUncaughtOverflows[] = {
+    {"ScriptRecursion", "\nfunction f(n) {\n  return f(n + 1) + 1;\n}\nf(0);", "test.nut:3: stack overflow"},
+    {"RecursionThroughNativeCalls", "function f(x) { return [1].map(f); }\nf(0);", "test.nut:1: stack overflow"},
+    {"RecursionThroughMetamethods", "class A { function _get(k) { return this[k + \"x\"]; } }\nprint(A().a);",
+     "test.nut:1: stack overflow"},
+    {"ManyLocalsPerFrame",
+     "function f(n) { local a = 1, b = 2, c = 3, d = 4, e = 5, g = 6, h = 7, i = 8, j = 9, k = 10, l = 11, m = 12,"
+     " o = 13, p = 14, q = 15, r = 16, s = 17; return f(n + 1) + a; }\nf(0);",
+     "test.nut:1: stack overflow"},
+};
+
+class SqStackOverflowTest : public CSqFixture, public testing::WithParamInterface<OverflowCase>
+{
+};
+
+TEST_P(SqStackOverflowTest, UncaughtIsReportedWithPlaceAndStack)
+{
+    EXPECT_FALSE(Run(GetParam().script));
+    const std::string log = m_Log.Text();
+    EXPECT_NE(log.find(std::string("SCRIPT ERROR: ") + GetParam().place), std::string::npos) << log;
+    EXPECT_NE(log.find("stack traceback:"), std::string::npos) << log;
+    EXPECT_LT(std::count(log.begin(), log.end(), '\n'), 40) << "thousands of frames flood the log";
+    EXPECT_TRUE(Run("assert(1 + 1 == 2);")) << m_Log.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Recursion, SqStackOverflowTest, testing::ValuesIn(kUncaughtOverflows),
+                         [](const testing::TestParamInfo<OverflowCase>& info) { return info.param.name; });
 
 } // namespace
