@@ -1,6 +1,3 @@
-# Sync forwarding over loopback, the server against a bare ENet relay (a load program, not a
-# Google Benchmark: it reads thread CPU times).
-if(TARGET server_core)
-  add_executable(sync-relay-load ${CMAKE_CURRENT_LIST_DIR}/SyncRelayLoad.cpp)
-  target_link_libraries(sync-relay-load PRIVATE server_core loadgen)
-endif()
+# The bare ENet relay that full-server load figures are measured against (see full-server-load.sh).
+add_executable(sync-relay ${CMAKE_CURRENT_LIST_DIR}/SyncRelay.cpp)
+target_link_libraries(sync-relay PRIVATE PkgConfig::ENET)
