@@ -181,6 +181,15 @@ uint16_t CENetSystem::GetPort() const
     return address.port;
 }
 
+int CENetSystem::GetReceiveBufferSize() const
+{
+    int size = 0;
+    socklen_t length = sizeof(size);
+    if (!m_pHost || getsockopt(m_pHost->socket, SOL_SOCKET, SO_RCVBUF, &size, &length) != 0)
+        return 0;
+    return size;
+}
+
 int CENetSystem::InterceptCallback(ENetHost* host, ENetEvent* event)
 {
     (void)event;

@@ -50,6 +50,8 @@ public:
 
     // What all peers together may hold in messages still being gathered (tests lower it).
     void SetHeldLimit(size_t bytes);
+    // The socket's receive buffer as the kernel reports it; 0 without a socket.
+    int GetReceiveBufferSize() const;
     // The port the socket is bound to; 0 without a socket.
     uint16_t GetPort() const;
     bool IsThreadRunning() const { return m_pThread != nullptr; }
