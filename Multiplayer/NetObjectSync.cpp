@@ -50,7 +50,8 @@ void CNetObjectMgr::SendSync(CNetMachine* machine, ePacketPriority priority, ePa
 {
     if (!machine || machine->GetIndex() < 0 || machine->GetIndex() >= CNetObject::kMachineCount)
         return;
-    CCountedMessage message(PACKET_SYNC, kMaxSyncMessageSize, [&](Packet& packet)
+    CCountedMessage message(PACKET_SYNC, kMaxSyncMessageSize,
+                            [&](Packet& packet)
                             { machine->SendPacket(&packet, priority, SyncFlags(flags), kSyncChannel); });
     const CSlotBitset& created = m_Created[machine->GetIndex()];
     for (size_t word = 0; word < CSlotBitset::kWords; ++word)
@@ -86,7 +87,8 @@ void CNetObjectMgr::SendAllSync(ePacketPriority priority, ePacketFlags flags)
         if (IsBehind(machine))
             continue; // its next pass sends the then-latest state
         const tMachineView view = ViewMachine(machine);
-        CCountedMessage message(PACKET_SYNC, kMaxSyncMessageSize, [&](Packet& packet)
+        CCountedMessage message(PACKET_SYNC, kMaxSyncMessageSize,
+                                [&](Packet& packet)
                                 { machine->SendPacket(&packet, priority, SyncFlags(flags), kSyncChannel); });
         const CSlotBitset& created = m_Created[index];
         for (size_t word = 0; word < CSlotBitset::kWords; ++word)

@@ -22,7 +22,7 @@ namespace
 {
 std::once_flag g_ENetInit;
 
-constexpr unsigned kThreadWaitMs = 1; // the longest a queued message waits for the thread
+constexpr unsigned kThreadWaitMs = 1;   // the longest a queued message waits for the thread
 constexpr unsigned kDrainBudgetMs = 20; // per pass, on whichever thread services the socket
 constexpr enet_uint32 kRefusedPeerTimeoutMs = 2000;
 

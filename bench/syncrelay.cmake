@@ -1,3 +1,6 @@
 # The bare ENet relay that full-server load figures are measured against (see full-server-load.sh).
 add_executable(sync-relay ${CMAKE_CURRENT_LIST_DIR}/SyncRelay.cpp)
 target_link_libraries(sync-relay PRIVATE PkgConfig::ENET)
+# Joins while another address floods the game port with junk or raw connection requests.
+add_executable(flood-join ${CMAKE_CURRENT_LIST_DIR}/FloodJoin.cpp)
+target_link_libraries(flood-join PRIVATE protoclient)

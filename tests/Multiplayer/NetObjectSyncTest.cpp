@@ -117,10 +117,8 @@ struct BandCase
 };
 
 const BandCase kBandCases[] = {
-    {"NearEveryPass", 10.0f, true, 4},
-    {"JustInsideTheNearBand", 49.9f, true, 4},
-    {"MiddleEverySecondPass", 70.0f, true, 2},
-    {"BeyondStreamInEveryFourthPass", 150.0f, true, 1},
+    {"NearEveryPass", 10.0f, true, 4},         {"JustInsideTheNearBand", 49.9f, true, 4},
+    {"MiddleEverySecondPass", 70.0f, true, 2}, {"BeyondStreamInEveryFourthPass", 150.0f, true, 1},
     {"BandsOffEveryPass", 150.0f, false, 4},
 };
 

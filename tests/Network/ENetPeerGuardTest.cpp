@@ -68,9 +68,9 @@ public:
 struct HalfOpenCase
 {
     const char* name;
-    size_t fromSender;     // connections the sender's address already holds
-    bool admitted;         // whether those were admitted
-    bool senderElsewhere;  // the request comes from another address
+    size_t fromSender;    // connections the sender's address already holds
+    bool admitted;        // whether those were admitted
+    bool senderElsewhere; // the request comes from another address
     bool refused;
 };
 

@@ -260,7 +260,8 @@ TEST(QueryRateLimit, ManyAddressesNeitherLockOthersOutNorPassTheGlobalBudget)
         Answered += Limiter.Allow(Address, Now) ? 1 : 0;
     EXPECT_LE(Limiter.GetTrackedCount(), CQueryRateLimiter::kMaxAddresses);
     const double Seconds = static_cast<double>(Now - 1000) / 1000.0;
-    EXPECT_LE(Answered, static_cast<size_t>(CQueryRateLimiter::kGlobalBurst + Seconds * CQueryRateLimiter::kGlobalPerSecond) + 1);
+    EXPECT_LE(Answered,
+              static_cast<size_t>(CQueryRateLimiter::kGlobalBurst + Seconds * CQueryRateLimiter::kGlobalPerSecond) + 1);
     EXPECT_GT(Answered, static_cast<size_t>(Seconds * CQueryRateLimiter::kGlobalPerSecond) / 2);
     EXPECT_TRUE(Limiter.Allow(0x7F000001, Now + 1000)) << "a new sender after the flood is answered";
     EXPECT_TRUE(Limiter.Allow(CQueryRateLimiter::kMaxAddresses * 2 - 1, Now + 1000)) << "a recent sender too";

@@ -21,6 +21,7 @@ constexpr size_t kIdentifierSize = 8;  // type and id at the start of every reco
 constexpr size_t kSendTimeOffset = 16; // in a player's record body: after relayed id and position
 constexpr int kJoinsAtOnce = 3;        // below what the server lets one address have half-joined
 constexpr size_t kMaxPeers = 255;
+constexpr int64_t kClockWrap = int64_t(1) << 24; // the send time travels as a float
 
 uint16_t ReadU16(const uint8_t* at)
 {
@@ -182,9 +183,12 @@ size_t CCrowd::CountDisconnected() const
 
 // ---- Running -----------------------------------------------------------------------------------
 
-float CCrowd::Now() const
+float CCrowd::Now()
 {
-    return std::chrono::duration<float, std::milli>(Clock::now() - m_Epoch).count();
+    // The monotonic clock is the same in every process of the crowd; modulo 2^24 a float holds
+    // every millisecond exactly.
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    return static_cast<float>(ms % kClockWrap);
 }
 
 CCrowd::tClient* CCrowd::FindClient(ENetPeer* peer)
@@ -242,7 +246,7 @@ void CCrowd::Handle(ENetEvent& event, tCrowdCounts* counts)
             {
                 float sent;
                 std::memcpy(&sent, data + at + 2 + kIdentifierSize + kSendTimeOffset, sizeof(sent));
-                counts->m_Ages.Add(static_cast<int64_t>(now - sent));
+                counts->m_Ages.Add((static_cast<int64_t>(now - sent) + kClockWrap) % kClockWrap);
             }
             at += 2 + size;
         }

@@ -86,8 +86,8 @@ private:
     void Handle(ENetEvent& event, tCrowdCounts* counts);
     tClient* FindClient(ENetPeer* peer);
     void SendSyncs(tCrowdCounts& counts);
-    // Milliseconds since the crowd was made, the clock every record carries.
-    float Now() const;
+    // Milliseconds on the clock every record carries.
+    static float Now();
 
     std::vector<tClient> m_Clients;
     ENetHost* m_pHost = nullptr;
@@ -95,5 +95,4 @@ private:
     size_t m_Stallable = 0;
     bool m_bJoin = false;
     bool m_bStalled = false;
-    std::chrono::steady_clock::time_point m_Epoch = std::chrono::steady_clock::now();
 };

@@ -25,6 +25,7 @@
 namespace
 {
 constexpr int kConnectTimeoutMs = 120000;
+constexpr int kSettleSeconds = 2;
 
 struct tOptions
 {
@@ -146,9 +147,10 @@ bool ReadShare(int fd, tShare& share)
 int RunShare(const tOptions& options, int process, int first, int count, int stall, int ready, int go)
 {
     CCrowd crowd;
+    ProtoClient::tConnectOptions connect = options.connect;
+    connect.nickname += std::to_string(process) + "_"; // names are unique across the processes
     const std::string bindAddress = "127.0.0." + std::to_string(2 + process);
-    const bool connected =
-        crowd.Connect(options.connect, bindAddress, count, stall, !options.relay, kConnectTimeoutMs);
+    const bool connected = crowd.Connect(options.connect, bindAddress, count, stall, !options.relay, kConnectTimeoutMs);
     std::mt19937 random(12345);
     std::uniform_real_distribution<float> coordinate(0.0f, options.spread);
     for (int i = 0; i < count; ++i)
@@ -164,7 +166,7 @@ int RunShare(const tOptions& options, int process, int first, int count, int sta
         return 1;
     pollfd wait{go, POLLIN, 0};
     while (poll(&wait, 1, 0) == 0)
-        crowd.Run(std::chrono::milliseconds(10), std::chrono::milliseconds(options.interval));
+        crowd.Run(std::chrono::milliseconds(options.interval), std::chrono::milliseconds(options.interval));
     crowd.SetStalled(true);
     tShare share;
     share.counts = crowd.Run(std::chrono::seconds(options.seconds), std::chrono::milliseconds(options.interval));
@@ -222,6 +224,9 @@ int main(int argc, char** argv)
         char status = 0;
         allReady = ReadAll(fd, &status, 1) && status == 1 && allReady;
     }
+    // Everyone keeps sending while the target's streaming pass (every second by default) makes the
+    // last players to join exist for the others.
+    std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
     const std::string stat = "/proc/" + std::to_string(options.pid) + "/stat";
     const double cpuBefore = options.pid ? CpuSecondsFromStat(stat) : 0;
     const double rssStart = options.pid ? ReadRssMb(options.pid) : 0;
