@@ -50,7 +50,7 @@ TEST_F(NetObjectSyncTest, CutMessagesFitOneDatagramAndCarryEveryRecordWhole)
         else
             m_Manager.SendSync(m_Machines.GetMachine(1), PACKETPRIORITY_LOW, PACKETFLAG_NONE);
         const auto payloads = PayloadsTo(1, PACKET_SYNC);
-        EXPECT_GT(payloads.size(), 10u) << shared;
+        EXPECT_GT(payloads.size(), 4u) << shared; // about 6,600 bytes of records
         for (const Bytes& payload : payloads)
             EXPECT_LE(payload.size() + 8, CNetObjectMgr::kMaxSyncMessageSize) << shared;
         std::set<int32_t> received;

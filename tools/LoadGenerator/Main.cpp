@@ -150,7 +150,7 @@ int RunShare(const tOptions& options, int process, int first, int count, int sta
     ProtoClient::tConnectOptions connect = options.connect;
     connect.nickname += std::to_string(process) + "_"; // names are unique across the processes
     const std::string bindAddress = "127.0.0." + std::to_string(2 + process);
-    const bool connected = crowd.Connect(options.connect, bindAddress, count, stall, !options.relay, kConnectTimeoutMs);
+    const bool connected = crowd.Connect(connect, bindAddress, count, stall, !options.relay, kConnectTimeoutMs);
     std::mt19937 random(12345);
     std::uniform_real_distribution<float> coordinate(0.0f, options.spread);
     for (int i = 0; i < count; ++i)
