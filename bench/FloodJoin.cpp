@@ -19,29 +19,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/Network/RawConnectRequest.h"
 #include "tools/ProtocolClient/ProtocolClient.h"
 
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-std::vector<unsigned char> ConnectRequest(uint32_t connectId)
-{
-    ENetProtocolConnect command;
-    std::memset(&command, 0, sizeof(command));
-    command.header.command = ENET_PROTOCOL_COMMAND_CONNECT | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE;
-    command.header.channelID = 0xFF;
-    command.header.reliableSequenceNumber = htons(1);
-    command.mtu = htonl(1400);
-    command.windowSize = htonl(ENET_PROTOCOL_MAXIMUM_WINDOW_SIZE);
-    command.channelCount = htonl(2);
-    command.connectID = connectId;
-    const uint16_t peerId = htons(ENET_PROTOCOL_MAXIMUM_PEER_ID);
-    std::vector<unsigned char> datagram(sizeof(peerId) + sizeof(command));
-    std::memcpy(datagram.data(), &peerId, sizeof(peerId));
-    std::memcpy(datagram.data() + sizeof(peerId), &command, sizeof(command));
-    return datagram;
-}
 
 // Sends at the rate until told to stop, in batches each millisecond; returns the count sent.
 uint64_t Flood(uint16_t port, int rate, bool connects, const std::atomic<bool>& stop)
@@ -66,7 +49,7 @@ uint64_t Flood(uint16_t port, int rate, bool connects, const std::atomic<bool>& 
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         for (; sent < static_cast<uint64_t>(elapsed * rate) && !stop; ++sent)
         {
-            const std::vector<unsigned char> datagram = connects ? ConnectRequest(connectId++) : junk;
+            const std::vector<unsigned char> datagram = connects ? RawConnectRequest(connectId++) : junk;
             sendto(sender, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -16,6 +16,7 @@
 #include "Network/ENetSystem.h"
 #include "Network/Packet.h"
 #include "tests/Engine/LogCapture.h"
+#include "tests/Network/RawConnectRequest.h"
 #include "tests/Network/RecordingEvents.h"
 #include "tests/Network/TestClient.h"
 
@@ -216,28 +217,6 @@ bool PumpUntil(CENetSystem& server, const std::vector<CTestClient*>& clients, co
     return false;
 }
 
-// A raw ENet connection request with the connect id, as a client's first datagram.
-std::vector<unsigned char> ConnectRequest(uint32_t connectId)
-{
-    ENetProtocolConnect command;
-    std::memset(&command, 0, sizeof(command));
-    command.header.command = ENET_PROTOCOL_COMMAND_CONNECT | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE;
-    command.header.channelID = 0xFF;
-    command.header.reliableSequenceNumber = htons(1);
-    command.mtu = htonl(1400);
-    command.windowSize = htonl(ENET_PROTOCOL_MAXIMUM_WINDOW_SIZE);
-    command.channelCount = htonl(2);
-    command.packetThrottleInterval = htonl(ENET_PEER_PACKET_THROTTLE_INTERVAL);
-    command.packetThrottleAcceleration = htonl(ENET_PEER_PACKET_THROTTLE_ACCELERATION);
-    command.packetThrottleDeceleration = htonl(ENET_PEER_PACKET_THROTTLE_DECELERATION);
-    command.connectID = connectId;
-    const uint16_t peerId = htons(ENET_PROTOCOL_MAXIMUM_PEER_ID);
-    std::vector<unsigned char> datagram(sizeof(peerId) + sizeof(command));
-    std::memcpy(datagram.data(), &peerId, sizeof(peerId));
-    std::memcpy(datagram.data() + sizeof(peerId), &command, sizeof(command));
-    return datagram;
-}
-
 TEST(ENetPeerGuardLoopback, HalfOpenFloodFromOneAddressLeavesRoomForOthers)
 {
     CLogCapture log;
@@ -255,7 +234,7 @@ TEST(ENetPeerGuardLoopback, HalfOpenFloodFromOneAddressLeavesRoomForOthers)
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     for (uint32_t id = 1; id <= 50; ++id) // never acknowledged, each a new connection
     {
-        const auto datagram = ConnectRequest(id);
+        const auto datagram = RawConnectRequest(id);
         sendto(flood, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
         server.Update();
     }
