@@ -4,7 +4,7 @@
 // reports the records delivered (against N x (N-1) per interval), bytes per client per second and
 // the age of records at receipt (p50/p99). With -pid it also reads the target's CPU time over the
 // measured window and its RSS (start, end, maximum). -stall K has K clients stop servicing their
-// connection for the whole window, as frozen clients do, and reports how many the target dropped.
+// connection for the whole window, as frozen clients do, and reports how many players the target still has afterwards.
 // Usage: brindle-loadgen [-host 127.0.0.1] [-port 22000] [-game 3] [-clients 32] [-processes 1]
 //        [-seconds 10] [-interval 30] [-stall 0] [-spread 0] [-relay] [-pid 0]
 #include <algorithm>
@@ -21,6 +21,7 @@
 
 #include "tests/Server/ServerProcessTools.h"
 #include "tools/LoadGenerator/Crowd.h"
+#include "tools/ProtocolClient/Query.h"
 
 namespace
 {
@@ -174,6 +175,17 @@ int RunShare(const tOptions& options, int process, int first, int count, int sta
     return WriteShare(ready, share) ? 0 : 1;
 }
 
+// The target's player count from a server query; -1 without an answer.
+int QueryPlayerCount(const ProtoClient::tConnectOptions& connect)
+{
+    // Marker, "SGP", version 1, an information request for the info section with the player count.
+    const ProtoClient::Bytes request = {0xFF, 0xFF, 'S', 'G', 'P', 0, 1, 1, 0x01, 0x20};
+    ProtoClient::Bytes answer;
+    if (!ProtoClient::Query(connect.host, connect.port, request, answer) || answer.size() < 12)
+        return -1;
+    return answer[11]; // after the header, game id, flags and the echoed info mask
+}
+
 double ReadRssMb(pid_t pid)
 {
     const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
@@ -275,8 +287,9 @@ int main(int argc, char** argv)
                     counts.m_Received ? cpu * 1e6 / static_cast<double>(counts.m_Received) : 0.0, rssStart, rssEnd,
                     rssMax);
     if (options.stall)
-        std::printf("; stalled clients dropped by the target %llu of %d",
-                    static_cast<unsigned long long>(total.disconnected), options.stall);
+        std::printf("; players on the target after the window %d of %d", QueryPlayerCount(options.connect),
+                    options.clients);
+    std::printf("; clients the target disconnected %llu", static_cast<unsigned long long>(total.disconnected));
     std::printf("\n");
     return 0;
 }
