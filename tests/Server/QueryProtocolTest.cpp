@@ -256,7 +256,7 @@ TEST(QueryRateLimit, ManyAddressesNeitherLockOthersOutNorPassTheGlobalBudget)
     CQueryRateLimiter Limiter;
     uint64_t Now = 1000;
     size_t Answered = 0;
-    for (uint32_t Address = 0; Address < CQueryRateLimiter::kMaxAddresses * 2; ++Address, Now += 10)
+    for (uint32_t Address = 0; Address < CQueryRateLimiter::kMaxAddresses * 2; ++Address, Now += 2) // 500 a second
         Answered += Limiter.Allow(Address, Now) ? 1 : 0;
     EXPECT_LE(Limiter.GetTrackedCount(), CQueryRateLimiter::kMaxAddresses);
     const double Seconds = static_cast<double>(Now - 1000) / 1000.0;
