@@ -42,6 +42,9 @@ public:
     static constexpr size_t kSlotCount = 16384;
     // Record sizes are uint16 on the wire.
     static constexpr size_t kMaxRecordSize = 0xFFFF;
+    // The most bytes of one sync message, header included: with the transport's own headers it
+    // still fits one datagram at the usual 1400-byte path MTU, so no sync message is fragmented.
+    static constexpr size_t kMaxSyncMessageSize = 1200;
 
     CNetObjectMgr();
     virtual ~CNetObjectMgr();
@@ -100,10 +103,14 @@ public:
     void OnMachineLeave(CNetMachine* machine);
 
     // ---- Sync ----
-    // The sync of every object the machine has and does not sync itself, on channel 1.
+    // The sync of every object the machine has and does not sync itself, on channel 1, never
+    // reliable, in messages of at most kMaxSyncMessageSize bytes (a larger record goes alone).
     void SendSync(CNetMachine* machine, ePacketPriority priority, ePacketFlags flags);
-    // SendSync to every joined machine, each object's record written once for the whole pass.
+    // SendSync to every joined machine the transport does not report behind, each object's record
+    // written once for the whole pass; with distance bands, far objects only every few passes.
     void SendAllSync(ePacketPriority priority, ePacketFlags flags);
+    // On by default; off syncs every object every pass.
+    void SetSyncDistanceBands(bool enabled) { m_bSyncDistanceBands = enabled; }
     // A client's PACKET_SYNC. Records of objects the sender does not sync are skipped. False when
     // the message ended early (a record size below 8 or beyond the message).
     bool ProcessSync(CNetMachine* sender, Tarnwell3D::Stream* payload);
@@ -149,6 +156,9 @@ private:
     // The distance test of the stream-in and stream-out rules; false when a position is missing.
     static bool GetDistance(CNetObject* object, const tMachineView& view, float& distance);
     bool PassesStreamIn(CNetObject* object, const tMachineView& view);
+    // Every how many sync passes the object goes to the machine: 1 near, 2 or 4 farther away.
+    static uint32_t GetSyncBand(CNetObject* object, const tMachineView& view);
+    bool IsBehind(CNetMachine* machine) const;
     // Per 64 slots: the objects not yet created for the machine that may stream in, and the
     // created ones that may have to go; the rest are settled by the pass's snapshot.
     uint64_t CreationCandidates(size_t word, uint64_t todo, const tMachineView& view, const CSlotBitset* inDimension);
@@ -183,4 +193,6 @@ private:
     // Per pass: each object's sync record bytes, written once, copied for every recipient.
     std::vector<uint32_t> m_SyncOffsets;
     Tarnwell3D::CUnlimitedStream m_SyncCache;
+    uint32_t m_SyncPass = 0;
+    bool m_bSyncDistanceBands = true;
 };

@@ -1,11 +1,10 @@
 // CNetObjectMgr: streaming (create and delete per client), syncer choice, the machine-leave
-// clean-up, and the sync messages in both directions.
+// clean-up.
 #include <cstring>
 #include <memory>
 
-#include "Engine/BinaryReader.h"
 #include "Engine/BinaryWriter.h"
-#include "Engine/StreamRangeStream.h"
+#include "Multiplayer/CountedMessage.h"
 #include "Multiplayer/ElementTypes.h"
 #include "Multiplayer/NetMachines.h"
 #include "Multiplayer/NetObjectMgr.h"
@@ -17,66 +16,6 @@ using namespace Tarnwell3D;
 
 namespace
 {
-constexpr uint32_t kNotWritten = UINT32_MAX;
-constexpr uint32_t kUnwritable = UINT32_MAX - 1;
-constexpr uint8_t kSyncChannel = 1;
-
-// A message that starts with a uint16 count, filled in once the records are written.
-void BeginCountedMessage(Packet& packet)
-{
-    CBinaryWriter(&packet).WriteUInt16(0);
-}
-
-void FinishCountedMessage(Packet& packet, uint16_t count)
-{
-    packet.GetData()[PACKET_HEADER_SIZE] = static_cast<unsigned char>(count);
-    packet.GetData()[PACKET_HEADER_SIZE + 1] = static_cast<unsigned char>(count >> 8);
-}
-
-// A counted message of records. Before a record that could take it past what the transport
-// carries (or past the count's range) the records so far go out as one message and a new one
-// begins, so a crowded world reaches a client in several messages rather than in none.
-template <typename Send> class CCountedMessage
-{
-public:
-    CCountedMessage(uint32_t id, Send send) : m_Id(id), m_Send(send) { Begin(); }
-
-    // The packet to write the next record to.
-    Packet& Next()
-    {
-        if (m_Count == UINT16_MAX || m_pPacket->GetLength() > kSplitLength)
-            Flush();
-        return *m_pPacket;
-    }
-    void Added() { ++m_Count; }
-    // Sends the records written since the last message, if any.
-    void Flush()
-    {
-        if (m_Count == 0)
-            return;
-        FinishCountedMessage(*m_pPacket, m_Count);
-        m_Send(*m_pPacket);
-        Begin();
-    }
-
-private:
-    // A record is its uint16 size and at most kMaxRecordSize bytes.
-    static constexpr long kSplitLength =
-        static_cast<long>(CNetSystem::kMaxMessageSize - sizeof(uint16_t) - CNetObjectMgr::kMaxRecordSize);
-
-    void Begin()
-    {
-        m_pPacket.reset(new Packet(m_Id));
-        BeginCountedMessage(*m_pPacket);
-        m_Count = 0;
-    }
-
-    uint32_t m_Id;
-    Send m_Send;
-    std::unique_ptr<Packet> m_pPacket;
-    uint16_t m_Count = 0;
-};
-
 bool SendToMachine(CNetMachine* machine, Packet& packet)
 {
     return machine->SendPacket(&packet, PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0); // never to the console
@@ -199,7 +138,7 @@ void CNetObjectMgr::CreateObjectsAsNeeded(CNetMachine* machine, int32_t typeMask
         inDimension = &m_Snapshot.GetInDimension(view.m_Dimension);
     }
     bool hasPlayer = false;
-    CCountedMessage message(PACKET_ELEMENT_CREATE,
+    CCountedMessage message(PACKET_ELEMENT_CREATE, CNetSystem::kMaxMessageSize,
                             [&](Packet& packet)
                             {
                                 SendToMachine(machine, packet);
@@ -227,7 +166,7 @@ void CNetObjectMgr::CreateObjectsAsNeeded(CNetMachine* machine, int32_t typeMask
                            return; // a handler changed the world under the walk
                        if (!object->GetSyncer() && !object->HasFlag(NETOBJECT_FORCED_SYNCER))
                            object->SetSyncer(machine, false); // before writing: the record carries the syncer
-                       if (!WriteCreateRecord(&message.Next(), object))
+                       if (!WriteCreateRecord(&message.Next(sizeof(uint16_t) + kMaxRecordSize), object))
                            return;
                        object->SetCreatedFor(machine, true);
                        object->SetDirty(machine, false);
@@ -381,104 +320,4 @@ void CNetObjectMgr::OnMachineLeave(CNetMachine* machine)
     if (CNetObject* player = GetPlayer(machine))
         DestroyObject(player, true, false);
     machine->SetPlayerId(INVALID_NETWORK_ID);
-}
-
-// ---- Sync --------------------------------------------------------------------------------------
-
-void CNetObjectMgr::SendSync(CNetMachine* machine, ePacketPriority priority, ePacketFlags flags)
-{
-    if (!machine)
-        return;
-    if (!machine || machine->GetIndex() < 0 || machine->GetIndex() >= CNetObject::kMachineCount)
-        return;
-    CCountedMessage message(PACKET_SYNC,
-                            [&](Packet& packet) { machine->SendPacket(&packet, priority, flags, kSyncChannel); });
-    const CSlotBitset& created = m_Created[machine->GetIndex()];
-    for (size_t word = 0; word < CSlotBitset::kWords; ++word)
-    {
-        ForEachBit(created.Word(word), word,
-                   [&](size_t slot)
-                   {
-                       CNetObject* object = m_Slots[slot];
-                       if (!object || !object->HasFlag(NETOBJECT_SEND_SYNC) || object->IsLocal() ||
-                           !object->CanSendSync(machine) || !WriteSyncRecord(&message.Next(), object))
-                           return;
-                       object->SetDirty(machine, false);
-                       message.Added();
-                   });
-    }
-    message.Flush();
-}
-
-void CNetObjectMgr::SendAllSync(ePacketPriority priority, ePacketFlags flags)
-{
-    if (!m_pMachines)
-        return;
-    m_SyncOffsets.assign(kSlotCount, kNotWritten);
-    m_SyncCache.Reset();
-    for (int index = 0; index < CNetMachines::kSlotCount; ++index)
-    {
-        CNetMachine* machine = m_pMachines->GetMachine(index);
-        if (!machine || !machine->IsJoined() || machine->IsConsole())
-            continue;
-        CCountedMessage message(PACKET_SYNC,
-                                [&](Packet& packet) { machine->SendPacket(&packet, priority, flags, kSyncChannel); });
-        const CSlotBitset& created = m_Created[index];
-        for (size_t word = 0; word < CSlotBitset::kWords; ++word)
-        {
-            ForEachBit(created.Word(word), word,
-                       [&](size_t slot)
-                       {
-                           CNetObject* object = m_Slots[slot];
-                           if (!object || !object->HasFlag(NETOBJECT_SEND_SYNC) || object->IsLocal() ||
-                               !object->CanSendSync(machine))
-                               return;
-                           uint32_t& offset = m_SyncOffsets[slot];
-                           if (offset == kNotWritten)
-                           {
-                               const long start = m_SyncCache.GetLength();
-                               offset =
-                                   WriteSyncRecord(&m_SyncCache, object) ? static_cast<uint32_t>(start) : kUnwritable;
-                           }
-                           if (offset == kUnwritable)
-                               return;
-                           const unsigned char* record = m_SyncCache.GetData() + offset;
-                           const size_t length = sizeof(uint16_t) + (record[0] | (record[1] << 8));
-                           message.Next().Write(record, length);
-                           object->SetDirty(machine, false);
-                           message.Added();
-                       });
-        }
-        message.Flush();
-    }
-}
-
-bool CNetObjectMgr::ProcessSync(CNetMachine* sender, Stream* payload)
-{
-    CBinaryReader reader(payload);
-    uint16_t count;
-    if (!reader.ReadUInt16(&count))
-        return false;
-    for (uint16_t record = 0; record < count; ++record)
-    {
-        uint16_t size;
-        int32_t unused;
-        int32_t id;
-        if (!reader.ReadUInt16(&size) || !reader.ReadInt32(&unused) || !reader.ReadInt32(&id) || size < 8)
-            return false;
-        const size_t body = size - 8u;
-        if (body > payload->GetRemaining())
-            return false; // a record that runs past the message is never half-applied
-        const long start = payload->Tell();
-        CNetObject* object = FromId(id);
-        if (object && object->GetSyncer() == sender)
-        {
-            Strong<CNetObject> hold(object);
-            Strong<Stream> window = Strong<Stream>::Adopt(new CStreamRangeStream(payload, start, body));
-            if (object->ApplySyncRecord(window, sender))
-                object->SetDirty(true);
-        }
-        payload->Seek(start + static_cast<long>(body), SEEK_SET);
-    }
-    return true;
 }

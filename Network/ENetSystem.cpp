@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <sys/socket.h>
 
 #include "Engine/Context.h"
 #include "Network/IPAddress.h"
@@ -21,7 +22,7 @@ namespace
 {
 std::once_flag g_ENetInit;
 
-constexpr unsigned kThreadPassMs = 5;
+constexpr unsigned kThreadWaitMs = 1;   // the longest a queued message waits for the thread
 constexpr unsigned kDrainBudgetMs = 20; // per pass, on whichever thread services the socket
 constexpr enet_uint32 kRefusedPeerTimeoutMs = 2000;
 
@@ -68,9 +69,28 @@ private:
     ENetHost* m_pHost;
 };
 
+// Room for a few passes of everything 127 clients send (sync, acknowledgements) and the server
+// answers, so a busy pass or a burst loses nothing in the kernel.
+constexpr int kSocketBufferBytes = 8 * 1024 * 1024;
+
+// Asks for the buffer size, past the system's cap where the process may (root); returns the size
+// the kernel granted (Linux reports twice what it keeps for its own bookkeeping).
+int SizeSocketBuffer(int socket, int option, int forceOption)
+{
+    int size = kSocketBufferBytes;
+    if (setsockopt(socket, SOL_SOCKET, forceOption, &size, sizeof(size)) != 0)
+        setsockopt(socket, SOL_SOCKET, option, &size, sizeof(size));
+    socklen_t length = sizeof(size);
+    if (getsockopt(socket, SOL_SOCKET, option, &size, &length) != 0)
+        return 0;
+    return size;
+}
+
 enet_uint32 ToENetFlags(ePacketFlags flags)
 {
-    enet_uint32 result = 0;
+    // State sent unreliably is superseded soon; above the datagram size ENet would otherwise
+    // send it as reliable fragments, queued behind the window like any reliable message.
+    enet_uint32 result = (flags & PACKETFLAG_RELIABLE) ? 0 : ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT;
     if (flags & PACKETFLAG_RELIABLE)
         result |= ENET_PACKET_FLAG_RELIABLE;
     if (flags & PACKETFLAG_UNSEQUENCED)
@@ -135,9 +155,13 @@ bool CENetSystem::InitAsServer(uint16_t port, const char* bindIP, bool multithre
         enet_host_destroy(host);
         return false;
     }
+    const int received = SizeSocketBuffer(host->socket, SO_RCVBUF, SO_RCVBUFFORCE);
+    const int sent = SizeSocketBuffer(host->socket, SO_SNDBUF, SO_SNDBUFFORCE);
+    Context::Log("Game socket buffers: %d KiB to receive, %d KiB to send", received / 2048, sent / 2048);
     CLockable::CLock lock(m_HostLock);
     m_pHost = host;
     m_PeerSlots.assign(host->peerCount, tPeerSlot());
+    m_Guard.Init(host, kMaxMessageSize, kMaxWaitingData);
     return true;
 }
 
@@ -157,13 +181,24 @@ uint16_t CENetSystem::GetPort() const
     return address.port;
 }
 
+int CENetSystem::GetReceiveBufferSize() const
+{
+    int size = 0;
+    socklen_t length = sizeof(size);
+    if (!m_pHost || getsockopt(m_pHost->socket, SOL_SOCKET, SO_RCVBUF, &size, &length) != 0)
+        return 0;
+    return size;
+}
+
 int CENetSystem::InterceptCallback(ENetHost* host, ENetEvent* event)
 {
     (void)event;
     CENetSystem* self = g_pENet;
-    if (!self || self->m_pHost != host || !self->m_pReceiver)
+    if (!self || self->m_pHost != host)
         return 0;
     if (host->receivedDataLength < 2 || host->receivedData[0] != 0xFF || host->receivedData[1] != 0xFF)
+        return self->m_Guard.OnDatagram(host) ? 1 : 0;
+    if (!self->m_pReceiver)
         return 0;
     CENetSocket socket(host);
     return self->m_pReceiver->ReceiveDatagram(&socket) ? 1 : 0;
@@ -195,6 +230,25 @@ void CENetSystem::Update()
         ProcessEvent(event);
 }
 
+void CENetSystem::WaitOnSocket(uint32_t timeoutMs)
+{
+    enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE | ENET_SOCKET_WAIT_INTERRUPT;
+    enet_socket_wait(m_pHost->socket, &condition, timeoutMs); // the socket lives as long as the host
+}
+
+void CENetSystem::WaitForTraffic(uint32_t timeoutMs)
+{
+    if (!m_pHost)
+    {
+        CNetSystem::WaitForTraffic(timeoutMs);
+        return;
+    }
+    if (m_pThread)
+        m_ThreadEventsWaiting.WaitForSignal(timeoutMs); // the thread reads the socket
+    else if (!m_ThreadEventsWaiting.IsSignalled())
+        WaitOnSocket(timeoutMs);
+}
+
 bool CENetSystem::SocketHasData() const
 {
     enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
@@ -207,18 +261,22 @@ void CENetSystem::DrainEvents(std::vector<tThreadEvent>& out)
     // clients' messages waiting behind it pass after pass. The socket is read for as long as it
     // holds data, up to a time budget: junk costs time, not a place in a count.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainBudgetMs);
+    std::vector<ENetPeer*> drops;
     ENetEvent event;
     while (std::chrono::steady_clock::now() < deadline)
     {
         int result = enet_host_check_events(m_pHost, &event);
         if (result == 0)
+        {
             result = enet_host_service(m_pHost, &event, 0);
+            m_Guard.CheckIncoming(m_pHost, drops);
+        }
         if (result < 0)
-            return; // a service error: the next pass tries again
+            break; // a service error: the next pass tries again
         if (result == 0)
         {
             if (!SocketHasData())
-                return;
+                break;
             continue;
         }
         switch (event.type)
@@ -232,6 +290,22 @@ void CENetSystem::DrainEvents(std::vector<tThreadEvent>& out)
         default:
             break;
         }
+    }
+    enet_host_flush(m_pHost);
+    m_Guard.CheckOutgoing(m_pHost, drops);
+    DropPeers(drops, out);
+}
+
+void CENetSystem::DropPeers(const std::vector<ENetPeer*>& drops, std::vector<tThreadEvent>& out)
+{
+    for (ENetPeer* peer : drops)
+    {
+        if (peer->state == ENET_PEER_STATE_DISCONNECTED)
+            continue; // listed twice
+        // ENet reports no event for a peer it resets itself; the main thread hears of it as of a
+        // connection that timed out.
+        out.push_back({ENET_EVENT_TYPE_DISCONNECT, peer, 0, nullptr, peer->connectID, peer->channelCount});
+        enet_peer_disconnect_now(peer, 0);
     }
 }
 
@@ -337,7 +411,7 @@ void CENetSystem::ThreadMain()
             m_ThreadEvents.insert(m_ThreadEvents.end(), events.begin(), events.end());
             m_ThreadEventsWaiting.Signal();
         }
-        m_StopThread.WaitForSignal(kThreadPassMs); // a pass every 5 ms, or at once when told to stop
+        WaitOnSocket(kThreadWaitMs); // at once when datagrams arrive
     }
 }
 
@@ -479,8 +553,30 @@ void CENetSystem::CollectAdmitted(std::vector<tTarget>& targets)
 
 void CENetSystem::SetPeerData(void* peer, void* data)
 {
-    if (tPeerSlot* slot = GetSlot(peer))
-        slot->data = data;
+    tPeerSlot* slot = GetSlot(peer);
+    if (!slot)
+        return;
+    slot->data = data;
+    CLockable::CLock lock(m_HostLock); // the guard reads it while servicing
+    m_Guard.SetAdmitted(static_cast<size_t>(slot - m_PeerSlots.data()), data != nullptr);
+}
+
+bool CENetSystem::IsPeerBehind(void* peer)
+{
+    tPeerSlot* slot = GetSlot(peer);
+    return slot && m_Guard.IsBehind(static_cast<size_t>(slot - m_PeerSlots.data()));
+}
+
+void CENetSystem::SetPeerSendLimit(size_t bytes)
+{
+    CLockable::CLock lock(m_HostLock);
+    m_Guard.SetSendLimit(bytes);
+}
+
+void CENetSystem::SetHeldLimit(size_t bytes)
+{
+    CLockable::CLock lock(m_HostLock);
+    m_Guard.SetHeldLimit(bytes);
 }
 
 void* CENetSystem::GetPeerData(void* peer)

@@ -12,6 +12,7 @@
 #include "Engine/Lockable.h"
 #include "Engine/Signalable.h"
 #include "Engine/Thread.h"
+#include "Network/ENetPeerGuard.h"
 #include "Network/NetSystem.h"
 
 class CENetSystem : public CNetSystem
@@ -37,6 +38,9 @@ public:
     uint32_t GetLastPing(void* peer) override;
     void SetPeerData(void* peer, void* data) override;
     void* GetPeerData(void* peer) override;
+    bool IsPeerBehind(void* peer) override;
+    void SetPeerSendLimit(size_t bytes) override;
+    void WaitForTraffic(uint32_t timeoutMs) override;
 
     // Listens on bindIP (any address when null or empty; a host name or a dotted quad) and
     // port (0 picks a free one), with maxPeers slots (at most ENet's limit). False, with no
@@ -45,6 +49,10 @@ public:
     void SetEventReceiver(CNetEvents* receiver) override;
     void StopNetworkThread() override;
 
+    // What all peers together may hold in messages still being gathered (tests lower it).
+    void SetHeldLimit(size_t bytes);
+    // The socket's receive buffer as the kernel reports it; 0 without a socket.
+    int GetReceiveBufferSize() const;
     // The port the socket is bound to; 0 without a socket.
     uint16_t GetPort() const;
     bool IsThreadRunning() const { return m_pThread != nullptr; }
@@ -98,6 +106,11 @@ private:
     void DrainEvents(std::vector<tThreadEvent>& out);
     // REQUIRES: host lock held. Whether a datagram waits on the socket.
     bool SocketHasData() const;
+    // Blocks until a datagram waits on the socket or the time is up. REQUIRES: a host.
+    void WaitOnSocket(uint32_t timeoutMs);
+    // REQUIRES: host lock held. Resets the peers the guard gave up on and queues a disconnect
+    // event for each.
+    void DropPeers(const std::vector<ENetPeer*>& drops, std::vector<tThreadEvent>& out);
     void ProcessEvent(tThreadEvent& event);
     // Takes out and delivers what the thread queued; returns whether there was anything.
     bool DeliverThreadEvents();
@@ -130,6 +143,7 @@ private:
     Tarnwell3D::Signalable m_PendingWaiting;
 
     Tarnwell3D::CLockable m_HostLock;
+    CENetPeerGuard m_Guard; // under the host lock
     int m_ConnectedPeers = 0;
     std::vector<tPeerSlot> m_PeerSlots; // main thread only
 };

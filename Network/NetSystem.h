@@ -4,8 +4,10 @@
 // thread of its own but delivers every event on the main thread inside Update().
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 
 class CIPAddress;
 class CNetEvents;
@@ -90,4 +92,21 @@ public:
     virtual void SetEventReceiver(CNetEvents* receiver) = 0;
     // Stops servicing from any thread but the main one; events still queued stay deliverable.
     virtual void StopNetworkThread() = 0;
+
+    // True when what was sent to the peer earlier is still waiting (its window is full or it has
+    // stopped acknowledging), so state that is superseded soon is better not sent to it now. False
+    // for an unknown peer or a backend that cannot tell. The answer may be a pass old.
+    virtual bool IsPeerBehind(void* peer)
+    {
+        (void)peer;
+        return false;
+    }
+    // The most bytes that may wait to be sent to one peer. Reliable messages are never thrown
+    // away, so a peer past it is dropped (its disconnect event follows through Update()).
+    virtual void SetPeerSendLimit(size_t bytes) { (void)bytes; }
+    // Returns when there is traffic for Update() to handle or the time is up, whichever is first.
+    virtual void WaitForTraffic(uint32_t timeoutMs)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+    }
 };

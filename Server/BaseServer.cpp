@@ -11,6 +11,7 @@
 #include "Engine/OS.h"
 #include "Engine/StandardStream.h"
 #include "JSScripting/JSScripting.h"
+#include "Multiplayer/NetObjectMgr.h"
 #include "LuaScripting/LuaScripting.h"
 #include "SquirrelScripting/SqScripting.h"
 #include "Scripting/DumpDocumentationCommandHandler.h"
@@ -132,6 +133,9 @@ bool CBaseServer::StartServer()
         return false;
     }
     Context::Log("Server is now listening on port %hu max players %d...", m_Port, static_cast<int>(m_MaxPlayers));
+    GetNetSystem()->SetPeerSendLimit(static_cast<size_t>(m_ClientQueueLimitKiB) * 1024);
+    if (CNetObjectMgr* pManager = GetElementManager())
+        pManager->SetSyncDistanceBands(m_bSyncDistanceBands);
 
     if (m_bRCon)
     {

@@ -213,8 +213,11 @@ protected:
     virtual void OnProcess(const Tarnwell3D::FrameTimeInfo* pFrameTime);
     // The streaming pass: creates and deletes elements for each joined client, then picks syncers.
     void UpdateStreaming();
-    // Interval sync: at most once per sync interval.
+    // Interval sync: once per sync interval, paced from the previous due time.
     void SendAllSync();
+    // Handles network traffic as it arrives until the time of the next pass (milliseconds since
+    // start-up) or a stop request.
+    void ServiceNetworkUntil(uint64_t PassTime);
 
     Tarnwell3D::Context* m_pContext;
     Tarnwell3D::CLockable m_Lock;
@@ -290,6 +293,8 @@ private:
     eSyncMethod m_SyncMethod = SYNC_METHOD_INTERVAL;
     ePacketPriority m_SyncPriority = PACKETPRIORITY_LOW;
     ePacketFlags m_SyncFlags = PACKETFLAG_NONE;
+    bool m_bSyncDistanceBands = true;
+    uint16_t m_ClientQueueLimitKiB = 8192; // what may wait to be sent to one client
     bool m_bDuplicateNames = false;
     bool m_bMultithreaded = false;
     int m_MinClientVersion[4] = {1, 0, 0, 0};

@@ -247,6 +247,10 @@ bool CBaseServer::ReadSyncSettings(const CServerConfiguration& Config)
         Context::LogError("Invalid syncpriority specified, using low!");
     m_SyncPriority = PriorityIndex < 0 ? PACKETPRIORITY_LOW : static_cast<ePacketPriority>(PriorityIndex);
 
+    m_bSyncDistanceBands = Config.GetBoolValue("syncdistancebands", true);
+    if (!ReadUInt16Setting(Config, "clientqueuelimit", 8192, &m_ClientQueueLimitKiB))
+        return false;
+
     m_SyncFlags = PACKETFLAG_NONE;
     if (Config.GetBoolValue("syncpacketreliable", false))
         m_SyncFlags = m_SyncFlags | PACKETFLAG_RELIABLE;

@@ -11,7 +11,8 @@ using namespace Tarnwell3D;
 
 void CBaseServer::MainLoop()
 {
-    // Never blocks anywhere else: the sleep keeps an idle server at about 20 passes a second.
+    // Between passes the loop waits on the network, never anywhere else: an idle server makes
+    // about 20 passes a second, a busy one about 200.
     for (;;)
     {
         // Whatever was logged before this pass reaches the file now, so a kill loses at most one
@@ -21,7 +22,21 @@ void CBaseServer::MainLoop()
             break;
         RunConsoleInput();
         AfterPass();
-        OS::Delay(GetConnectedClients() > 0 ? kBusySleepMs : kIdleSleepMs);
+        ServiceNetworkUntil(OS::GetTicks() + (GetConnectedClients() > 0 ? kBusySleepMs : kIdleSleepMs));
+    }
+}
+
+void CBaseServer::ServiceNetworkUntil(uint64_t PassTime)
+{
+    // Datagrams are read as soon as they arrive, so a burst never waits in the socket's buffer
+    // for the next pass; the next pass starts no later than the sync deadline.
+    if (GetConnectedClients() > 0 && m_SyncMethod == SYNC_METHOD_INTERVAL && m_NextSyncTime < PassTime)
+        PassTime = m_NextSyncTime;
+    for (uint64_t Now = OS::GetTicks(); Now < PassTime && !m_bQuit && !m_StopSignal.IsSignalled(); Now = OS::GetTicks())
+    {
+        GetNetSystem()->WaitForTraffic(static_cast<uint32_t>(PassTime - Now));
+        CLockable::CLock Guard(m_Lock);
+        UpdateNetwork();
     }
 }
 
@@ -90,7 +105,7 @@ void CBaseServer::UpdateStreaming()
 
 void CBaseServer::SendAllSync()
 {
-    if (!TakeDeadline(m_NextSyncTime, OS::GetTicks(), m_SyncInterval))
+    if (!TakePacedDeadline(m_NextSyncTime, OS::GetTicks(), m_SyncInterval))
         return;
     if (CNetObjectMgr* pManager = GetElementManager())
         pManager->SendAllSync(m_SyncPriority, m_SyncFlags);

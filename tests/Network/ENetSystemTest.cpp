@@ -15,52 +15,13 @@
 #include "Network/IPAddress.h"
 #include "Network/NetEvents.h"
 #include "Network/Packet.h"
+#include "tests/Network/RecordingEvents.h"
 #include "tests/Network/TestClient.h"
 
 namespace
 {
 constexpr size_t kTestPeers = 64;
 using Bytes = std::vector<unsigned char>;
-
-class CRecorder : public CNetEvents
-{
-public:
-    void DisconnectEvent(void* peer, uint32_t reason) override { m_Disconnects.push_back({peer, reason}); }
-    void LocalDisconnectEvent(uint32_t) override {}
-    bool ConnectEvent(void* peer) override
-    {
-        m_Connects.push_back(peer);
-        return true;
-    }
-    void PacketEvent(void* peer, size_t length, const void* data) override
-    {
-        const unsigned char* bytes = static_cast<const unsigned char*>(data);
-        m_Packets.push_back({peer, Bytes(bytes, bytes + length)});
-    }
-    bool ReceiveDatagram(CNetSocket* socket) override
-    {
-        size_t length;
-        const unsigned char* data = static_cast<const unsigned char*>(socket->GetData(length));
-        m_Datagrams.push_back(Bytes(data, data + length));
-        if (m_bAnswer)
-        {
-            Packet answer;
-            answer.Write("pong", 4);
-            socket->Send(&answer);
-        }
-        if (m_OnDatagram)
-            m_OnDatagram();
-        return m_bConsume;
-    }
-
-    bool m_bConsume = true;
-    bool m_bAnswer = false;
-    std::function<void()> m_OnDatagram; // runs after each datagram is recorded
-    std::vector<void*> m_Connects;
-    std::vector<std::pair<void*, uint32_t>> m_Disconnects;
-    std::vector<std::pair<void*, Bytes>> m_Packets;
-    std::vector<Bytes> m_Datagrams;
-};
 
 // Raw UDP from an unconnected socket, as server browsers send it.
 class CRawSocket
@@ -316,6 +277,28 @@ TEST(ENetSystemLimitTest, NoMoreConnectionsThanThePeerLimit)
             client->Service();
     }
     EXPECT_EQ(events.m_Connects.size(), 2u);
+}
+
+// State sent unreliably above the datagram size stays unreliable on the way: it is never queued
+// behind the reliable window as reliable fragments.
+TEST_P(ENetSystemTest, UnreliableMessageLargerThanADatagramStaysUnreliable)
+{
+    CTestClient& client = AddClient();
+    void* peer = ConnectClient(client);
+    Packet packet(4);
+    packet.Write(std::string(5000, 's').data(), 5000);
+    ASSERT_TRUE(m_pServer->SendPacket(peer, &packet, PACKETPRIORITY_LOW, PACKETFLAG_NONE, 1));
+    ASSERT_TRUE(PumpUntil([&] { return !client.m_Received.empty(); }));
+    EXPECT_EQ(client.m_Received[0].size(), 5008u);
+    EXPECT_EQ(client.m_ReceivedFlags[0] & ENET_PACKET_FLAG_RELIABLE, 0u);
+}
+
+TEST(ENetSystemSocketTest, ReceiveBufferHoldsTheBurstsOfAFullServer)
+{
+    CRecorder events;
+    CENetSystem server(&events);
+    ASSERT_TRUE(server.InitAsServer(0, "127.0.0.1", false, kTestPeers));
+    EXPECT_GE(server.GetReceiveBufferSize(), 4 * 1024 * 1024);
 }
 
 TEST_P(ENetSystemTest, PingIsUnknownForNoPeer)

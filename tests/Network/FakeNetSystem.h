@@ -75,8 +75,10 @@ public:
     bool InitAsServer(uint16_t, const char*, bool, size_t) override { return true; }
     void SetEventReceiver(CNetEvents* receiver) override { m_pReceiver = receiver; }
     void StopNetworkThread() override {}
+    bool IsPeerBehind(void* peer) override { return m_Behind.count(peer) > 0; }
 
     CNetEvents* m_pReceiver = nullptr;
+    std::set<void*> m_Behind; // peers the transport reports behind
     int m_Updates = 0;
     std::set<void*> m_Connected;
     std::map<void*, void*> m_PeerData;

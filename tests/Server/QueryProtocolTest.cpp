@@ -249,15 +249,33 @@ TEST(QueryRateLimit, BurstThenRefusedThenRefilledPerAddress)
     EXPECT_FALSE(Limiter.Allow(1, 500)); // a clock going backwards refills nothing
 }
 
-TEST(QueryRateLimit, FullTableForgetsIdleAddressesOnly)
+// Senders from more addresses than the table holds: a newcomer is still answered (the least
+// recent address makes room), and together they get no more than the global budget.
+TEST(QueryRateLimit, ManyAddressesNeitherLockOthersOutNorPassTheGlobalBudget)
 {
     CQueryRateLimiter Limiter;
-    for (uint32_t Address = 0; Address < CQueryRateLimiter::kMaxAddresses; ++Address)
-        ASSERT_TRUE(Limiter.Allow(Address, 1000));
-    EXPECT_FALSE(Limiter.Allow(999999, 2000)); // everyone is recent: a new address waits
-    EXPECT_TRUE(Limiter.Allow(5, 2000));       // known addresses still get answers
-    EXPECT_TRUE(Limiter.Allow(999999, 1000 + CQueryRateLimiter::kForgetAfterMs));
-    EXPECT_LE(Limiter.GetTrackedCount(), 2u);
+    uint64_t Now = 1000;
+    size_t Answered = 0;
+    for (uint32_t Address = 0; Address < CQueryRateLimiter::kMaxAddresses * 2; ++Address, Now += 2) // 500 a second
+        Answered += Limiter.Allow(Address, Now) ? 1 : 0;
+    EXPECT_LE(Limiter.GetTrackedCount(), CQueryRateLimiter::kMaxAddresses);
+    const double Seconds = static_cast<double>(Now - 1000) / 1000.0;
+    EXPECT_LE(Answered,
+              static_cast<size_t>(CQueryRateLimiter::kGlobalBurst + Seconds * CQueryRateLimiter::kGlobalPerSecond) + 1);
+    EXPECT_GT(Answered, static_cast<size_t>(Seconds * CQueryRateLimiter::kGlobalPerSecond) / 2);
+    EXPECT_TRUE(Limiter.Allow(0x7F000001, Now + 1000)) << "a new sender after the flood is answered";
+    EXPECT_TRUE(Limiter.Allow(CQueryRateLimiter::kMaxAddresses * 2 - 1, Now + 1000)) << "a recent sender too";
+}
+
+TEST(QueryRateLimit, GlobalBudgetHoldsAcrossAddresses)
+{
+    CQueryRateLimiter Limiter;
+    size_t Answered = 0;
+    for (uint32_t Address = 0; Address < 1000; ++Address) // all within one millisecond
+        Answered += Limiter.Allow(Address, 5000) ? 1 : 0;
+    EXPECT_EQ(Answered, static_cast<size_t>(CQueryRateLimiter::kGlobalBurst));
+    EXPECT_FALSE(Limiter.Allow(4242, 5000));
+    EXPECT_TRUE(Limiter.Allow(4242, 5010)); // two answers' worth refilled after 10 ms
 }
 
 TEST(QueryRateLimit, FloodFromOneAddressGetsOnlyTheBurst)

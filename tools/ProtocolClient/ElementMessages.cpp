@@ -105,8 +105,8 @@ Bytes EncodePlayerSyncBody(const tPlayerSync& sync)
     writer.I32(-1); // relayed id
     for (float value : sync.position)
         writer.F32(value);
-    for (int i = 0; i < 3; ++i)
-        writer.F32(0); // relayed vector
+    for (float value : sync.relayed)
+        writer.F32(value);
     for (float value : sync.velocity)
         writer.F32(value);
     writer.F32(sync.heading);

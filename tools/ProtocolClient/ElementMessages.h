@@ -52,6 +52,7 @@ struct tElementCreate
 struct tPlayerSync
 {
     float position[3] = {};
+    float relayed[3] = {}; // passed on untouched by the server
     float velocity[3] = {};
     float heading = 0;
     float health = 100;
