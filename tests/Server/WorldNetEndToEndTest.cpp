@@ -5,6 +5,7 @@
 // client nearby receives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -120,6 +121,9 @@ TEST_F(WorldNetEndToEnd, JoiningClientReceivesTheWorld)
             Ids.push_back(Message.id);
     const std::vector<uint32_t> Expected = {MSG_WORLD_MINUTE_DURATION, MSG_WORLD_CLOCK, MSG_WORLD_WEATHER,
                                             MSG_WORLD_TIMER, MSG_WORLD_SSV_BRIDGE};
+    // The script's own clock and weather changes may reach the admitted client first: the network is
+    // serviced between passes, so it can be admitted before the pass that sends them.
+    Ids.erase(Ids.begin(), std::find(Ids.begin(), Ids.end(), MSG_WORLD_MINUTE_DURATION));
     ASSERT_GE(Ids.size(), Expected.size());
     Ids.resize(Expected.size());
     EXPECT_EQ(Ids, Expected);
