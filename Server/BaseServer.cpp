@@ -24,7 +24,8 @@
 using namespace Tarnwell3D;
 
 CBaseServer::CBaseServer(Context* pContext)
-    : m_pContext(pContext), m_Scripting(pContext), m_ResourceMgr(&pContext->GetFileSystem(), &m_Scripting, this)
+    : m_pContext(pContext), m_Network(*this), m_Scripting(pContext),
+      m_ResourceMgr(&pContext->GetFileSystem(), &m_Scripting, &m_Network)
 {
     AddScriptEngines();
     AddServerEvents();
@@ -32,8 +33,8 @@ CBaseServer::CBaseServer(Context* pContext)
 }
 
 CBaseServer::CBaseServer(Context* pContext, CNetSystem* pTransport)
-    : CNetCompatibilityShim(pTransport), m_pContext(pContext), m_Scripting(pContext),
-      m_ResourceMgr(&pContext->GetFileSystem(), &m_Scripting, this)
+    : m_pContext(pContext), m_Network(*this, pTransport), m_Scripting(pContext),
+      m_ResourceMgr(&pContext->GetFileSystem(), &m_Scripting, &m_Network)
 {
     AddScriptEngines();
     AddServerEvents();
@@ -43,7 +44,7 @@ CBaseServer::CBaseServer(Context* pContext, CNetSystem* pTransport)
 CBaseServer::~CBaseServer()
 {
     m_pInputThread.reset();
-    StopNetwork(); // no transport event may reach a half-destroyed server
+    m_Network.StopNetwork(); // no transport event may reach a half-destroyed server
     m_ResourceMgr.ClearAllResources();
     for (int Index = CNetMachines::kSlotCount - 1; Index >= 0; --Index)
         m_Machines.RemoveMachine(Index);
@@ -75,10 +76,8 @@ void CBaseServer::AddServerCommands()
     Commands.AddUnhandledCmdProc(new CUnhandledCommandHandler2(&Commands));
     m_ResourceMgr.RegisterFunctions();
     RegisterChatFunctions();
-    RegisterIdentityFunctions();
     RegisterHttpFunctions(m_Scripting.GetGlobal(), &m_HTTPMgr);
     AddBanCommands(&Commands, &m_BanList);
-    RegisterBanFunctions(m_Scripting.GetGlobal()->AddNamespace("server"), &m_BanList);
     m_ResourceMgr.GetKeyBinds().SetPassClient(true);
 }
 
@@ -93,8 +92,8 @@ void CBaseServer::CreateConsoleClient()
     pConsole->SetName("Console");
     pConsole->SetAdministrator(true);
     pConsole->SetConsole(true);
-    pConsole->SetGame(m_GameId);
-    pConsole->SetGameName(m_GameName.c_str());
+    pConsole->SetGame(m_Settings.m_GameId);
+    pConsole->SetGameName(m_Settings.m_GameName.c_str());
     m_Machines.AddMachine(CNetMachines::kConsoleIndex, pConsole.Get(), nullptr);
 }
 
@@ -119,27 +118,29 @@ bool CBaseServer::LoadConfig(const char* pszPath)
 bool CBaseServer::StartServer()
 {
     Context::Log("Server is starting...");
-    Context::Log(m_bMultithreaded ? "Multithreading: enabled" : "Multithreading: disabled");
+    Context::Log(m_Settings.m_bMultithreaded ? "Multithreading: enabled" : "Multithreading: disabled");
     m_TimeManager.Initialise();
 
-    if (!InitAsServer(m_Port, m_BindIP.c_str(), m_bMultithreaded, static_cast<size_t>(m_MaxPlayers) + kRefusalMargin))
+    if (!m_Network.InitAsServer(m_Settings.m_Port, m_Settings.m_BindIP.c_str(), m_Settings.m_bMultithreaded,
+                                static_cast<size_t>(m_Settings.m_MaxPlayers) + kRefusalMargin))
     {
         Context::LogError("Failed to start the server!");
         return false;
     }
-    Context::Log("Server is now listening on port %hu max players %d...", m_Port, static_cast<int>(m_MaxPlayers));
+    Context::Log("Server is now listening on port %hu max players %d...", m_Settings.m_Port,
+                 static_cast<int>(m_Settings.m_MaxPlayers));
 
-    if (m_bRCon)
+    if (m_Settings.m_bRCon)
     {
         // Its listener serves the web folder too; with a bind address it listens there only.
-        m_RConServer.SetPassword(m_RConPassword);
-        if (!m_HttpServer.PrepareRoot() || !m_RConServer.Start(m_BindIP, m_RConPort))
+        m_RConServer.SetPassword(m_Settings.m_RConPassword);
+        if (!m_HttpServer.PrepareRoot() || !m_RConServer.Start(m_Settings.m_BindIP, m_Settings.m_RConPort))
         {
             Context::LogError("Failed to start the RCon server!");
             return false;
         }
     }
-    if (m_bHttpServer && !m_HttpServer.StartServer(m_BindIP.c_str(), m_HttpPort))
+    if (m_Settings.m_bHttpServer && !m_HttpServer.StartServer(m_Settings.m_BindIP.c_str(), m_Settings.m_HttpPort))
     {
         Context::LogError("Failed to start the HTTP server!");
         return false;
@@ -216,7 +217,7 @@ void CBaseServer::ShutDown()
     m_RConServer.StopServer();
     m_ResourceMgr.ClearAllResources(); // scripts may still send their goodbyes
     m_HttpServer.StopServer();
-    StopNetwork();
+    m_Network.StopNetwork();
 }
 
 void CBaseServer::RequestStop()

@@ -49,21 +49,21 @@ bool CBaseServer::OnFrame()
     m_ResourceMgr.GetEventHandlers().ProcessLatentEvents();
     m_ResourceMgr.GetTimerHandlers().Process(m_TimeManager.GetFrameTimeInfo().m_fFrameTime);
     m_HTTPMgr.Process();
-    if (m_bRCon)
+    if (m_Settings.m_bRCon)
         m_RConServer.Poll();
 
     // The pass that sees a stop request has run the script timers but touches the network no more.
     if (m_bQuit || m_StopSignal.IsSignalled())
         return false;
 
-    UpdateNetwork();
-    if (m_bServerBrowser)
+    m_Network.UpdateNetwork();
+    if (m_Settings.m_bServerBrowser)
         m_Masterlist.Pulse(static_cast<float>(m_TimeManager.GetFrameTimeInfo().m_fFrameTime));
     if (GetConnectedClients() > 0)
     {
-        if (TakeDeadline(m_NextStreamingTime, Now, m_StreamInterval))
+        if (TakeDeadline(m_NextStreamingTime, Now, m_Settings.m_StreamInterval))
             UpdateStreaming();
-        if (m_SyncMethod == SYNC_METHOD_INTERVAL)
+        if (m_Settings.m_SyncMethod == SYNC_METHOD_INTERVAL)
             SendAllSync();
     }
     OnProcess(&m_TimeManager.GetFrameTimeInfo());
@@ -79,8 +79,8 @@ void CBaseServer::UpdateStreaming()
 
 void CBaseServer::SendAllSync()
 {
-    if (!TakeDeadline(m_NextSyncTime, OS::GetTicks(), m_SyncInterval))
+    if (!TakeDeadline(m_NextSyncTime, OS::GetTicks(), m_Settings.m_SyncInterval))
         return;
     if (CNetObjectMgr* pManager = GetElementManager())
-        pManager->SendAllSync(m_SyncPriority, m_SyncFlags);
+        pManager->SendAllSync(m_Settings.m_SyncPriority, m_Settings.m_SyncFlags);
 }
