@@ -1,3 +1,5 @@
+// The raw-byte chunks: reading and writing their buffers whole, so chunks of unknown types survive
+// a read and a write unchanged.
 #include "Engine/DataChunk.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// CLockable over a recursive POSIX mutex: the server lock and the queues' locks may be re-entered
+// by a thread that already holds them.
 #include "Engine/Lockable.h"
 
 namespace Tarnwell3D

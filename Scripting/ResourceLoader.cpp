@@ -163,7 +163,7 @@ private:
                 return false;
             }
             m_Resource.GetClientFiles().push_back(
-                DescribeClientFile(pszSource, m_Mgr.IsServerSide() ? pFile.Get() : nullptr));
+                DescribeClientFile(pszSource, pFile.Get()));
         }
         return true;
     }
@@ -190,8 +190,7 @@ bool CResourceMgr::LoadResource(CResource* pResource)
     pResource->GetClientFiles().clear();
     if (!CMetaReader(*this, *pResource).Read(*pRoot))
         return false;
-    if (m_bServerSide)
-        PublishClientFiles(m_pFileSystem, pResource->GetName(), pResource);
+    PublishClientFiles(m_pFileSystem, pResource->GetName(), pResource);
     return true;
 }
 
