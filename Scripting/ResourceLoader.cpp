@@ -162,8 +162,7 @@ private:
                 Context::LogError("invalid type in resource %s!", Name());
                 return false;
             }
-            m_Resource.GetClientFiles().push_back(
-                DescribeClientFile(pszSource, pFile.Get()));
+            m_Resource.GetClientFiles().push_back(DescribeClientFile(pszSource, pFile.Get()));
         }
         return true;
     }
