@@ -1,5 +1,3 @@
-// CArgumentArray and CReturnValue: appending, cloning and the binary form of value lists (a count,
-// then each value with its kind tag), kept apart from the scalar kinds so the list rules stand alone.
 #include "Engine/ArgumentArray.h"
 
 #include <algorithm>

@@ -1,5 +1,3 @@
-// The per-thread nesting counter that keeps a hostile value from nesting containers deep enough to
-// exhaust the stack while it is decoded.
 #include "Engine/ArgumentCodec.h"
 
 #include "Engine/Arguments.h"

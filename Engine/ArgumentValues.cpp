@@ -1,6 +1,3 @@
-// The scalar, vector, matrix, object, element and function kinds of CArgument: reading, sizing,
-// writing and cloning each payload. One template per operation keeps the wire layout of every kind
-// in one place.
 #include "Engine/Arguments.h"
 
 #include "Engine/ArgumentCodec.h"

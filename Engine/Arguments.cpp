@@ -1,5 +1,3 @@
-// CArgument itself: the kind names, the factory by kind tag, the conversions between kinds and the
-// base cases of reading, writing and cloning that the kinds override.
 #include "Engine/Arguments.h"
 
 #include <cmath>

@@ -1,5 +1,3 @@
-// bcrypt over libxcrypt: checking salt and record texts before they reach the library, so a
-// malformed stored record fails closed instead of verifying.
 #include "Engine/BCrypt.h"
 
 #include <crypt.h>

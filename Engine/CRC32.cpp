@@ -1,5 +1,3 @@
-// The CRC-32 table, built at compile time and checked against the known reflected polynomial, and
-// the incremental and case-insensitive hashing over it.
 #include "Engine/CRC32.h"
 
 #include "Engine/Stream.h"

@@ -1,5 +1,3 @@
-// Reading and writing the binary chunk tree: headers, children made through the type registry,
-// and skipping what a chunk class does not read, so unknown data never derails the parse.
 #include "Engine/Chunk.h"
 
 #include <algorithm>

@@ -1,5 +1,3 @@
-// The process-wide chunk type registry, filled with the engine's own chunk classes during static
-// initialisation, before any tree can be read.
 #include "Engine/ChunkTypes.h"
 
 #include "Engine/DataChunk.h"

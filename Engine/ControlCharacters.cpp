@@ -1,5 +1,3 @@
-// Finding control characters in outside text and writing them as inert escapes, so logged
-// nicknames, chat or file contents cannot forge log lines or drive the operator's terminal.
 #include "Engine/ControlCharacters.h"
 
 #include <cstdio>

@@ -1,5 +1,3 @@
-// The raw-byte chunks: reading and writing their buffers whole, so chunks of unknown types survive
-// a read and a write unchanged.
 #include "Engine/DataChunk.h"
 
 #include <cstring>

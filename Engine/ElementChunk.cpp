@@ -1,5 +1,3 @@
-// Loading a document into element chunks, from the binary format (plain or inflated) or else as
-// text, and the text, attribute and child accessors every configuration reader uses.
 #include "Engine/ElementChunk.h"
 
 #include <cstdlib>

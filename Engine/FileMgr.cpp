@@ -1,5 +1,3 @@
-// Creating a host file together with its folders, and refusing paths that climb out of a source
-// with "..": the checks every file source shares.
 #include "Engine/FileMgr.h"
 
 #include <cerrno>

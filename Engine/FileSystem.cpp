@@ -1,5 +1,3 @@
-// The union of mounted file sources: mounting, lookup in mount order, renaming and listing
-// across sources with each name reported once.
 #include "Engine/FileSystem.h"
 
 #include <cstring>

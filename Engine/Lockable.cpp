@@ -1,5 +1,3 @@
-// CLockable over a recursive POSIX mutex: the server lock and the queues' locks may be re-entered
-// by a thread that already holds them.
 #include "Engine/Lockable.h"
 
 namespace Tarnwell3D

@@ -1,5 +1,3 @@
-// The log's printf: each conversion is formatted on its own and its output escaped, while the
-// format text itself is kept as the server wrote it.
 #include "Engine/LogFormat.h"
 
 #include <cstdint>

@@ -1,4 +1,3 @@
-// MD5 through the shared OpenSSL digest body; only the digest size differs from the others.
 #include "Engine/MD5.h"
 
 #include <openssl/evp.h>

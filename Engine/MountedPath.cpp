@@ -1,5 +1,3 @@
-// A host folder as a file source: mapping union paths to host paths inside the folder, opening
-// files and listing entries.
 #include "Engine/MountedPath.h"
 
 #include <cstdio>

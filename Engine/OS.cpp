@@ -1,5 +1,3 @@
-// The operating-system services: choosing the monotonic clock once, ticks and sleeping, loading
-// shared objects, the executable's folder, the platform name and the SIGINT handler.
 #include "Engine/OS.h"
 
 #include <dlfcn.h>

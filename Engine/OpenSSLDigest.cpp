@@ -1,5 +1,3 @@
-// The OpenSSL EVP digest context shared by MD5 and SHA-256: one context per object, reset by
-// Init, so each digest class only names its algorithm.
 #include "Engine/OpenSSLDigest.h"
 
 #include <openssl/evp.h>

@@ -1,5 +1,3 @@
-// Making and checking password records ('b' and a bcrypt text): salts from the cryptographic
-// generator, comparison in constant time, and a failed hash that can never verify.
 #include "Engine/PasswordHash.h"
 
 #include "Engine/BCrypt.h"

@@ -1,5 +1,3 @@
-// The queue between the console thread and the main loop: pushes under the lock from any thread,
-// draining and releasing on the main thread.
 #include "Engine/PumpedEventLoop.h"
 
 namespace Tarnwell3D

@@ -1,5 +1,3 @@
-// Random bytes for salts: OpenSSL's generator, then the kernel's, and a zeroed buffer with false
-// when neither delivers, so nothing predictable is ever used.
 #include "Engine/RandomBytes.h"
 
 #include <openssl/rand.h>

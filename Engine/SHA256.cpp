@@ -1,5 +1,3 @@
-// SHA-256 through the shared OpenSSL digest body, and the lower-case hex text that names client
-// files offered for download.
 #include "Engine/SHA256.h"
 
 #include <openssl/evp.h>

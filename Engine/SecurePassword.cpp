@@ -1,5 +1,3 @@
-// CSecurePassword: setting a password keeps only its record, so the clear text is never stored;
-// verification goes through the record check of PasswordHash.
 #include "Engine/SecurePassword.h"
 
 #include "Engine/PasswordHash.h"

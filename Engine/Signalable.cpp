@@ -1,5 +1,3 @@
-// Signalable over atomics and a POSIX semaphore, so raising it is async-signal-safe and the
-// interrupt handler may stop the server.
 #include "Engine/Signalable.h"
 
 #include <cerrno>

@@ -1,5 +1,3 @@
-// Reading tar headers (ustar and v7) with every octal field and checksum checked, building the
-// member tree without ".." components, and opening members as windows on the archive stream.
 #include "Engine/TARArchive.h"
 
 #include <cstring>

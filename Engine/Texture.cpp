@@ -1,6 +1,3 @@
-// The size check and raw-pixel loading of a texture level (PNG is TexturePNG.cpp's), and the
-// texture's level accessors. Sizes are checked before anything is allocated, so an image cannot
-// make the server reserve more than it holds.
 #include "Engine/Texture.h"
 
 #include "Engine/ByteOrder.h"

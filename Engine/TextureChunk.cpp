@@ -1,5 +1,3 @@
-// Reading a texture chunk: its header fields and one decoded level per child chunk, the level sizes
-// checked against the level-0 size.
 #include "Engine/TextureChunk.h"
 
 #include <cstring>

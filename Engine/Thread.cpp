@@ -1,5 +1,3 @@
-// Thread over pthreads: starting Main() on a named system thread, joining it, and CThreadCB, which
-// runs a function instead of a subclass.
 #include "Engine/Thread.h"
 
 #include "Engine/Diagnostics.h"

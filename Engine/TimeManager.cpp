@@ -1,5 +1,3 @@
-// The frame timer: measuring each frame on the injected counter, clamping and scaling it, and
-// counting the whole fixed steps due.
 #include "Engine/TimeManager.h"
 
 #include "Engine/OS.h"

@@ -91,6 +91,7 @@ public:
     void CreateObjectsAsNeeded(CNetMachine* machine, int32_t typeMask);
     void DeleteFarAwayStuff(CNetMachine* machine);
     void SendCreatePacket(CNetMachine* machine, CNetObject* object, bool withSyncer = true);
+    void SendDeletePacket(CNetMachine* machine, CNetObject* object);
     // The whole stream pass: vehicles first, then everything, deletes, then syncer choice.
     void UpdateStreaming();
     void AssignSyncers();

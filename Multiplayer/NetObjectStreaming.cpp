@@ -309,6 +309,17 @@ void CNetObjectMgr::SendCreatePacket(CNetMachine* machine, CNetObject* object, b
         object->SetSyncer(machine, false); // after the send, so the client also hears of it
 }
 
+void CNetObjectMgr::SendDeletePacket(CNetMachine* machine, CNetObject* object)
+{
+    if (!machine || !object || object->IsLocal())
+        return;
+    Packet packet(PACKET_ELEMENT_DELETE);
+    CBinaryWriter writer(&packet);
+    writer.WriteUInt16(1);
+    writer.WriteInt32(object->GetId());
+    SendToMachine(machine, packet);
+}
+
 // ---- The stream pass ---------------------------------------------------------------------------
 
 void CNetObjectMgr::UpdateStreaming()

@@ -72,7 +72,7 @@ bool CResource::StartDependencies()
 bool CResource::RunServerScripts()
 {
     // Copied: a script may refresh the resources, which reloads these lists while they run.
-    const std::vector<tScript> Scripts = m_ServerScripts;
+    const std::vector<tScript> Scripts = m_pMgr->IsServerSide() ? m_ServerScripts : m_ClientScripts;
     for (const tScript& Script : Scripts)
     {
         if (!m_bRunning)

@@ -162,7 +162,8 @@ private:
                 Context::LogError("invalid type in resource %s!", Name());
                 return false;
             }
-            m_Resource.GetClientFiles().push_back(DescribeClientFile(pszSource, pFile.Get()));
+            m_Resource.GetClientFiles().push_back(
+                DescribeClientFile(pszSource, m_Mgr.IsServerSide() ? pFile.Get() : nullptr));
         }
         return true;
     }
@@ -189,7 +190,8 @@ bool CResourceMgr::LoadResource(CResource* pResource)
     pResource->GetClientFiles().clear();
     if (!CMetaReader(*this, *pResource).Read(*pRoot))
         return false;
-    PublishClientFiles(m_pFileSystem, pResource->GetName(), pResource);
+    if (m_bServerSide)
+        PublishClientFiles(m_pFileSystem, pResource->GetName(), pResource);
     return true;
 }
 

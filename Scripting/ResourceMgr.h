@@ -69,6 +69,9 @@ public:
     std::vector<CResource*> GetResources() const;
     size_t GetResourceCount() const { return m_Resources.size(); }
 
+    // Server side: scripts run from the server lists and client files are published.
+    bool IsServerSide() const { return m_bServerSide; }
+    void SetServerSide(bool bServerSide) { m_bServerSide = bServerSide; }
     CFileSystem* GetFileSystem() const { return m_pFileSystem; }
     CScripting* GetScripting() const { return m_pScripting; }
     // The reflected class "Resource"; null until RegisterFunctions.
@@ -110,6 +113,7 @@ private:
     CScripting* m_pScripting;
     ReflectedClass* m_pResourceClass = nullptr;
     CManager* m_pWorldManager = nullptr;
+    bool m_bServerSide = true;
     CNativeModules m_Modules; // destroyed last: modules unregister after everything else is gone
     CEventHandlers m_EventHandlers;
     CCommandHandlers m_CommandHandlers{this};

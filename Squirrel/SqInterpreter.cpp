@@ -167,18 +167,13 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
         DISPATCH();
         switch (ins->op)
         {
-            // ---- Loads: constants, locals, outer variables and stack copies.
-            CASE(OP_LOADNULL)
-            (sp++)->Null();
+            CASE(OP_LOADNULL)(sp++)->Null();
             DISPATCH();
-            CASE(OP_LOADBOOL)
-            (sp++)->SetBool(ins->a != 0);
+            CASE(OP_LOADBOOL)(sp++)->SetBool(ins->a != 0);
             DISPATCH();
-            CASE(OP_LOADINT)
-            (sp++)->SetInteger(ins->b);
+            CASE(OP_LOADINT)(sp++)->SetInteger(ins->b);
             DISPATCH();
-            CASE(OP_LOADK)
-            *sp++ = K[ins->b];
+            CASE(OP_LOADK)* sp++ = K[ins->b];
             DISPATCH();
             CASE(OP_LOADROOT)
             if (cl->m_root && cl->m_root->m_obj._type != OT_NULL)
@@ -186,8 +181,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             else
                 *sp++ = m_root;
             DISPATCH();
-            CASE(OP_GETLOCAL)
-            *sp++ = stk[ins->b];
+            CASE(OP_GETLOCAL)* sp++ = stk[ins->b];
             DISPATCH();
             CASE(OP_SETLOCAL)
             if (ins->a)
@@ -200,27 +194,22 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 stk[ins->b] = sp[-1];
             }
             DISPATCH();
-            CASE(OP_GETOUTER)
-            *sp++ = cl->m_outers[size_t(ins->b)]->Ref();
+            CASE(OP_GETOUTER)* sp++ = cl->m_outers[size_t(ins->b)]->Ref();
             DISPATCH();
             CASE(OP_SETOUTER)
             cl->m_outers[size_t(ins->b)]->Ref() = sp[-1];
             if (ins->a)
                 POP1();
             DISPATCH();
-            CASE(OP_POP)
-            POP1();
+            CASE(OP_POP) POP1();
             DISPATCH();
-            CASE(OP_DUP)
-            *sp = sp[-1];
+            CASE(OP_DUP)* sp = sp[-1];
             ++sp;
             DISPATCH();
-            CASE(OP_DUP2)
-            sp[0] = sp[-2];
+            CASE(OP_DUP2) sp[0] = sp[-2];
             sp[1] = sp[-1];
             sp += 2;
             DISPATCH();
-            // ---- Globals and member access: the root table, get, set, new slot and delete.
             CASE(OP_GETGLOBALTHIS)
             CASE(OP_GETGLOBAL)
             {
@@ -377,7 +366,6 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             sp[-2] = std::move(tmp);
             POP1();
             DISPATCH();
-            // ---- Calls: fetching the callee with its receiver, then the call itself.
             CASE(OP_PREPCALL)
             SAVE();
             Get(sp[-2], sp[-1], tmp, false, true);
@@ -453,7 +441,6 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 sp = m_stack + m_top;
                 NEXT();
             }
-            // ---- Arithmetic and bitwise operators on two operands.
             CASE(OP_ADD)
             if (BothInt(sp[-2], sp[-1]))
                 _integer(sp[-2]) = WrapAdd(_integer(sp[-2]), _integer(sp[-1]));
@@ -509,18 +496,11 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             sp[-2] = std::move(tmp);
             POP1();
             DISPATCH();
-            CASE(OP_BAND)
-            CASE(OP_BOR)
-            CASE(OP_BXOR)
-            CASE(OP_SHL)
-            CASE(OP_SHR)
-            CASE(OP_USHR)
-            SAVE();
+            CASE(OP_BAND) CASE(OP_BOR) CASE(OP_BXOR) CASE(OP_SHL) CASE(OP_SHR) CASE(OP_USHR) SAVE();
             Bitwise(ins->op, sp[-2], sp[-1], tmp);
             sp[-2] = std::move(tmp);
             POP1();
             DISPATCH();
-            // ---- Comparisons, conditional jumps on a comparison, instanceof and in.
             CASE(OP_EQ)
             CASE(OP_NE)
             {
@@ -531,10 +511,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 POP1();
                 DISPATCH();
             }
-            CASE(OP_LT)
-            CASE(OP_LE)
-            CASE(OP_GT)
-            CASE(OP_GE)
+            CASE(OP_LT) CASE(OP_LE) CASE(OP_GT) CASE(OP_GE)
             {
                 SQInteger c;
                 if (BothInt(sp[-2], sp[-1]))
@@ -607,7 +584,6 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 POP1();
                 DISPATCH();
             }
-            // ---- Unary operators, typeof and clone.
             CASE(OP_NEG)
             if (sp[-1]._type == OT_INTEGER)
                 _integer(sp[-1]) = WrapSub(0, _integer(sp[-1]));
@@ -624,8 +600,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 sp[-1] = std::move(tmp);
             }
             NEXT();
-            CASE(OP_NOT)
-            sp[-1].SetBool(IsFalse(sp[-1]));
+            CASE(OP_NOT) sp[-1].SetBool(IsFalse(sp[-1]));
             DISPATCH();
             CASE(OP_BNOT)
             if (sp[-1]._type != OT_INTEGER)
@@ -645,7 +620,6 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             Clone(sp[-1], tmp);
             sp[-1] = std::move(tmp);
             DISPATCH();
-            // ---- Generators: resuming one.
             CASE(OP_RESUME)
             {
                 SAVE();
@@ -656,7 +630,6 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 sp[-1] = std::move(tmp);
                 NEXT();
             }
-            // ---- Increments and the fused arithmetic forms the compiler emits for locals and constants.
             CASE(OP_INCLOCAL)
             CASE(OP_INCOUTER)
             {
@@ -747,9 +720,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 sp[-1] = std::move(tmp);
             }
             NEXT();
-            // ---- Jumps and the short-circuit and/or.
-            CASE(OP_JMP)
-            ip = cl->m_proto->m_code.data() + ins->b;
+            CASE(OP_JMP) ip = cl->m_proto->m_code.data() + ins->b;
             DISPATCH();
             CASE(OP_JZ)
             {
@@ -779,7 +750,6 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             else
                 POP1();
             DISPATCH();
-            // ---- Returns and yields.
             CASE(OP_RETURN)
             CASE(OP_RETURNNULL)
             {
@@ -824,7 +794,6 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 result = std::move(val);
                 return;
             }
-            // ---- Closures, tables and arrays.
             CASE(OP_CLOSURE)
             {
                 SQFunctionProto* p = _funcproto(cl->m_proto->m_functions[size_t(ins->b)]);
@@ -852,8 +821,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 *sp++ = std::move(closure);
                 NEXT();
             }
-            CASE(OP_NEWTABLE)
-            *sp++ = SQObjectPtr(OT_TABLE, SQTable::Create(ss, ins->b));
+            CASE(OP_NEWTABLE)* sp++ = SQObjectPtr(OT_TABLE, SQTable::Create(ss, ins->b));
             NEXT();
             CASE(OP_TABLESLOT)
             if (sp[-2]._type == OT_NULL)
@@ -876,7 +844,6 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             _array(sp[-2])->m_values.push_back(std::move(sp[-1]));
             POP1();
             DISPATCH();
-            // ---- Classes: creation, members and the base class.
             CASE(OP_NEWCLASS)
             {
                 SAVE();
@@ -926,7 +893,6 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             else
                 (sp++)->Null();
             NEXT();
-            // ---- Iteration: foreach over every iterable kind.
             CASE(OP_FOREACH)
             {
                 SQObjectPtr* slots = stk + ins->c;
@@ -955,7 +921,6 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                     ip = cl->m_proto->m_code.data() + ins->b;
                 NEXT();
             }
-            // ---- Exceptions: try traps and throw.
             CASE(OP_TRAP)
             m_traps.push_back(SQTrap{sp - m_stack, ins->b});
             ++ci->m_traps;
@@ -971,9 +936,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 SQObjectPtr err = sp[-1];
                 RaiseObject(err);
             }
-            // ---- Stack housekeeping: closing outer variables, popping, the callee.
-            CASE(OP_CLOSE)
-            CloseOuters(ci->m_base + ins->b);
+            CASE(OP_CLOSE) CloseOuters(ci->m_base + ins->b);
             DISPATCH();
             CASE(OP_POPN)
             if (m_openOuters)
@@ -981,8 +944,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             for (SQInteger n = 0; n < ins->b; ++n)
                 POP1();
             DISPATCH();
-            CASE(OP_LOADCALLEE)
-            *sp++ = ci->m_callee;
+            CASE(OP_LOADCALLEE)* sp++ = ci->m_callee;
             DISPATCH();
         case OP_COUNT:
             break;

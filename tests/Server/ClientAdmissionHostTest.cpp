@@ -79,7 +79,7 @@ public:
 struct tRequest
 {
     uint32_t m_Protocol = 29;
-    uint32_t m_Version[4] = {1, 0, 0, 0};
+    uint32_t m_Version[4] = {1, 1, 0, 0}; // the oldest version the fixture admits
     std::string m_Password;
     std::string m_Nickname = "Bob";
     uint8_t m_Game = 1;

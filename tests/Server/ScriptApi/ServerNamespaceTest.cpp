@@ -68,13 +68,18 @@ const Case kCases[] = {
     )"},
 };
 
-class ServerNamespaceTest : public testing::TestWithParam<Case>
+// A started server on port 22555 for 12 players of gta:sa, with one resource scripts run in.
+class ServerScriptFixture : public testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(m_Server.Start(kConfig)) << m_Capture.Text(); }
 
     CLogCapture m_Capture;
     CScriptedServer m_Server;
+};
+
+class ServerNamespaceTest : public ServerScriptFixture, public testing::WithParamInterface<Case>
+{
 };
 
 TEST_P(ServerNamespaceTest, ScriptRunsThrough)
@@ -97,13 +102,8 @@ const ShutdownCase kShutdownCases[] = {
     {"Squirrel", RESOURCE_SCRIPT_SQUIRREL},
 };
 
-class ServerShutdownTest : public testing::TestWithParam<ShutdownCase>
+class ServerShutdownTest : public ServerScriptFixture, public testing::WithParamInterface<ShutdownCase>
 {
-protected:
-    void SetUp() override { ASSERT_TRUE(m_Server.Start(kConfig)) << m_Capture.Text(); }
-
-    CLogCapture m_Capture;
-    CScriptedServer m_Server;
 };
 
 // The request is only honoured by the main loop: the pass after it ends the loop.
