@@ -1,3 +1,5 @@
+// CAnticheatList: digesting each configured file through the file system, writing the request a
+// joining client answers, and checking that answer word by word, naming the first file that differs.
 #include "Server/AnticheatList.h"
 
 #include "Engine/BinaryReader.h"

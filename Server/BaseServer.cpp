@@ -27,7 +27,8 @@
 using namespace Tarnwell3D;
 
 CBaseServer::CBaseServer(Context* pContext)
-    : m_pContext(pContext), m_Scripting(pContext), m_ResourceMgr(&pContext->GetFileSystem(), &m_Scripting, this)
+    : m_pContext(pContext), m_Network(*this), m_Scripting(pContext),
+      m_ResourceMgr(&pContext->GetFileSystem(), &m_Scripting, &m_Network)
 {
     AddScriptEngines();
     AddServerEvents();
@@ -35,8 +36,8 @@ CBaseServer::CBaseServer(Context* pContext)
 }
 
 CBaseServer::CBaseServer(Context* pContext, CNetSystem* pTransport)
-    : CNetCompatibilityShim(pTransport), m_pContext(pContext), m_Scripting(pContext),
-      m_ResourceMgr(&pContext->GetFileSystem(), &m_Scripting, this)
+    : m_pContext(pContext), m_Network(*this, pTransport), m_Scripting(pContext),
+      m_ResourceMgr(&pContext->GetFileSystem(), &m_Scripting, &m_Network)
 {
     AddScriptEngines();
     AddServerEvents();
@@ -46,7 +47,7 @@ CBaseServer::CBaseServer(Context* pContext, CNetSystem* pTransport)
 CBaseServer::~CBaseServer()
 {
     m_pInputThread.reset();
-    StopNetwork(); // no transport event may reach a half-destroyed server
+    m_Network.StopNetwork(); // no transport event may reach a half-destroyed server
     m_ResourceMgr.ClearAllResources();
     for (int Index = CNetMachines::kSlotCount - 1; Index >= 0; --Index)
         m_Machines.RemoveMachine(Index);
@@ -78,11 +79,8 @@ void CBaseServer::AddServerCommands()
     Commands.AddUnhandledCmdProc(new CUnhandledCommandHandler2(&Commands));
     m_ResourceMgr.RegisterFunctions();
     RegisterChatFunctions();
-    RegisterIdentityFunctions();
     RegisterHttpFunctions(m_Scripting.GetGlobal(), &m_HTTPMgr);
     AddBanCommands(&Commands, &m_BanList);
-    AddOperatorCommands(&Commands, this, &m_Monitor);
-    RegisterBanFunctions(m_Scripting.GetGlobal()->AddNamespace("server"), &m_BanList);
     m_ResourceMgr.GetKeyBinds().SetPassClient(true);
 }
 
@@ -97,8 +95,8 @@ void CBaseServer::CreateConsoleClient()
     pConsole->SetName("Console");
     pConsole->SetAdministrator(true);
     pConsole->SetConsole(true);
-    pConsole->SetGame(m_GameId);
-    pConsole->SetGameName(m_GameName.c_str());
+    pConsole->SetGame(m_Settings.m_GameId);
+    pConsole->SetGameName(m_Settings.m_GameName.c_str());
     m_Machines.AddMachine(CNetMachines::kConsoleIndex, pConsole.Get(), nullptr);
 }
 
@@ -124,31 +122,33 @@ bool CBaseServer::StartServer()
 {
     Context::Log("Server is starting...");
     CLogThrottle::Remote().Clear(); // another server may have run in this process before
-    Context::Log(m_bMultithreaded ? "Multithreading: enabled" : "Multithreading: disabled");
+    Context::Log(m_Settings.m_bMultithreaded ? "Multithreading: enabled" : "Multithreading: disabled");
     m_TimeManager.Initialise();
 
-    if (!InitAsServer(m_Port, m_BindIP.c_str(), m_bMultithreaded, static_cast<size_t>(m_MaxPlayers) + kRefusalMargin))
+    if (!m_Network.InitAsServer(m_Settings.m_Port, m_Settings.m_BindIP.c_str(), m_Settings.m_bMultithreaded,
+                                static_cast<size_t>(m_Settings.m_MaxPlayers) + kRefusalMargin))
     {
         Context::LogError("Failed to start the server!");
         return false;
     }
-    Context::Log("Server is now listening on port %hu max players %d...", m_Port, static_cast<int>(m_MaxPlayers));
-    GetNetSystem()->SetPeerSendLimit(static_cast<size_t>(m_ClientQueueLimitKiB) * 1024);
+    Context::Log("Server is now listening on port %hu max players %d...", m_Settings.m_Port,
+                 static_cast<int>(m_Settings.m_MaxPlayers));
+    GetNetSystem()->SetPeerSendLimit(static_cast<size_t>(m_Settings.m_ClientQueueLimitKiB) * 1024);
     if (CNetObjectMgr* pManager = GetElementManager())
-        pManager->SetSyncDistanceBands(m_bSyncDistanceBands);
+        pManager->SetSyncDistanceBands(m_Settings.m_bSyncDistanceBands);
 
-    if (m_bRCon)
+    if (m_Settings.m_bRCon)
     {
         // Its listener serves the web folder too; with a bind address it listens there only.
-        m_RConServer.SetPassword(m_RConPassword);
+        m_RConServer.SetPassword(m_Settings.m_RConPassword);
         StartWebConsole();
-        if (!m_HttpServer.PrepareRoot() || !m_RConServer.Start(m_BindIP, m_RConPort))
+        if (!m_HttpServer.PrepareRoot() || !m_RConServer.Start(m_Settings.m_BindIP, m_Settings.m_RConPort))
         {
             Context::LogError("Failed to start the RCon server!");
             return false;
         }
     }
-    if (m_bHttpServer && !m_HttpServer.StartServer(m_BindIP.c_str(), m_HttpPort))
+    if (m_Settings.m_bHttpServer && !m_HttpServer.StartServer(m_Settings.m_BindIP.c_str(), m_Settings.m_HttpPort))
     {
         Context::LogError("Failed to start the HTTP server!");
         return false;
@@ -163,7 +163,7 @@ bool CBaseServer::StartServer()
     }
     m_ResourceMgr.RefreshResources(false);
     StartInitialResources();
-    if (m_bResourceWatch)
+    if (m_Settings.m_bResourceWatch)
         m_pResourceWatcher =
             std::make_unique<CResourceWatcher>(&m_ResourceMgr, OS::GetExecutableFolder() + "resources");
     m_Events.m_pServerStart->Trigger();
@@ -228,7 +228,7 @@ void CBaseServer::ShutDown()
     m_RConServer.StopServer();
     m_ResourceMgr.ClearAllResources(); // scripts may still send their goodbyes
     m_HttpServer.StopServer();
-    StopNetwork();
+    m_Network.StopNetwork();
 }
 
 void CBaseServer::RequestStop()

@@ -25,7 +25,7 @@
 #include "Server/BanList.h"
 #include "Multiplayer/HTTPMgr.h"
 #include "Network/HttpServer.h"
-#include "Network/NetCompatibilityShim.h"
+#include "Server/PacketRouter.h"
 #include "Scripting/Scripting.h"
 #include "Server/CVarSystem.h"
 #include "Server/MasterlistAnnouncer.h"
@@ -35,20 +35,14 @@
 #include "Server/ServerMonitor.h"
 #include "Server/WebConsole.h"
 #include "Server/ServerResourceMgr.h"
+#include "Server/ServerSettings.h"
 #include "Server/SkylarkGameProtocolHandler.h"
 
 class CCommandLineOptions;
 class CConsoleInput;
 class CServerConfiguration;
 
-enum eSyncMethod : uint8_t
-{
-    SYNC_METHOD_NONE = 0,
-    SYNC_METHOD_INTERVAL = 1,
-    SYNC_METHOD_REPLAY = 2,
-};
-
-class CBaseServer : public CNetCompatibilityShim
+class CBaseServer : public IPacketSink
 {
 public:
     struct tRule
@@ -89,7 +83,6 @@ public:
     // Opens the game port and the configured services, then starts the configured resources.
     // False, after logging the reason, when the server cannot run.
     bool StartServer();
-    void StartInitialResources();
     // Runs each line of "/commandline.txt" (the program's folder or the built-in archive) as a
     // console command; a missing file is no failure.
     void RunStartupCommandFile();
@@ -103,8 +96,8 @@ public:
 
     // Server-browser queries from the transport, possibly on the network thread.
     bool ReceiveDatagram(CNetSocket* pSocket) override;
-    // Replaces the snapshot queries are answered from; once per pass.
-    void UpdateQueryResponse();
+    // The packet router: the transport, the peers and sending to them.
+    CPacketRouter& GetNetwork() { return m_Network; }
 
     // Queues a line typed at the console, line feed included; any thread. The main loop runs it after
     // the pass in which it arrived.
@@ -129,13 +122,6 @@ public:
     // PACKET_CHAT to every client but pClient (and the console).
     void SendChatExcept(CNetMachine* pClient, const char* pszText, size_t Length, uint32_t Colour);
 
-    // The server's events, each with its arguments. A true result of a cancellable one means a
-    // script prevented the default.
-    bool TriggerPlayerConnect(const char* pszAddress);
-    void TriggerPlayerJoin(CNetMachine* pClient);
-    void TriggerPlayerJoined(CNetMachine* pClient);
-    void TriggerPlayerQuit(CNetMachine* pClient, uint32_t Reason);
-
     Tarnwell3D::CScripting& GetScripting() { return m_Scripting; }
     CServerResourceMgr& GetResourceMgr() { return m_ResourceMgr; }
     Tarnwell3D::CCommandHandlers& GetCommandHandlers() { return m_ResourceMgr.GetCommandHandlers(); }
@@ -154,41 +140,16 @@ public:
     void SetRule(const char* pszName, const char* pszValue);
     const std::vector<tRule>& GetRules() const { return m_Rules; }
     CVarSystem& GetCVars() { return m_CVars; }
-    CNetGamesList& GetGames() { return m_Games; }
 
-    // Settings, readable by the other parts of the server.
+    // Everything server.xml and the command line set; complete once start-up has begun.
+    const tServerSettings& GetSettings() const { return m_Settings; }
+    // What scripts may change at run time.
     const std::string& GetServerName() const { return m_ServerName; }
     const std::string& GetGameMode() const { return m_GameMode; }
-    const std::string& GetBindIP() const { return m_BindIP; }
-    const std::string& GetServerListingURL() const { return m_ServerListingURL; }
-    const std::string& GetHttpURL() const { return m_HttpURL; }
-    const std::string& GetGameName() const { return m_GameName; }
-    int32_t GetGameId() const { return m_GameId; }
-    const std::vector<int32_t>& GetAllowedGames() const { return m_AllowedGames; }
     const std::vector<std::string>& GetResourcesToStart() const { return m_ResourcesToStart; }
-    int64_t GetMaxPlayers() const { return m_MaxPlayers; }
-    uint16_t GetPort() const { return m_Port; }
-    uint16_t GetHttpPort() const { return m_HttpPort; }
-    uint16_t GetRConPort() const { return m_RConPort; }
-    bool IsServerBrowser() const { return m_bServerBrowser; }
-    bool IsHttpServer() const { return m_bHttpServer; }
-    bool IsRCon() const { return m_bRCon; }
-    bool IsMultithreaded() const { return m_bMultithreaded; }
-    bool AllowsDuplicateNames() const { return m_bDuplicateNames; }
-    eSyncMethod GetSyncMethod() const { return m_SyncMethod; }
-    uint16_t GetSyncInterval() const { return m_SyncInterval; }
-    ePacketPriority GetSyncPriority() const { return m_SyncPriority; }
-    ePacketFlags GetSyncFlags() const { return m_SyncFlags; }
-    uint16_t GetStreamInterval() const { return m_StreamInterval; }
-    float GetStreamInDistance() const { return m_StreamInDistance; }
-    float GetStreamOutDistance() const { return m_StreamOutDistance; }
-    const int* GetMinClientVersion() const { return m_MinClientVersion; }
     const Tarnwell3D::CSecurePassword& GetPassword() const { return m_Password; }
     // The join password, hashed as the configured one is; null or empty removes it.
     void SetPassword(const char* pszPassword);
-    // The log folder as configured (empty: no log file).
-    const std::string& GetLogPath() const { return m_LogPath; }
-    const Tarnwell3D::CSecurePassword& GetRConPassword() const { return m_RConPassword; }
     // Connected clients, the console not counted.
     uint64_t GetConnectedClients() const { return static_cast<uint64_t>(m_Machines.GetPlayerCount()); }
     CNetMachines& GetMachines() { return m_Machines; }
@@ -198,10 +159,20 @@ public:
     // thread (tests driving a running server) takes it too.
     Tarnwell3D::CLockable& GetLock() { return m_Lock; }
     CServerMonitor& GetMonitor() { return m_Monitor; }
-    // The element manager of the game, or null while the server has none.
-    virtual CNetObjectMgr* GetElementManager() { return nullptr; }
 
 protected:
+    void StartInitialResources();
+    // Replaces the snapshot queries are answered from; once per pass.
+    void UpdateQueryResponse();
+    // The server's events, each with its arguments. A true result of a cancellable one means a
+    // script prevented the default.
+    bool TriggerPlayerConnect(const char* pszAddress);
+    void TriggerPlayerJoin(CNetMachine* pClient);
+    void TriggerPlayerJoined(CNetMachine* pClient);
+    void TriggerPlayerQuit(CNetMachine* pClient, uint32_t Reason);
+    CNetGamesList& GetGames() { return m_Games; }
+    // The element manager of the game, or null while the server has none.
+    virtual CNetObjectMgr* GetElementManager() { return nullptr; }
     // Runs one line typed at the console (a command without the leading "/").
     virtual void ConsoleCommandOnly(const char* pszLine);
     // Trigger OnPlayerChat and OnPlayerCommand; true when a script prevented the default.
@@ -209,7 +180,7 @@ protected:
     bool TriggerPlayerCommand(CNetMachine* pClient, const std::string& Name, const std::string& Parameters);
     // A new client record of the game's class, with its first reference (adopt it).
     virtual CNetMachine* NewMachine();
-    // Per-frame work of the game: the base triggers nothing yet beyond what derived servers add.
+    // Per-frame work: derived servers do theirs first, then the base triggers OnProcess.
     virtual void OnProcess(const Tarnwell3D::FrameTimeInfo* pFrameTime);
     // The streaming pass: creates and deletes elements for each joined client, then picks syncers.
     void UpdateStreaming();
@@ -220,9 +191,11 @@ protected:
     void ServiceNetworkUntil(uint64_t PassTime);
 
     Tarnwell3D::Context* m_pContext;
+    tServerSettings m_Settings; // written only while the configuration is read
+    CPacketRouter m_Network;
     Tarnwell3D::CLockable m_Lock;
     Tarnwell3D::TimeManager m_TimeManager;
-    CNetMachines m_Machines{this};
+    CNetMachines m_Machines{&m_Network};
 
 private:
     void ReadLogSettings(const CServerConfiguration& Config);
@@ -243,9 +216,7 @@ private:
     void AddServerEvents();
     // Registers message, messageClient and messageAllExcept.
     void RegisterChatFunctions();
-    // Registers server.name and server.gameMode.
-    void RegisterIdentityFunctions();
-    // Installs the script engines in the facade (Lua).
+    // Installs the Lua, JavaScript and Squirrel engines in the facade.
     void AddScriptEngines();
     // Installs "say", "quit", "exit", the resource commands and the unknown-command reply.
     void AddServerCommands();
@@ -275,40 +246,13 @@ private:
     std::atomic<bool> m_bQuit{false};
     Tarnwell3D::Signalable m_StopSignal;
 
-    std::string m_BindIP;
-    std::string m_LogPath;
     std::string m_ServerName;
     std::string m_GameMode;
-    std::string m_ServerListingURL;
-    std::string m_HttpURL;
-    bool m_bServerBrowser = false;
-    int64_t m_MaxPlayers = 32;
-    uint16_t m_Port = 22000;
-    uint16_t m_HttpPort = 22000;
-    uint16_t m_RConPort = 23000;
-    bool m_bHttpServer = true;
-    bool m_bRCon = false;
-    Tarnwell3D::CSecurePassword m_RConPassword;
-    uint16_t m_SyncInterval = 30;
-    eSyncMethod m_SyncMethod = SYNC_METHOD_INTERVAL;
-    ePacketPriority m_SyncPriority = PACKETPRIORITY_LOW;
-    ePacketFlags m_SyncFlags = PACKETFLAG_NONE;
-    bool m_bSyncDistanceBands = true;
-    uint16_t m_ClientQueueLimitKiB = 8192; // what may wait to be sent to one client
-    bool m_bDuplicateNames = false;
-    bool m_bMultithreaded = false;
-    int m_MinClientVersion[4] = {1, 0, 0, 0};
     Tarnwell3D::CSecurePassword m_Password;
     std::vector<std::string> m_ResourcesToStart;
     CVarSystem m_CVars;
     std::vector<tRule> m_Rules;
     CNetGamesList m_Games;
-    std::string m_GameName = "gta:iii";
-    int32_t m_GameId = -1;
-    std::vector<int32_t> m_AllowedGames;
-    float m_StreamInDistance = 100.0f;
-    float m_StreamOutDistance = 200.0f;
-    uint16_t m_StreamInterval = 1000;
     Tarnwell3D::CRateLimiter m_ChatAllowance{CNetMachines::kSlotCount};
 
     CBanList m_BanList{Tarnwell3D::OS::GetExecutableFolder() + "banlist.txt"};

@@ -76,7 +76,7 @@ void CBaseServer::SendChat(CNetMachine* pClient, const char* pszText, size_t Len
     Packet Chat(PACKET_CHAT);
     WriteChat(Chat, pszText, Length, Colour);
     if (pClient == nullptr)
-        SendEveryonePacket(&Chat, PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0);
+        m_Network.SendEveryonePacket(&Chat, PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0);
     else
         pClient->SendPacket(&Chat, PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0);
 }

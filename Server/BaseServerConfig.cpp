@@ -87,20 +87,21 @@ bool CBaseServer::ParseConfig(const CServerConfiguration& Config)
     if (!ReadNetworkSettings(Config) || !ReadSyncSettings(Config))
         return false;
 
-    m_bDuplicateNames = Config.GetBoolValue("duplicatenames", false);
+    m_Settings.m_bDuplicateNames = Config.GetBoolValue("duplicatenames", false);
     const int32_t ChatRate = Config.GetInt32Value("chatrate", kDefaultChatRate);
     if (ChatRate < 0 || ChatRate > kMaxChatRate)
     {
         Context::LogError("The chatrate must be between 0 and %d!", kMaxChatRate);
         return false;
     }
-    m_ChatAllowance.SetRate(static_cast<unsigned>(ChatRate), static_cast<unsigned>(ChatRate) * 2);
-    m_bMultithreaded = Config.GetBoolValue("multithreaded", false);
-    m_MetricsToken = Config.GetStringValue("metricstoken", "");
-    m_bResourceWatch = Config.GetBoolValue("resourcewatch", false);
+    m_Settings.m_ChatRate = static_cast<unsigned>(ChatRate);
+    m_ChatAllowance.SetRate(m_Settings.m_ChatRate, m_Settings.m_ChatRate * 2);
+    m_Settings.m_bMultithreaded = Config.GetBoolValue("multithreaded", false);
+    m_Settings.m_MetricsToken = Config.GetStringValue("metricstoken", "");
+    m_Settings.m_bResourceWatch = Config.GetBoolValue("resourcewatch", false);
     if (const char* pszVersion = Config.GetText("minclientversion"))
-        sscanf(pszVersion, "%d.%d.%d.%d", &m_MinClientVersion[0], &m_MinClientVersion[1], &m_MinClientVersion[2],
-               &m_MinClientVersion[3]);
+        sscanf(pszVersion, "%d.%d.%d.%d", &m_Settings.m_MinClientVersion[0], &m_Settings.m_MinClientVersion[1],
+               &m_Settings.m_MinClientVersion[2], &m_Settings.m_MinClientVersion[3]);
 
     m_Scripting.GetBudget().SetTimeout(
         ReadScriptLimit(Config, "scripttimeout", CScriptBudget::kDefaultTimeoutMs, "milliseconds"));
@@ -114,7 +115,6 @@ bool CBaseServer::ParseConfig(const CServerConfiguration& Config)
         m_Password.Reset();
 
     ReadModules(Config);
-    // Hook: each script language defines its classes here, and the resources folder is scanned.
     ReadResources(Config);
     ReadNamedPairs(Config);
     ReadGame(Config);
@@ -132,7 +132,7 @@ void CBaseServer::SetPassword(const char* pszPassword)
 void CBaseServer::ReadLogSettings(const CServerConfiguration& Config)
 {
     const std::string Folder = Config.GetStringValue("logpath", "");
-    m_LogPath = Folder;
+    m_Settings.m_LogPath = Folder;
     CFileLog& Log = m_pContext->GetFileLog();
     Log.SetTimestampFormat(Config.GetStringValue("logtimestamp", kDefaultTimestampFormat).c_str());
     if (Folder.empty())
@@ -154,30 +154,30 @@ void CBaseServer::ReadLogSettings(const CServerConfiguration& Config)
 
 bool CBaseServer::ReadNetworkSettings(const CServerConfiguration& Config)
 {
-    m_BindIP = ReadShortText(Config, "bindip", "");
+    m_Settings.m_BindIP = ReadShortText(Config, "bindip", "");
     m_ServerName = ReadShortText(Config, "servername", "");
     m_GameMode = ReadShortText(Config, "gamemode", "");
-    m_ServerListingURL = ReadShortText(Config, "serverlistingurl", kDefaultServerListingURL);
-    m_bServerBrowser = Config.GetBoolValue("serverbrowser", false);
+    m_Settings.m_ServerListingURL = ReadShortText(Config, "serverlistingurl", kDefaultServerListingURL);
+    m_Settings.m_bServerBrowser = Config.GetBoolValue("serverbrowser", false);
 
     if (!SetMaxPlayers(Config.GetInt32Value("maxplayers", 32)))
         return false;
 
-    if (!ReadUInt16Setting(Config, "port", 22000, &m_Port) ||
-        !ReadUInt16Setting(Config, "httpport", 22000, &m_HttpPort))
+    if (!ReadUInt16Setting(Config, "port", 22000, &m_Settings.m_Port) ||
+        !ReadUInt16Setting(Config, "httpport", 22000, &m_Settings.m_HttpPort))
         return false;
-    m_HttpURL = Config.GetStringValue("httpurl", "");
-    if (!ReadUInt16Setting(Config, "rconport", 23000, &m_RConPort))
+    m_Settings.m_HttpURL = Config.GetStringValue("httpurl", "");
+    if (!ReadUInt16Setting(Config, "rconport", 23000, &m_Settings.m_RConPort))
         return false;
-    m_bHttpServer = Config.GetBoolValue("httpserver", true);
-    m_bRCon = Config.GetBoolValue("rcon", false);
+    m_Settings.m_bHttpServer = Config.GetBoolValue("httpserver", true);
+    m_Settings.m_bRCon = Config.GetBoolValue("rcon", false);
 
     if (!CheckRConPort())
         return false;
-    if (!m_bRCon)
+    if (!m_Settings.m_bRCon)
         return true;
     if (const CElementChunk* pPassword = Config.GetElement("rconpassword"))
-        m_RConPassword.SetPassword(pPassword->GetText()); // an empty text clears it
+        m_Settings.m_RConPassword.SetPassword(pPassword->GetText()); // an empty text clears it
     return true;
 }
 
@@ -193,13 +193,13 @@ bool CBaseServer::SetMaxPlayers(int32_t MaxPlayers)
         Context::LogError("The max players should not be set to anything more than 127!");
         return false;
     }
-    m_MaxPlayers = MaxPlayers;
+    m_Settings.m_MaxPlayers = MaxPlayers;
     return true;
 }
 
 bool CBaseServer::CheckRConPort() const
 {
-    if (m_bRCon && m_RConPort == m_HttpPort)
+    if (m_Settings.m_bRCon && m_Settings.m_RConPort == m_Settings.m_HttpPort)
     {
         Context::LogError("The rconport and httpport cannot match!");
         return false;
@@ -211,26 +211,28 @@ bool CBaseServer::ApplyCommandLine(const CCommandLineOptions& Options)
 {
     // A limit beyond 127 would pass admission's count but not the clients' 16-bit field, and a
     // port beyond 16 bits would listen where nobody asked: the file's checks apply here too.
-    if (Options.m_Port.m_bPresent && !SetUInt16Setting("port", Options.m_Port.m_Value.c_str(), &m_Port))
+    if (Options.m_Port.m_bPresent && !SetUInt16Setting("port", Options.m_Port.m_Value.c_str(), &m_Settings.m_Port))
         return false;
-    if (Options.m_HttpPort.m_bPresent && !SetUInt16Setting("httpport", Options.m_HttpPort.m_Value.c_str(), &m_HttpPort))
+    if (Options.m_HttpPort.m_bPresent &&
+        !SetUInt16Setting("httpport", Options.m_HttpPort.m_Value.c_str(), &m_Settings.m_HttpPort))
         return false;
-    if (Options.m_RConPort.m_bPresent && !SetUInt16Setting("rconport", Options.m_RConPort.m_Value.c_str(), &m_RConPort))
+    if (Options.m_RConPort.m_bPresent &&
+        !SetUInt16Setting("rconport", Options.m_RConPort.m_Value.c_str(), &m_Settings.m_RConPort))
         return false;
     if ((Options.m_HttpPort.m_bPresent || Options.m_RConPort.m_bPresent) && !CheckRConPort())
         return false;
     if (Options.m_MaxPlayers.m_bPresent && !SetMaxPlayers(ParseInt32Text(Options.m_MaxPlayers.m_Value.c_str())))
         return false;
     if (Options.m_BindIP.m_bPresent)
-        m_BindIP = Options.m_BindIP.m_Value;
+        m_Settings.m_BindIP = Options.m_BindIP.m_Value;
     if (Options.m_Multithreaded.m_bPresent)
-        m_bMultithreaded = Options.m_Multithreaded.m_Value;
+        m_Settings.m_bMultithreaded = Options.m_Multithreaded.m_Value;
     return true;
 }
 
 bool CBaseServer::ReadSyncSettings(const CServerConfiguration& Config)
 {
-    if (!ReadUInt16Setting(Config, "syncinterval", 30, &m_SyncInterval))
+    if (!ReadUInt16Setting(Config, "syncinterval", 30, &m_Settings.m_SyncInterval))
         return false;
 
     static const char* const kMethods[] = {"none", "interval", "replay"};
@@ -238,24 +240,24 @@ bool CBaseServer::ReadSyncSettings(const CServerConfiguration& Config)
     const int MethodIndex = FindName(Method.c_str(), kMethods, 3);
     if (MethodIndex < 0)
         Context::LogError("Invalid syncmethod specified, using interval!");
-    m_SyncMethod = MethodIndex < 0 ? SYNC_METHOD_INTERVAL : static_cast<eSyncMethod>(MethodIndex);
+    m_Settings.m_SyncMethod = MethodIndex < 0 ? SYNC_METHOD_INTERVAL : static_cast<eSyncMethod>(MethodIndex);
 
     static const char* const kPriorities[] = {"immediate", "high", "medium", "low"};
     const std::string Priority = Config.GetStringValue("syncpacketpriority", "low");
     const int PriorityIndex = FindName(Priority.c_str(), kPriorities, 4);
     if (PriorityIndex < 0)
         Context::LogError("Invalid syncpriority specified, using low!");
-    m_SyncPriority = PriorityIndex < 0 ? PACKETPRIORITY_LOW : static_cast<ePacketPriority>(PriorityIndex);
+    m_Settings.m_SyncPriority = PriorityIndex < 0 ? PACKETPRIORITY_LOW : static_cast<ePacketPriority>(PriorityIndex);
 
-    m_bSyncDistanceBands = Config.GetBoolValue("syncdistancebands", true);
-    if (!ReadUInt16Setting(Config, "clientqueuelimit", 8192, &m_ClientQueueLimitKiB))
+    m_Settings.m_bSyncDistanceBands = Config.GetBoolValue("syncdistancebands", true);
+    if (!ReadUInt16Setting(Config, "clientqueuelimit", 8192, &m_Settings.m_ClientQueueLimitKiB))
         return false;
 
-    m_SyncFlags = PACKETFLAG_NONE;
+    m_Settings.m_SyncFlags = PACKETFLAG_NONE;
     if (Config.GetBoolValue("syncpacketreliable", false))
-        m_SyncFlags = m_SyncFlags | PACKETFLAG_RELIABLE;
+        m_Settings.m_SyncFlags = m_Settings.m_SyncFlags | PACKETFLAG_RELIABLE;
     if (Config.GetBoolValue("syncpacketunsequenced", false))
-        m_SyncFlags = m_SyncFlags | PACKETFLAG_UNSEQUENCED;
+        m_Settings.m_SyncFlags = m_Settings.m_SyncFlags | PACKETFLAG_UNSEQUENCED;
     return true;
 }
 
@@ -323,19 +325,19 @@ void CBaseServer::ReadNamedPairs(const CServerConfiguration& Config)
 
 void CBaseServer::ReadGame(const CServerConfiguration& Config)
 {
-    m_GameName = Config.GetStringValue("game", "gta:iii");
-    m_GameId = m_Games.GetGameId(m_GameName.c_str());
-    m_AllowedGames.assign(1, m_GameId);
+    m_Settings.m_GameName = Config.GetStringValue("game", "gta:iii");
+    m_Settings.m_GameId = m_Games.GetGameId(m_Settings.m_GameName.c_str());
+    m_Settings.m_AllowedGames.assign(1, m_Settings.m_GameId);
 }
 
 bool CBaseServer::ReadStreaming(const CServerConfiguration& Config)
 {
-    m_StreamInDistance = Config.GetFloatValue("streamindistance", 100.0f);
-    m_StreamOutDistance = Config.GetFloatValue("streamoutdistance", 200.0f);
+    m_Settings.m_StreamInDistance = Config.GetFloatValue("streamindistance", 100.0f);
+    m_Settings.m_StreamOutDistance = Config.GetFloatValue("streamoutdistance", 200.0f);
     const char* pszInterval = Config.GetText("streaminterval");
     if (pszInterval == nullptr)
     {
-        m_StreamInterval = 1000;
+        m_Settings.m_StreamInterval = 1000;
         return true;
     }
     // The whole number is checked, so 66036 is refused rather than read as 500.
@@ -345,6 +347,6 @@ bool CBaseServer::ReadStreaming(const CServerConfiguration& Config)
         Context::LogError("The streaminterval must be greater than or equal to 500 and less than or equal to 5000!");
         return false;
     }
-    m_StreamInterval = static_cast<uint16_t>(Interval);
+    m_Settings.m_StreamInterval = static_cast<uint16_t>(Interval);
     return true;
 }

@@ -16,15 +16,15 @@ constexpr size_t kUpdateHistory = 1;
 
 void CBaseServer::StartWebConsole()
 {
-    m_WebConsole.SetMetrics(m_MetricsToken, &m_Monitor);
+    m_WebConsole.SetMetrics(m_Settings.m_MetricsToken, &m_Monitor);
     if (m_pContext != nullptr && m_WebConsole.LoadPage(m_pContext->GetFileSystem()))
     {
-        const std::string Host = m_BindIP.empty() ? "127.0.0.1" : m_BindIP;
-        Context::Log("Web console: http://%s:%hu/", Host.c_str(), m_RConPort);
+        const std::string Host = m_Settings.m_BindIP.empty() ? "127.0.0.1" : m_Settings.m_BindIP;
+        Context::Log("Web console: http://%s:%hu/", Host.c_str(), m_Settings.m_RConPort);
     }
-    if (!m_MetricsToken.empty())
-        Context::Log("Metrics: http://%s:%hu/metrics (bearer token)", m_BindIP.empty() ? "127.0.0.1" : m_BindIP.c_str(),
-                     m_RConPort);
+    if (!m_Settings.m_MetricsToken.empty())
+        Context::Log("Metrics: http://%s:%hu/metrics (bearer token)", m_Settings.m_BindIP.empty() ? "127.0.0.1" : m_Settings.m_BindIP.c_str(),
+                     m_Settings.m_RConPort);
     m_RConServer.SetWebConsole(&m_WebConsole);
     m_RConServer.SetStateSource(
         [this](bool bWithHistory)
@@ -40,7 +40,7 @@ void CBaseServer::AfterPass()
     CLockable::CLock Guard(m_Lock);
     if (m_pResourceWatcher)
         m_pResourceWatcher->Poll();
-    if (!m_Monitor.AfterPass() || !m_bRCon || !m_RConServer.HasSubscribers())
+    if (!m_Monitor.AfterPass() || !m_Settings.m_bRCon || !m_RConServer.HasSubscribers())
         return;
     m_RConServer.PushState(FormatConsoleState(m_Monitor.GetFigures(), m_Monitor.GetPlayers(), m_Monitor.GetResources(),
                                               m_Monitor.GetHistory(), kUpdateHistory));

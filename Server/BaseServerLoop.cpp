@@ -70,7 +70,7 @@ bool CBaseServer::OnFrame()
     m_ResourceMgr.StopResourcesOverMemoryBudget();
     Pass.Mark(PASS_SCRIPTS);
     m_HTTPMgr.Process();
-    if (m_bRCon)
+    if (m_Settings.m_bRCon)
         m_RConServer.Poll();
     Pass.Mark(PASS_NETWORK);
 
@@ -78,16 +78,16 @@ bool CBaseServer::OnFrame()
     if (m_bQuit || m_StopSignal.IsSignalled())
         return false;
 
-    UpdateNetwork();
-    if (m_bServerBrowser)
+    m_Network.UpdateNetwork();
+    if (m_Settings.m_bServerBrowser)
         m_Masterlist.Pulse(static_cast<float>(m_TimeManager.GetFrameTimeInfo().m_fFrameTime));
     Pass.Mark(PASS_NETWORK);
     if (GetConnectedClients() > 0)
     {
-        if (TakeDeadline(m_NextStreamingTime, Now, m_StreamInterval))
+        if (TakeDeadline(m_NextStreamingTime, Now, m_Settings.m_StreamInterval))
             UpdateStreaming();
         Pass.Mark(PASS_STREAMING);
-        if (m_SyncMethod == SYNC_METHOD_INTERVAL)
+        if (m_Settings.m_SyncMethod == SYNC_METHOD_INTERVAL)
             SendAllSync();
         Pass.Mark(PASS_SYNC);
     }
@@ -105,8 +105,8 @@ void CBaseServer::UpdateStreaming()
 
 void CBaseServer::SendAllSync()
 {
-    if (!TakePacedDeadline(m_NextSyncTime, OS::GetTicks(), m_SyncInterval))
+    if (!TakePacedDeadline(m_NextSyncTime, OS::GetTicks(), m_Settings.m_SyncInterval))
         return;
     if (CNetObjectMgr* pManager = GetElementManager())
-        pManager->SendAllSync(m_SyncPriority, m_SyncFlags);
+        pManager->SendAllSync(m_Settings.m_SyncPriority, m_Settings.m_SyncFlags);
 }

@@ -9,13 +9,13 @@ bool CBaseServer::ReceiveDatagram(CNetSocket* pSocket)
 void CBaseServer::UpdateQueryResponse()
 {
     tQuerySnapshot Snapshot;
-    Snapshot.m_GameId = static_cast<uint8_t>(m_GameId);
+    Snapshot.m_GameId = static_cast<uint8_t>(m_Settings.m_GameId);
     Snapshot.m_Title = "Brindle";
     Snapshot.m_bPassword = m_Password.HasPassword();
     Snapshot.m_ServerName = m_ServerName;
     Snapshot.m_GameMode = m_GameMode;
     Snapshot.m_PlayerCount = static_cast<uint8_t>(GetConnectedClients());
-    Snapshot.m_MaxPlayers = static_cast<uint8_t>(m_MaxPlayers);
+    Snapshot.m_MaxPlayers = static_cast<uint8_t>(m_Settings.m_MaxPlayers);
     for (int Index = 0; Index < CNetMachines::kSlotCount; ++Index)
     {
         const CNetMachine* pMachine = m_Machines.GetMachine(Index);

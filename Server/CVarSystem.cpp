@@ -1,3 +1,5 @@
+// CVarSystem: the store behind the case-insensitive cvar names, keyed by the CRC-32 of the
+// lower-cased name so "Foo" and "foo" stay one entry.
 #include "Server/CVarSystem.h"
 
 #include <cstring>

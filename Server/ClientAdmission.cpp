@@ -1,3 +1,6 @@
+// CClientAdmission: each connection check in its order with its warning and disconnect reason,
+// the admission of a client and its joining data, the proof of game files, the join sequence and
+// the clean-up when a client leaves.
 #include "Server/ClientAdmission.h"
 
 #include <algorithm>
@@ -9,10 +12,17 @@
 #include "Engine/ControlCharacters.h"
 #include "Engine/LogThrottle.h"
 #include "Engine/OS.h"
+#include "Engine/SecurePassword.h"
 #include "Multiplayer/GTAClient.h"
+#include "Multiplayer/NetMachines.h"
+#include "Multiplayer/NetObject.h"
+#include "Network/IPAddress.h"
 #include "Network/Packet.h"
 #include "Network/PacketIds.h"
-#include "Server/GTAServer.h"
+#include "Server/AnticheatList.h"
+#include "Server/BanList.h"
+#include "Server/CVarSystem.h"
+#include "Server/ServerSettings.h"
 
 using namespace Tarnwell3D;
 
@@ -35,7 +45,7 @@ void WriteText(Packet& Message, const std::string& Text)
 bool CClientAdmission::GetAddress(void* pPeer, char (&szAddress)[kAddressSize])
 {
     szAddress[0] = '\0';
-    return m_Server.GetPeerIP(pPeer, szAddress, sizeof(szAddress));
+    return m_Host.GetPeerAddress(pPeer, szAddress, sizeof(szAddress));
 }
 
 bool CClientAdmission::OnPlayerConnect(void* pPeer)
@@ -50,7 +60,7 @@ bool CClientAdmission::OnPlayerConnect(void* pPeer)
         Refuse(pPeer, DISCONNECT_SERVER_FULL, szAddress, "TOO MANY CONNECTIONS FROM THIS ADDRESS");
         return false;
     }
-    if (m_Server.TriggerPlayerConnect(szAddress))
+    if (m_Host.OnPeerConnecting(szAddress))
     {
         m_RefusedPeers.insert(pPeer);
         Refuse(pPeer, DISCONNECT_BY_SCRIPT, szAddress, "OnPlayerConnect prevented by a script");
@@ -75,7 +85,7 @@ void CClientAdmission::Refuse(void* pPeer, uint32_t Reason, const char* pszWho, 
     char szAddress[kAddressSize];
     GetAddress(pPeer, szAddress);
     CLogThrottle::Remote().Log(szAddress, LOGTYPE_WARN, "CONNECT: %s revoked connection [%s]", pszWho, pszTag);
-    m_Server.DisconnectPeer(pPeer, Reason);
+    m_Host.DisconnectPeer(pPeer, Reason);
 }
 
 bool CClientAdmission::IsVersionAllowed(const uint32_t Version[4], const int Oldest[4])
@@ -91,7 +101,7 @@ bool CClientAdmission::IsVersionAllowed(const uint32_t Version[4], const int Old
 
 bool CClientAdmission::IsNameInUse(const char* pszName) const
 {
-    const CNetMachines& Machines = m_Server.GetMachines();
+    const CNetMachines& Machines = m_Host.GetMachines();
     for (int Index = 0; Index < CNetMachines::kSlotCount; ++Index)
     {
         const CNetMachine* pMachine = Machines.GetMachine(Index);
@@ -109,10 +119,10 @@ void CClientAdmission::ProcessConnect(void* pPeer, Stream* pPayload)
     char szAddress[kAddressSize];
     if (!GetAddress(pPeer, szAddress))
     {
-        m_Server.DisconnectPeer(pPeer, DISCONNECT_BAD_ADDRESS);
+        m_Host.DisconnectPeer(pPeer, DISCONNECT_BAD_ADDRESS);
         return;
     }
-    if (m_Server.GetBanList().IsBanned(szAddress))
+    if (m_Host.GetBanList().IsBanned(szAddress))
         return Refuse(pPeer, DISCONNECT_BANNED, szAddress, "BANNED");
 
     CBinaryReader Reader(pPayload);
@@ -121,11 +131,11 @@ void CClientAdmission::ProcessConnect(void* pPeer, Stream* pPayload)
     {
         CLogThrottle::Remote().Log(szAddress, LOGTYPE_WARN, "CONNECT: %s (%d) revoked connection [UNSUPPORTED CLIENT]",
                                    szAddress, static_cast<int>(Protocol));
-        m_Server.DisconnectPeer(pPeer, DISCONNECT_UNSUPPORTED_CLIENT);
+        m_Host.DisconnectPeer(pPeer, DISCONNECT_UNSUPPORTED_CLIENT);
         return;
     }
     uint32_t Version[4];
-    if (!Reader.ReadUInt32(Version, 4) || !IsVersionAllowed(Version, m_Server.GetMinClientVersion()))
+    if (!Reader.ReadUInt32(Version, 4) || !IsVersionAllowed(Version, m_Host.GetSettings().m_MinClientVersion))
         return Refuse(pPeer, DISCONNECT_UNSUPPORTED_CLIENT, szAddress, "UNSUPPORTED CLIENT");
 
     // The length prefix is checked against what the message still holds before anything is allocated.
@@ -133,7 +143,7 @@ void CClientAdmission::ProcessConnect(void* pPeer, Stream* pPayload)
     char* pszPassword = Reader.ReadString(&PasswordLength);
     const bool bPasswordRead = pszPassword != nullptr;
     const bool bPasswordGood =
-        bPasswordRead && (!m_Server.GetPassword().HasPassword() || m_Server.GetPassword().Verify(pszPassword));
+        bPasswordRead && (!m_Host.GetPassword().HasPassword() || m_Host.GetPassword().Verify(pszPassword));
     GFree(pszPassword);
     if (!bPasswordGood)
         return Refuse(pPeer, DISCONNECT_WRONG_PASSWORD, szAddress, "WRONG PASSWORD");
@@ -150,15 +160,15 @@ void CClientAdmission::ProcessConnect(void* pPeer, Stream* pPayload)
         return Refuse(pPeer, DISCONNECT_INVALID_NICKNAME, szAddress, "INVALID NICKNAME");
 
     uint8_t Game = 0;
-    const std::vector<int32_t>& Allowed = m_Server.GetAllowedGames();
+    const std::vector<int32_t>& Allowed = m_Host.GetSettings().m_AllowedGames;
     if (!Reader.ReadUInt8(&Game) || std::find(Allowed.begin(), Allowed.end(), Game) == Allowed.end())
         return Refuse(pPeer, DISCONNECT_WRONG_GAME, szName, "WRONG GAME");
 
-    if (!m_Server.AllowsDuplicateNames() && IsNameInUse(szName))
+    if (!m_Host.GetSettings().m_bDuplicateNames && IsNameInUse(szName))
         return Refuse(pPeer, DISCONNECT_NICKNAME_IN_USE, szName, "NICKNAME IN USE");
 
-    const int Slot = m_Server.GetMachines().FindFreeSlot();
-    if (static_cast<int64_t>(m_Server.GetConnectedClients()) >= m_Server.GetMaxPlayers() || Slot < 0)
+    const int Slot = m_Host.GetMachines().FindFreeSlot();
+    if (m_Host.GetMachines().GetPlayerCount() >= m_Host.GetSettings().m_MaxPlayers || Slot < 0)
         return Refuse(pPeer, DISCONNECT_SERVER_FULL, szName, "SERVER FULL");
 
     Admit(pPeer, Slot, Game, szName);
@@ -166,26 +176,24 @@ void CClientAdmission::ProcessConnect(void* pPeer, Stream* pPayload)
 
 void CClientAdmission::Admit(void* pPeer, int Slot, int32_t Game, const char* pszName)
 {
-    Strong<CNetMachine> pClient = Strong<CNetMachine>::Adopt(m_Server.NewMachine());
-    const char* pszGameName = m_Server.GetGames().GetGameName(Game);
-    pClient->SetGameName(pszGameName != nullptr ? pszGameName : m_Server.GetGameName().c_str());
+    Strong<CNetMachine> pClient = Strong<CNetMachine>::Adopt(m_Host.NewMachine());
+    const char* pszGameName = m_Host.GetGameName(Game);
+    pClient->SetGameName(pszGameName != nullptr ? pszGameName : m_Host.GetSettings().m_GameName.c_str());
     pClient->SetGame(Game);
     CIPAddress Address;
-    m_Server.GetPeerIP(pPeer, Address);
+    m_Host.GetPeerAddress(pPeer, Address);
     pClient->SetAddress(Address);
     pClient->SetName(pszName);
-    if (!m_Server.GetMachines().AddMachine(Slot, pClient.Get(), pPeer))
+    if (!m_Host.GetMachines().AddMachine(Slot, pClient.Get(), pPeer))
     {
         // Only a peer that already carries a record gets here, and the gate never lets one in.
-        m_Server.DisconnectPeer(pPeer, DISCONNECT_LEFT);
+        m_Host.DisconnectPeer(pPeer, DISCONNECT_LEFT);
         return;
     }
     char szAddress[kAddressSize] = "";
     Address.ToString(szAddress, sizeof(szAddress), false);
     Context::Log("JOIN: %s (%s) joined as client %d", pszName, szAddress, Slot);
-    m_Server.GetMasterlist().PlayerAdd(pClient.Get());
-    m_Server.TriggerPlayerJoin(pClient.Get());
-    m_Server.OnPlayerJoin(pClient.Get());
+    m_Host.OnClientAdmitted(pClient.Get());
     SendJoiningData(pClient.Get());
 }
 
@@ -195,10 +203,10 @@ void CClientAdmission::SendJoiningData(CNetMachine* pClient)
     {
         CBinaryWriter Writer(&CVars);
         // The count field holds 65535 at most: that many cvars go out, and never a wrapped count.
-        const size_t Count = std::min<size_t>(m_Server.GetCVars().GetCount(), UINT16_MAX);
+        const size_t Count = std::min<size_t>(m_Host.GetCVars().GetCount(), UINT16_MAX);
         Writer.WriteUInt16(static_cast<uint16_t>(Count));
         size_t Written = 0;
-        for (const auto& Entry : m_Server.GetCVars().GetAll())
+        for (const auto& Entry : m_Host.GetCVars().GetAll())
         {
             if (Written++ == Count)
                 break;
@@ -216,22 +224,22 @@ void CClientAdmission::SendJoiningData(CNetMachine* pClient)
     {
         CBinaryWriter Writer(&Accepted);
         Writer.WriteInt32(pClient->GetIndex());
-        Writer.WriteUInt16(m_Server.GetHttpPort());
-        Writer.WriteString(m_Server.GetHttpURL().data(), m_Server.GetHttpURL().size());
-        Writer.WriteUInt16(m_Server.GetSyncInterval());
+        Writer.WriteUInt16(m_Host.GetSettings().m_HttpPort);
+        Writer.WriteString(m_Host.GetSettings().m_HttpURL.data(), m_Host.GetSettings().m_HttpURL.size());
+        Writer.WriteUInt16(m_Host.GetSettings().m_SyncInterval);
         Writer.WriteUInt8(0);
-        Writer.WriteUInt8(m_Server.GetSyncMethod());
+        Writer.WriteUInt8(m_Host.GetSettings().m_SyncMethod);
     }
     SendTo(pClient, Accepted);
 
     Packet GameMode(PACKET_GAME_MODE);
-    WriteText(GameMode, m_Server.GetGameMode());
+    WriteText(GameMode, m_Host.GetGameMode());
     SendTo(pClient, GameMode);
     Packet ServerName(PACKET_SERVER_NAME);
-    WriteText(ServerName, m_Server.GetServerName());
+    WriteText(ServerName, m_Host.GetServerName());
     SendTo(pClient, ServerName);
 
-    CNetMachines& Machines = m_Server.GetMachines();
+    CNetMachines& Machines = m_Host.GetMachines();
     Packet Added(PACKET_CLIENT_ADD);
     {
         CBinaryWriter Writer(&Added);
@@ -246,7 +254,7 @@ void CClientAdmission::SendJoiningData(CNetMachine* pClient)
     CBinaryWriter ListWriter(&List);
     ListWriter.WriteUInt16(Occupied);
     // The limit is 1 to 127 wherever it comes from (CBaseServer::SetMaxPlayers), so it fits.
-    ListWriter.WriteUInt16(static_cast<uint16_t>(m_Server.GetMaxPlayers()));
+    ListWriter.WriteUInt16(static_cast<uint16_t>(m_Host.GetSettings().m_MaxPlayers));
     for (int Index = 0; Index < CNetMachines::kSlotCount; ++Index)
     {
         CNetMachine* pOther = Machines.GetMachine(Index);
@@ -265,11 +273,11 @@ void CClientAdmission::ProcessAnticheat(CGTAClient* pClient, Stream* pPayload)
     char szAddress[kAddressSize];
     if (!GetAddress(pClient->GetPeer(), szAddress))
     {
-        m_Server.DisconnectPeer(pClient->GetPeer(), DISCONNECT_BAD_ADDRESS);
+        m_Host.DisconnectPeer(pClient->GetPeer(), DISCONNECT_BAD_ADDRESS);
         return;
     }
     const char* pszFailedPath = "";
-    switch (m_Server.GetAnticheat().Check(pPayload, &pszFailedPath))
+    switch (m_Host.GetAnticheat().Check(pPayload, &pszFailedPath))
     {
     case CAnticheatList::CHECK_PASSED:
         pClient->SetPassedAnticheat(true);
@@ -280,7 +288,7 @@ void CClientAdmission::ProcessAnticheat(CGTAClient* pClient, Stream* pPayload)
     case CAnticheatList::CHECK_BAD_DIGEST:
         CLogThrottle::Remote().Log(szAddress, LOGTYPE_WARN, "CONNECT: %s revoked connection [CRC CHECK FAILED - %s]",
                                    szAddress, pszFailedPath);
-        m_Server.DisconnectPeer(pClient->GetPeer(), DISCONNECT_CHECKSUM_FAILED);
+        m_Host.DisconnectPeer(pClient->GetPeer(), DISCONNECT_CHECKSUM_FAILED);
         break;
     }
 }
@@ -290,12 +298,11 @@ void CClientAdmission::ProcessJoinedGame(CNetMachine* pClient)
     pClient->SetJoined(true);
     pClient->SetAcceptsElements(true);
     Packet Resources(PACKET_RESOURCE_START);
-    m_Server.GetResourceMgr().WriteRunningResources(&Resources);
+    m_Host.WriteRunningResources(Resources);
     SendTo(pClient, Resources);
-    m_Server.OnPlayerJoined(pClient);
-    m_Server.TriggerPlayerJoined(pClient);
+    m_Host.OnClientJoined(pClient);
     // The player element counts only once streaming has created it for the client.
-    const CNetObject* pPlayer = m_Server.GetElements().GetPlayer(pClient);
+    const CNetObject* pPlayer = m_Host.GetPlayerElement(pClient);
     pClient->SendPlayerId(pPlayer && pPlayer->IsCreatedFor(pClient) ? pPlayer->GetId() : INVALID_NETWORK_ID);
     Packet Complete(PACKET_JOIN_COMPLETE);
     SendTo(pClient, Complete);
@@ -307,7 +314,7 @@ void CClientAdmission::ProcessDisconnect(void* pPeer, Stream* pPayload)
     if (!CBinaryReader(pPayload).ReadUInt32(&Reason))
         Reason = DISCONNECT_LEFT;
     OnPlayerDisconnect(pPeer, Reason);
-    m_Server.DisconnectPeer(pPeer, Reason);
+    m_Host.DisconnectPeer(pPeer, Reason);
 }
 
 void CClientAdmission::OnPlayerDisconnect(void* pPeer, uint32_t Reason)
@@ -315,21 +322,18 @@ void CClientAdmission::OnPlayerDisconnect(void* pPeer, uint32_t Reason)
     // Every reason cleans up, the nickname refusal's included: a record must never outlive its peer.
     m_RefusedPeers.erase(pPeer);
     m_Unadmitted.Remove(pPeer);
-    CNetMachines& Machines = m_Server.GetMachines();
+    CNetMachines& Machines = m_Host.GetMachines();
     CNetMachine* pClient = Machines.GetMachineFromPeer(pPeer);
     if (pClient == nullptr)
         return;
     Strong<CNetMachine> pKeep(pClient); // a handler may not end the record under us
     Context::Log("QUIT: %s left (client %d, reason %u)", pClient->GetName().c_str(), pClient->GetIndex(), Reason);
-    m_Server.TriggerPlayerQuit(pClient, Reason);
-    m_Server.GetElements().OnMachineLeave(pClient);
-    m_Server.GetMasterlist().PlayerRemove(pClient);
+    m_Host.OnClientLeaving(pClient, Reason);
     const int32_t Index = pClient->GetIndex();
-    m_Server.ForgetChatAllowance(Index);
     Machines.RemoveMachine(Index); // clears the peer's record and the machine's peer handle
     Packet Removed(PACKET_CLIENT_REMOVE);
     CBinaryWriter Writer(&Removed);
     Writer.WriteUInt16(kOneEntry);
     Writer.WriteUInt32(static_cast<uint32_t>(Index));
-    m_Server.SendEveryonePacket(&Removed, PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0);
+    m_Host.SendToEveryPeer(Removed);
 }

@@ -1,18 +1,19 @@
 // CClientAdmission: admission of game clients and their departure. It checks each connection
 // request (ban, protocol, version, password, nickname, game, uniqueness, capacity), creates the
 // client record in the machine table, sends the joining data, checks the proof of game files,
-// runs the join sequence and cleans up when a client leaves. Owned by the game server, which it
-// borrows; everything runs on the main thread in the network step of the main loop.
+// runs the join sequence and cleans up when a client leaves. It reaches the server only through
+// its host (IAdmissionHost), which it borrows; everything runs on the main thread in the network
+// step of the main loop.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <unordered_set>
 
+#include "Server/AdmissionHost.h"
 #include "Server/UnadmittedPeers.h"
 
 class CGTAClient;
-class CGTAServer;
 class CNetMachine;
 
 namespace Tarnwell3D
@@ -43,8 +44,8 @@ public:
     static constexpr uint16_t kMaxNicknameLength = 31;
     static constexpr size_t kAddressSize = 128;
 
-    // The server is borrowed and outlives the admission.
-    explicit CClientAdmission(CGTAServer& Server) : m_Server(Server) {}
+    // The host is borrowed and outlives the admission.
+    explicit CClientAdmission(IAdmissionHost& Host) : m_Host(Host) {}
     CClientAdmission(const CClientAdmission&) = delete;
     CClientAdmission& operator=(const CClientAdmission&) = delete;
 
@@ -80,7 +81,7 @@ private:
     void Admit(void* pPeer, int Slot, int32_t Game, const char* pszName);
     void SendJoiningData(CNetMachine* pClient);
 
-    CGTAServer& m_Server;
+    IAdmissionHost& m_Host;
     // Peers refused at connection: their requests in flight are ignored until they go.
     std::unordered_set<void*> m_RefusedPeers;
     CUnadmittedPeers m_Unadmitted;

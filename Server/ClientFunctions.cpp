@@ -31,7 +31,7 @@ CNetMachine* JoinedClient(CNetMachine* pMachine)
 
 bool FunctionClientGetIndex(CNativeState* pState, int, void* pUser)
 {
-    CNetMachine* pClient;
+    CNetMachine* pClient = nullptr;
     if (!GetThisClient(pState, pUser, &pClient))
         return false;
     pState->ReturnNumber(pClient->GetIndex());
@@ -40,7 +40,7 @@ bool FunctionClientGetIndex(CNativeState* pState, int, void* pUser)
 
 bool FunctionClientGetName(CNativeState* pState, int, void* pUser)
 {
-    CNetMachine* pClient;
+    CNetMachine* pClient = nullptr;
     if (!GetThisClient(pState, pUser, &pClient))
         return false;
     pState->ReturnString(pClient->GetName().c_str(), pClient->GetName().size());
@@ -49,7 +49,7 @@ bool FunctionClientGetName(CNativeState* pState, int, void* pUser)
 
 bool FunctionClientGetGame(CNativeState* pState, int, void* pUser)
 {
-    CNetMachine* pClient;
+    CNetMachine* pClient = nullptr;
     if (!GetThisClient(pState, pUser, &pClient))
         return false;
     pState->ReturnNumber(pClient->GetGame());
@@ -58,7 +58,7 @@ bool FunctionClientGetGame(CNativeState* pState, int, void* pUser)
 
 bool FunctionClientGetPlayer(CNativeState* pState, int, void* pUser)
 {
-    CNetMachine* pClient;
+    CNetMachine* pClient = nullptr;
     if (!GetThisClient(pState, pUser, &pClient))
         return false;
     pState->ReturnObject(Manager(pUser)->GetPlayer(pClient));
@@ -67,8 +67,8 @@ bool FunctionClientGetPlayer(CNativeState* pState, int, void* pUser)
 
 bool FunctionClientSetPlayer(CNativeState* pState, int, void* pUser)
 {
-    CNetMachine* pClient;
-    CNetObject* pElement;
+    CNetMachine* pClient = nullptr;
+    CNetObject* pElement = nullptr;
     if (!GetThisClient(pState, pUser, &pClient) ||
         !ElementArguments::GetArgument(pState, Manager(pUser)->GetBaseElementClass(), 0, true, &pElement))
         return false;
@@ -80,7 +80,7 @@ bool FunctionClientSetPlayer(CNativeState* pState, int, void* pUser)
 
 bool FunctionClientGetAdministrator(CNativeState* pState, int, void* pUser)
 {
-    CNetMachine* pClient;
+    CNetMachine* pClient = nullptr;
     if (!GetThisClient(pState, pUser, &pClient))
         return false;
     pState->ReturnBoolean(pClient->IsAdministrator());
@@ -89,7 +89,7 @@ bool FunctionClientGetAdministrator(CNativeState* pState, int, void* pUser)
 
 bool FunctionClientSetAdministrator(CNativeState* pState, int, void* pUser)
 {
-    CNetMachine* pClient;
+    CNetMachine* pClient = nullptr;
     bool bAdministrator;
     if (!GetThisClient(pState, pUser, &pClient) || !pState->CheckBoolean(0, bAdministrator))
         return false;
@@ -99,7 +99,7 @@ bool FunctionClientSetAdministrator(CNativeState* pState, int, void* pUser)
 
 bool FunctionClientGetConsole(CNativeState* pState, int, void* pUser)
 {
-    CNetMachine* pClient;
+    CNetMachine* pClient = nullptr;
     if (!GetThisClient(pState, pUser, &pClient))
         return false;
     pState->ReturnBoolean(pClient->IsConsole());
@@ -108,7 +108,7 @@ bool FunctionClientGetConsole(CNativeState* pState, int, void* pUser)
 
 bool FunctionClientGetIP(CNativeState* pState, int, void* pUser)
 {
-    CNetMachine* pClient;
+    CNetMachine* pClient = nullptr;
     if (!GetThisClient(pState, pUser, &pClient))
         return false;
     char szAddress[64] = {};
@@ -120,7 +120,7 @@ bool FunctionClientGetIP(CNativeState* pState, int, void* pUser)
 
 bool FunctionClientGetPing(CNativeState* pState, int, void* pUser)
 {
-    CNetMachine* pClient;
+    CNetMachine* pClient = nullptr;
     if (!GetThisClient(pState, pUser, &pClient))
         return false;
     pState->ReturnNumber(pClient->GetPing());
@@ -129,7 +129,7 @@ bool FunctionClientGetPing(CNativeState* pState, int, void* pUser)
 
 bool FunctionClientDespawnPlayer(CNativeState* pState, int, void* pUser)
 {
-    CNetMachine* pClient;
+    CNetMachine* pClient = nullptr;
     if (!GetThisClient(pState, pUser, &pClient))
         return false;
     Manager(pUser)->DespawnPlayer(pClient);
@@ -138,7 +138,7 @@ bool FunctionClientDespawnPlayer(CNativeState* pState, int, void* pUser)
 
 bool FunctionClientDisconnect(CNativeState* pState, int, void* pUser)
 {
-    CNetMachine* pClient;
+    CNetMachine* pClient = nullptr;
     if (!GetThisClient(pState, pUser, &pClient))
         return false;
     if (pClient->IsConsole())
@@ -149,19 +149,19 @@ bool FunctionClientDisconnect(CNativeState* pState, int, void* pUser)
 
 bool FunctionClientGetData(CNativeState* pState, int, void* pUser)
 {
-    CNetMachine* pClient;
+    CNetMachine* pClient = nullptr;
     return GetThisClient(pState, pUser, &pClient) && ElementArguments::GetData(pState, pClient);
 }
 
 bool FunctionClientSetData(CNativeState* pState, int, void* pUser)
 {
-    CNetMachine* pClient;
+    CNetMachine* pClient = nullptr;
     return GetThisClient(pState, pUser, &pClient) && ElementArguments::SetData(pState, pClient);
 }
 
 bool FunctionClientRemoveData(CNativeState* pState, int, void* pUser)
 {
-    CNetMachine* pClient;
+    CNetMachine* pClient = nullptr;
     const char* pszKey;
     if (!GetThisClient(pState, pUser, &pClient) || (pszKey = pState->CheckString(0)) == nullptr)
         return false;
@@ -171,7 +171,7 @@ bool FunctionClientRemoveData(CNativeState* pState, int, void* pUser)
 
 bool FunctionClientRemoveAllData(CNativeState* pState, int, void* pUser)
 {
-    CNetMachine* pClient;
+    CNetMachine* pClient = nullptr;
     if (!GetThisClient(pState, pUser, &pClient))
         return false;
     pClient->ClearData();
@@ -237,7 +237,7 @@ bool FunctionGetClient(CNativeState* pState, int, void* pUser)
 
 bool FunctionGetClientFromPlayerElement(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     if (!ElementArguments::GetArgument(pState, Manager(pUser)->GetBaseElementClass(), 0, false, &pElement))
         return false;
     CNetMachines* pMachines = Manager(pUser)->GetMachines();

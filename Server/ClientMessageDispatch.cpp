@@ -1,3 +1,6 @@
+// CClientMessageDispatch: the gate by admission state and the table from message id to handler,
+// with the handlers of the messages that are neither admission nor element state (chat, commands,
+// client state, key binds, network events).
 #include "Server/ClientMessageDispatch.h"
 
 #include <algorithm>
@@ -6,12 +9,17 @@
 #include "Engine/BinaryWriter.h"
 #include "Multiplayer/ElementTypes.h"
 #include "Multiplayer/GTAClient.h"
+#include "Network/NetCompatibilityShim.h"
 #include "Network/Packet.h"
 #include "Network/PacketIds.h"
 #include "Scripting/KeyBinds.h"
 #include "Server/ClientAdmission.h"
 #include "Server/ElementMessages.h"
-#include "Server/GTAServer.h"
+#include "Multiplayer/NetMachines.h"
+#include "Scripting/NetworkHandlers.h"
+#include "Server/GTAServerManager.h"
+#include "Server/Peer2PeerSystem.h"
+#include "Server/ServerSettings.h"
 
 using namespace Tarnwell3D;
 
@@ -34,26 +42,26 @@ bool ReadSizedText(CBinaryReader& Reader, uint32_t MinLength, uint32_t MaxLength
 
 // ---- Admission --------------------------------------------------------------------------------
 
-void HandleJoinedGame(CGTAServer& Server, CGTAClient* pClient, Stream*)
+void HandleJoinedGame(IDispatchHost& Server, CGTAClient* pClient, Stream*)
 {
     Server.GetAdmission().ProcessJoinedGame(pClient);
 }
 
-void HandleDisconnect(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
+void HandleDisconnect(IDispatchHost& Server, CGTAClient* pClient, Stream* pPayload)
 {
     Server.GetAdmission().ProcessDisconnect(pClient->GetPeer(), pPayload);
 }
 
 // ---- Client state -----------------------------------------------------------------------------
 
-void HandleClientState(CGTAServer&, CGTAClient* pClient, Stream* pPayload)
+void HandleClientState(IDispatchHost&, CGTAClient* pClient, Stream* pPayload)
 {
     uint8_t Accepts = 0; // a missing byte clears the flag
     CBinaryReader(pPayload).ReadUInt8(&Accepts);
     pClient->SetAcceptsElements(Accepts != 0);
 }
 
-void HandleCameraInterior(CGTAServer&, CGTAClient* pClient, Stream* pPayload)
+void HandleCameraInterior(IDispatchHost&, CGTAClient* pClient, Stream* pPayload)
 {
     uint8_t Interior;
     if (CBinaryReader(pPayload).ReadUInt8(&Interior)) // a message without its byte changes nothing
@@ -62,14 +70,14 @@ void HandleCameraInterior(CGTAServer&, CGTAClient* pClient, Stream* pPayload)
 
 // ---- Chat and commands: read and checked here; chat and the command handlers take them over ---
 
-void HandleChat(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
+void HandleChat(IDispatchHost& Server, CGTAClient* pClient, Stream* pPayload)
 {
     std::string Text;
     if (CClientMessageDispatch::ReadChat(pPayload, Text) && Server.TakeChatAllowance(pClient))
         Server.UserChat(pClient, Text.data(), Text.size());
 }
 
-void HandleCommand(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
+void HandleCommand(IDispatchHost& Server, CGTAClient* pClient, Stream* pPayload)
 {
     std::string Name;
     std::string Parameters;
@@ -79,14 +87,14 @@ void HandleCommand(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
 
 // ---- Network events ------------------------------------------------------------------------------
 
-void HandleNetworkEvent(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
+void HandleNetworkEvent(IDispatchHost& Server, CGTAClient* pClient, Stream* pPayload)
 {
-    Server.GetResourceMgr().GetNetworkHandlers().Receive(pClient, pPayload);
+    Server.GetNetworkHandlers().Receive(pClient, pPayload);
 }
 
 // ---- Key binds -----------------------------------------------------------------------------------
 
-void HandleKeyEvent(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
+void HandleKeyEvent(IDispatchHost& Server, CGTAClient* pClient, Stream* pPayload)
 {
     CKeySym Key;
     uint8_t Pressed;
@@ -95,17 +103,17 @@ void HandleKeyEvent(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
     if (!Reader.ReadUInt8(&Pressed) || !Reader.ReadInt32(&Key.m_iScanCode) || !Reader.ReadInt32(&Key.m_iKeyCode) ||
         !Reader.ReadUInt16(&Key.m_usModifiers) || !Reader.ReadInt32(&Repeat))
         return; // a cut message fires nothing
-    Server.GetResourceMgr().GetKeyBinds().Trigger(pClient, Key, Repeat, (Pressed & 1) != 0);
+    Server.GetKeyBinds().Trigger(pClient, Key, Repeat, (Pressed & 1) != 0);
 }
 
 // ---- Client-created entities --------------------------------------------------------------------
 
-void HandleLocalVehicle(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
+void HandleLocalVehicle(IDispatchHost& Server, CGTAClient* pClient, Stream* pPayload)
 {
     Server.GetPeer2Peer().ProcessEntity(pClient, ELEMENT_VEHICLE, pPayload);
 }
 
-void HandleLocalPed(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
+void HandleLocalPed(IDispatchHost& Server, CGTAClient* pClient, Stream* pPayload)
 {
     Server.GetPeer2Peer().ProcessEntity(pClient, ELEMENT_PED, pPayload);
 }
@@ -113,7 +121,7 @@ void HandleLocalPed(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
 // ---- GTA IV native session --------------------------------------------------------------------
 
 // The target of a relay: a client in a slot, not refused by the session rules. Null to ignore.
-CGTAClient* FindRelayTarget(CGTAServer& Server, CGTAClient* pSender, uint16_t Target, uint16_t Tag)
+CGTAClient* FindRelayTarget(IDispatchHost& Server, CGTAClient* pSender, uint16_t Target, uint16_t Tag)
 {
     if (Tag == 0 || Target > kLastClientIndex)
         return nullptr;
@@ -135,12 +143,12 @@ void SendRelay(CGTAClient* pTarget, Packet& Relay, Stream* pPayload)
     pTarget->SendPacket(&Relay, PACKETPRIORITY_LOW, PACKETFLAG_NONE, kRelayChannel); // nothing to the console
 }
 
-void HandleIVRelay(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
+void HandleIVRelay(IDispatchHost& Server, CGTAClient* pClient, Stream* pPayload)
 {
     CBinaryReader Reader(pPayload);
     uint16_t Target;
     uint16_t Tag;
-    if (!Server.IsIVNativeMultiplayer() || !Reader.ReadUInt16(&Target) || !Reader.ReadUInt16(&Tag))
+    if (!Server.GetSettings().m_bIVNativeMultiplayer || !Reader.ReadUInt16(&Target) || !Reader.ReadUInt16(&Tag))
         return;
     CGTAClient* pTarget = FindRelayTarget(Server, pClient, Target, Tag);
     if (pTarget == nullptr)
@@ -152,13 +160,13 @@ void HandleIVRelay(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
     SendRelay(pTarget, Relay, pPayload);
 }
 
-void HandleIVRelayChannel(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
+void HandleIVRelayChannel(IDispatchHost& Server, CGTAClient* pClient, Stream* pPayload)
 {
     CBinaryReader Reader(pPayload);
     uint16_t Channel;
     uint16_t Target;
     uint16_t Tag;
-    if (!Server.IsIVNativeMultiplayer() || !Reader.ReadUInt16(&Channel) || !Reader.ReadUInt16(&Target) ||
+    if (!Server.GetSettings().m_bIVNativeMultiplayer || !Reader.ReadUInt16(&Channel) || !Reader.ReadUInt16(&Target) ||
         !Reader.ReadUInt16(&Tag))
         return;
     CGTAClient* pTarget = FindRelayTarget(Server, pClient, Target, Tag);
@@ -172,7 +180,7 @@ void HandleIVRelayChannel(CGTAServer& Server, CGTAClient* pClient, Stream* pPayl
     SendRelay(pTarget, Relay, pPayload);
 }
 
-void HandleIVSessionState(CGTAServer&, CGTAClient* pClient, Stream* pPayload)
+void HandleIVSessionState(IDispatchHost&, CGTAClient* pClient, Stream* pPayload)
 {
     CBinaryReader Reader(pPayload);
     uint8_t Unused;
@@ -184,14 +192,14 @@ void HandleIVSessionState(CGTAServer&, CGTAClient* pClient, Stream* pPayload)
         pClient->SetSessionGameMode(Value);
 }
 
-void HandleIVMatchRequest(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
+void HandleIVMatchRequest(IDispatchHost& Server, CGTAClient* pClient, Stream* pPayload)
 {
     int8_t Episode;
     if (!CBinaryReader(pPayload).ReadInt8(&Episode))
         return;
-    if (Server.GetIVGameMode() != -1 && Server.IsIVNativeMultiplayer())
+    if (Server.GetSettings().m_IVGameMode != -1 && Server.GetSettings().m_bIVNativeMultiplayer)
     {
-        pClient->QuickMatch(Server.GetIVGameMode(), Episode);
+        pClient->QuickMatch(Server.GetSettings().m_IVGameMode, Episode);
         return;
     }
     pClient->SetSessionGameMode(-1);
@@ -201,11 +209,11 @@ void HandleIVMatchRequest(CGTAServer& Server, CGTAClient* pClient, Stream* pPayl
     pClient->SendPacket(&HostDefault, PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0);
 }
 
-void HandleIVSessionInfo(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
+void HandleIVSessionInfo(IDispatchHost& Server, CGTAClient* pClient, Stream* pPayload)
 {
     CBinaryReader Reader(pPayload);
     uint8_t HasInfo;
-    if (!Server.IsIVNativeMultiplayer() || !Reader.ReadUInt8(&HasInfo))
+    if (!Server.GetSettings().m_bIVNativeMultiplayer || !Reader.ReadUInt8(&HasInfo))
         return;
     if (HasInfo == 0)
     {
@@ -218,10 +226,11 @@ void HandleIVSessionInfo(CGTAServer& Server, CGTAClient* pClient, Stream* pPaylo
         pClient->SetSessionInfo(Info, Length);
 }
 
-void HandleIVSessionInfoQuery(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
+void HandleIVSessionInfoQuery(IDispatchHost& Server, CGTAClient* pClient, Stream* pPayload)
 {
     uint16_t Index;
-    if (!Server.IsIVNativeMultiplayer() || !CBinaryReader(pPayload).ReadUInt16(&Index) || Index > kLastClientIndex)
+    if (!Server.GetSettings().m_bIVNativeMultiplayer || !CBinaryReader(pPayload).ReadUInt16(&Index) ||
+        Index > kLastClientIndex)
         return;
     const CGTAClient* pOther = static_cast<const CGTAClient*>(Server.GetMachines().GetMachine(Index));
     if (pOther == nullptr)
@@ -238,7 +247,7 @@ void HandleIVSessionInfoQuery(CGTAServer& Server, CGTAClient* pClient, Stream* p
     pClient->SendPacket(&Reply, PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0);
 }
 
-void HandleIVJoinedSession(CGTAServer&, CGTAClient* pClient, Stream* pPayload)
+void HandleIVJoinedSession(IDispatchHost&, CGTAClient* pClient, Stream* pPayload)
 {
     int8_t Episode;
     if (!CBinaryReader(pPayload).ReadInt8(&Episode))

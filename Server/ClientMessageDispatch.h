@@ -1,15 +1,17 @@
 // CClientMessageDispatch: the table of game message ids in both directions and the server's
 // dispatch of what clients send: the gate by admission state (no record: only PACKET_CONNECT;
 // record without the file check passed: only PACKET_ANTICHEAT; passed: everything else), then the
-// handler of the id. Owned by the game server, which it borrows; main thread only, in the network
-// step of the main loop. Nothing a client sends here disconnects it or stops the server.
+// handler of the id. It reaches the server only through its host (IDispatchHost), which it
+// borrows; main thread only, in the network step of the main loop. Nothing a client sends here disconnects it or stops
+// the server.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "Server/DispatchHost.h"
+
 class CGTAClient;
-class CGTAServer;
 struct tPeerInfo;
 
 namespace Tarnwell3D
@@ -28,7 +30,7 @@ public:
     };
 
     // A message from an admitted client whose check has passed; the payload lives for the call.
-    using Handler = void (*)(CGTAServer& Server, CGTAClient* pClient, Tarnwell3D::Stream* pPayload);
+    using Handler = void (*)(IDispatchHost& Server, CGTAClient* pClient, Tarnwell3D::Stream* pPayload);
 
     struct tMessage
     {
@@ -44,8 +46,8 @@ public:
     // character boundary), so one line cannot be multiplied into megabytes by the relay to all.
     static constexpr size_t kMaxChatLength = 255;
 
-    // The server is borrowed and outlives the dispatch.
-    explicit CClientMessageDispatch(CGTAServer& Server) : m_Server(Server) {}
+    // The host is borrowed and outlives the dispatch.
+    explicit CClientMessageDispatch(IDispatchHost& Host) : m_Server(Host) {}
     CClientMessageDispatch(const CClientMessageDispatch&) = delete;
     CClientMessageDispatch& operator=(const CClientMessageDispatch&) = delete;
 
@@ -64,5 +66,5 @@ public:
     static bool ReadCommand(Tarnwell3D::Stream* pPayload, std::string& Name, std::string& Parameters);
 
 private:
-    CGTAServer& m_Server;
+    IDispatchHost& m_Server;
 };

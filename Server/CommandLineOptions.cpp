@@ -1,3 +1,5 @@
+// CCommandLineOptions::Parse: one pass over the arguments, options compared without regard to
+// case; numbers are only collected here and checked when the server applies them.
 #include "Server/CommandLineOptions.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The console thread: reading standard input with a poll timeout, so the thread notices the stop
+// request, and cutting what it reads into lines for the server's queue.
 #include "Server/ConsoleInput.h"
 
 #include <cerrno>

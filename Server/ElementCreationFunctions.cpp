@@ -188,7 +188,7 @@ bool FunctionCreateBlip(CNativeState* pState, int, void* pUser)
 bool FunctionCreateBlipAttachedTo(CNativeState* pState, int, void* pUser)
 {
     CGTAServerManager* pManager = Manager(pUser);
-    CNetObject* pTarget;
+    CNetObject* pTarget = nullptr;
     int32_t Icon;
     uint8_t Size;
     uint32_t Colour;
@@ -257,7 +257,7 @@ bool GetClientArgument(CNativeState* pState, void* pUser, size_t Index, CNetMach
 bool FunctionSpawnPlayer(CNativeState* pState, int, void* pUser)
 {
     CGTAServerManager* pManager = Manager(pUser);
-    CNetMachine* pClient;
+    CNetMachine* pClient = nullptr;
     CVector3D Position;
     float Heading;
     int32_t Model;
@@ -302,7 +302,7 @@ bool FunctionSpawnPlayer(CNativeState* pState, int, void* pUser)
 
 bool FunctionFadeCamera(CNativeState* pState, int, void* pUser)
 {
-    CNetMachine* pClient;
+    CNetMachine* pClient = nullptr;
     bool bFadeIn;
     float Duration;
     uint32_t Colour;
@@ -326,7 +326,7 @@ bool GetThisGTAClient(CNativeState* pState, void* pUser, CGTAClient** ppClient)
 
 bool FunctionClientGetCameraInterior(CNativeState* pState, int, void* pUser)
 {
-    CGTAClient* pClient;
+    CGTAClient* pClient = nullptr;
     if (!GetThisGTAClient(pState, pUser, &pClient))
         return false;
     pState->ReturnNumber(pClient->GetCameraInterior());
@@ -335,7 +335,7 @@ bool FunctionClientGetCameraInterior(CNativeState* pState, int, void* pUser)
 
 bool FunctionClientSetCameraInterior(CNativeState* pState, int, void* pUser)
 {
-    CGTAClient* pClient;
+    CGTAClient* pClient = nullptr;
     uint8_t Interior;
     if (!GetThisGTAClient(pState, pUser, &pClient) || !pState->CheckNumber(0, Interior))
         return false;
@@ -355,7 +355,7 @@ bool CheckGTAIV(CNativeState* pState, void* pUser)
 
 template <bool (CGTAClient::*Start)(int32_t, int32_t)> bool FunctionStartSession(CNativeState* pState, int, void* pUser)
 {
-    CGTAClient* pClient;
+    CGTAClient* pClient = nullptr;
     int32_t GameMode;
     int32_t Episode;
     if (!CheckGTAIV(pState, pUser) ||
@@ -368,8 +368,8 @@ template <bool (CGTAClient::*Start)(int32_t, int32_t)> bool FunctionStartSession
 
 bool FunctionJoinSession(CNativeState* pState, int, void* pUser)
 {
-    CGTAClient* pClient;
-    CGTAClient* pHost;
+    CGTAClient* pClient = nullptr;
+    CGTAClient* pHost = nullptr;
     ReflectedClass* pClientClass = Manager(pUser)->GetClientClass();
     if (!CheckGTAIV(pState, pUser) || !ElementArguments::GetArgument(pState, pClientClass, 0, false, &pClient) ||
         !ElementArguments::GetArgument(pState, pClientClass, 1, false, &pHost))

@@ -1,3 +1,5 @@
+// CElementEvents: creating the stream and destroy event types, bound by their element, and
+// triggering them so that a handler may keep an element from streaming.
 #include "Server/ElementEvents.h"
 
 #include "Scripting/EventHandlers.h"

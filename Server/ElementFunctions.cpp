@@ -7,6 +7,7 @@
 #include "Multiplayer/NetMachines.h"
 #include "Scripting/Resource.h"
 #include "Server/ElementArguments.h"
+#include "Server/ScriptApi/Marshalling.h"
 #include "Server/ServerManager.h"
 
 using namespace Tarnwell3D;
@@ -37,7 +38,7 @@ bool GetElementArgument(CNativeState* pState, void* pUser, size_t Index, bool bA
 
 bool FunctionNetObjectGetId(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     if (!GetThisElement(pState, pUser, &pElement))
         return false;
     pState->ReturnNumber(pElement->GetId());
@@ -46,7 +47,7 @@ bool FunctionNetObjectGetId(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectGetType(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     if (!GetThisElement(pState, pUser, &pElement))
         return false;
     pState->ReturnNumber(pElement->GetType());
@@ -55,7 +56,7 @@ bool FunctionNetObjectGetType(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectIsType(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     int32_t Type;
     if (!GetThisElement(pState, pUser, &pElement) || !pState->CheckNumber(0, Type))
         return false;
@@ -65,7 +66,7 @@ bool FunctionNetObjectIsType(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectIsLocal(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     if (!GetThisElement(pState, pUser, &pElement))
         return false;
     pState->ReturnBoolean(pElement->IsLocal());
@@ -74,7 +75,7 @@ bool FunctionNetObjectIsLocal(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectIsOwner(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     if (!GetThisElement(pState, pUser, &pElement))
         return false;
     pState->ReturnBoolean(true);
@@ -83,7 +84,7 @@ bool FunctionNetObjectIsOwner(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectGetResource(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     if (!GetThisElement(pState, pUser, &pElement))
         return false;
     pState->ReturnObject(pElement->GetResource());
@@ -92,7 +93,7 @@ bool FunctionNetObjectGetResource(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectSetResource(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     CBaseObject* pObject = nullptr;
     if (!GetThisElement(pState, pUser, &pElement))
         return false;
@@ -112,7 +113,7 @@ bool FunctionNetObjectSetResource(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectIsSyncer(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     if (!GetThisElement(pState, pUser, &pElement))
         return false;
     CNetMachines* pMachines = Manager(pUser)->GetMachines();
@@ -123,7 +124,7 @@ bool FunctionNetObjectIsSyncer(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectGetSyncer(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     if (!GetThisElement(pState, pUser, &pElement))
         return false;
     pState->ReturnObject(pElement->GetSyncer());
@@ -132,7 +133,7 @@ bool FunctionNetObjectGetSyncer(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectSetSyncerProperty(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     if (!GetThisElement(pState, pUser, &pElement))
         return false;
     const CArgument* pValue = pState->GetArgument(0);
@@ -144,7 +145,7 @@ bool FunctionNetObjectSetSyncerProperty(CNativeState* pState, int, void* pUser)
         pElement->SetSyncerId(Index);
         return true;
     }
-    CNetMachine* pClient;
+    CNetMachine* pClient = nullptr;
     if (!GetClientArgument(pState, pUser, 0, true, &pClient))
         return false;
     if (!pElement->HasFlag(NETOBJECT_FORCED_SYNCER)) // the property leaves a forced syncer alone
@@ -154,8 +155,8 @@ bool FunctionNetObjectSetSyncerProperty(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectSetSyncer(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
-    CNetMachine* pClient;
+    CNetObject* pElement = nullptr;
+    CNetMachine* pClient = nullptr;
     bool bForced = false;
     if (!GetThisElement(pState, pUser, &pElement) || !GetClientArgument(pState, pUser, 0, true, &pClient) ||
         (!pState->IsNull(1) && !pState->CheckBoolean(1, bForced)))
@@ -166,7 +167,7 @@ bool FunctionNetObjectSetSyncer(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectGetSyncerId(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     if (!GetThisElement(pState, pUser, &pElement))
         return false;
     pState->ReturnNumber(pElement->GetSyncer() != nullptr ? pElement->GetSyncer()->GetIndex() : -1);
@@ -175,7 +176,7 @@ bool FunctionNetObjectGetSyncerId(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectSetSyncerId(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     int32_t Index;
     if (!GetThisElement(pState, pUser, &pElement) || !pState->CheckNumber(0, Index))
         return false;
@@ -187,7 +188,7 @@ bool FunctionNetObjectSetSyncerId(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectGetDimension(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     if (!GetThisElement(pState, pUser, &pElement))
         return false;
     pState->ReturnNumber(pElement->GetDimension());
@@ -196,7 +197,7 @@ bool FunctionNetObjectGetDimension(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectSetDimension(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     int32_t Dimension;
     if (!GetThisElement(pState, pUser, &pElement) || !pState->CheckNumber(0, Dimension))
         return false;
@@ -206,7 +207,7 @@ bool FunctionNetObjectSetDimension(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectGetParent(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     if (!GetThisElement(pState, pUser, &pElement))
         return false;
     pState->ReturnObject(pElement->GetParent());
@@ -215,8 +216,8 @@ bool FunctionNetObjectGetParent(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectSetParent(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
-    CNetObject* pParent;
+    CNetObject* pElement = nullptr;
+    CNetObject* pParent = nullptr;
     if (!GetThisElement(pState, pUser, &pElement) || !GetElementArgument(pState, pUser, 0, true, &pParent))
         return false;
     for (CNetObject* pAncestor = pParent; pAncestor != nullptr; pAncestor = pAncestor->GetParent())
@@ -231,7 +232,7 @@ bool FunctionNetObjectSetParent(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectGetChildren(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     if (!GetThisElement(pState, pUser, &pElement))
         return false;
     CArgumentArray* pArray = new CArgumentArray();
@@ -244,7 +245,7 @@ bool FunctionNetObjectGetChildren(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectGetName(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     if (!GetThisElement(pState, pUser, &pElement))
         return false;
     if (pElement->GetName() == nullptr)
@@ -256,7 +257,7 @@ bool FunctionNetObjectGetName(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectSetName(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     const char* pszName;
     if (!GetThisElement(pState, pUser, &pElement) || !ElementArguments::ReadName(pState, 0, &pszName))
         return false;
@@ -266,7 +267,7 @@ bool FunctionNetObjectSetName(CNativeState* pState, int, void* pUser)
 
 template <float (CNetObject::*Get)() const> bool FunctionNetObjectGetDistance(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     if (!GetThisElement(pState, pUser, &pElement))
         return false;
     pState->ReturnNumber((pElement->*Get)());
@@ -275,7 +276,7 @@ template <float (CNetObject::*Get)() const> bool FunctionNetObjectGetDistance(CN
 
 template <void (CNetObject::*Set)(float)> bool FunctionNetObjectSetDistance(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     float Distance;
     if (!GetThisElement(pState, pUser, &pElement) || !pState->CheckNumber(0, Distance))
         return false;
@@ -289,19 +290,19 @@ template <void (CNetObject::*Set)(float)> bool FunctionNetObjectSetDistance(CNat
 
 bool FunctionNetObjectGetData(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     return GetThisElement(pState, pUser, &pElement) && ElementArguments::GetData(pState, pElement);
 }
 
 bool FunctionNetObjectSetData(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     return GetThisElement(pState, pUser, &pElement) && ElementArguments::SetData(pState, pElement);
 }
 
 bool FunctionNetObjectRemoveData(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     const char* pszKey;
     if (!GetThisElement(pState, pUser, &pElement) || (pszKey = pState->CheckString(0)) == nullptr)
         return false;
@@ -311,7 +312,7 @@ bool FunctionNetObjectRemoveData(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectRemoveAllData(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     if (!GetThisElement(pState, pUser, &pElement))
         return false;
     pElement->ClearData();
@@ -322,8 +323,8 @@ bool FunctionNetObjectRemoveAllData(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectIsCreatedFor(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
-    CNetMachine* pClient;
+    CNetObject* pElement = nullptr;
+    CNetMachine* pClient = nullptr;
     if (!GetThisElement(pState, pUser, &pElement) || !GetClientArgument(pState, pUser, 0, false, &pClient))
         return false;
     pState->ReturnBoolean(pElement->IsCreatedFor(pClient));
@@ -332,8 +333,8 @@ bool FunctionNetObjectIsCreatedFor(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectExistsFor(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
-    CNetMachine* pClient;
+    CNetObject* pElement = nullptr;
+    CNetMachine* pClient = nullptr;
     if (!GetThisElement(pState, pUser, &pElement) || !GetClientArgument(pState, pUser, 0, false, &pClient))
         return false;
     pState->ReturnBoolean(pElement->ExistsFor(pClient));
@@ -342,8 +343,8 @@ bool FunctionNetObjectExistsFor(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectSetExistsFor(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
-    CNetMachine* pClient;
+    CNetObject* pElement = nullptr;
+    CNetMachine* pClient = nullptr;
     bool bExists;
     if (!GetThisElement(pState, pUser, &pElement) || !GetClientArgument(pState, pUser, 0, false, &pClient) ||
         !pState->CheckBoolean(1, bExists))
@@ -354,7 +355,7 @@ bool FunctionNetObjectSetExistsFor(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectClearExistsFor(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     if (!GetThisElement(pState, pUser, &pElement))
         return false;
     pElement->ClearExistsFor();
@@ -365,7 +366,7 @@ bool FunctionNetObjectClearExistsFor(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectGetPosition(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     CVector3D Position;
     if (!GetThisElement(pState, pUser, &pElement))
         return false;
@@ -377,9 +378,9 @@ bool FunctionNetObjectGetPosition(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectSetPosition(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     CVector3D Position;
-    if (!GetThisElement(pState, pUser, &pElement) || !pState->CheckVector3D(0, Position))
+    if (!GetThisElement(pState, pUser, &pElement) || !ScriptMarshalling::Take(pState, 0, Position))
         return false;
     if (!pElement->SetPosition(Position))
         return pState->Error("Unable to set position");
@@ -388,7 +389,7 @@ bool FunctionNetObjectSetPosition(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectGetRotation(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     CVector3D Rotation;
     if (!GetThisElement(pState, pUser, &pElement))
         return false;
@@ -400,9 +401,9 @@ bool FunctionNetObjectGetRotation(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectSetRotation(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     CVector3D Rotation;
-    if (!GetThisElement(pState, pUser, &pElement) || !pState->CheckVector3D(0, Rotation))
+    if (!GetThisElement(pState, pUser, &pElement) || !ScriptMarshalling::Take(pState, 0, Rotation))
         return false;
     if (!pElement->SetRotation(Rotation))
         return pState->Error("Unable to set the rotation");
@@ -449,7 +450,7 @@ const tFlagProperty kFlagProperties[] = {
 
 bool FunctionNetObjectGetFlags(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     if (!GetThisElement(pState, pUser, &pElement))
         return false;
     Strong<CNetObjectFlagsView> pView =
@@ -474,7 +475,7 @@ bool GetFlagsElement(CNativeState* pState, CNetObject** ppElement)
 
 bool FunctionNetObjectFlagsGet(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     if (!GetFlagsElement(pState, &pElement))
         return false;
     pState->ReturnBoolean(pElement->HasFlag(static_cast<const tFlagProperty*>(pUser)->m_Bit));
@@ -483,7 +484,7 @@ bool FunctionNetObjectFlagsGet(CNativeState* pState, int, void* pUser)
 
 bool FunctionNetObjectFlagsSet(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     bool bOn;
     if (!GetFlagsElement(pState, &pElement) || !pState->CheckBoolean(0, bOn))
         return false;
@@ -495,7 +496,7 @@ bool FunctionNetObjectFlagsSet(CNativeState* pState, int, void* pUser)
 
 bool FunctionDestroyElement(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     if (!GetElementArgument(pState, pUser, 0, false, &pElement))
         return false;
     pState->ReturnBoolean(Manager(pUser)->DestroyObject(pElement, true, false));
@@ -531,7 +532,7 @@ bool FunctionGetElementFromName(CNativeState* pState, int, void* pUser)
 
 bool FunctionRegisterNetObject(CNativeState* pState, int, void* pUser)
 {
-    CNetObject* pElement;
+    CNetObject* pElement = nullptr;
     if (!GetElementArgument(pState, pUser, 0, false, &pElement))
         return false;
     pState->ReturnBoolean(Manager(pUser)->RegisterNetObject(pElement));

@@ -1,15 +1,15 @@
 // Templates that turn an element class's getters and setters into the native functions of its
-// script properties, so each member of the "gta" classes is one line where it is registered.
+// script properties, so each member of the "gta" classes is one line where it is registered. The
+// values go through the one marshalling set (ScriptApi/Marshalling.h).
 // The user pointer of each is the CGTAServerManager; the receiver is checked to be a live element
 // of the class registered for Type. Main thread only.
 #pragma once
 
-#include <cmath>
 #include <type_traits>
 
-#include "Engine/Mathematics/Matrix4x4.h"
 #include "Server/ElementArguments.h"
 #include "Server/GTAServerManager.h"
+#include "Server/ScriptApi/Marshalling.h"
 
 namespace ElementMembers
 {
@@ -24,51 +24,13 @@ template <typename T, int32_t Type> bool GetThis(Tarnwell3D::CNativeState* pStat
     return ElementArguments::GetThis(pState, Manager(pUser)->GetElementClass(Type), ppElement);
 }
 
-inline void Put(Tarnwell3D::CNativeState* pState, bool bValue)
-{
-    pState->ReturnBoolean(bValue);
-}
-template <typename N> std::enable_if_t<std::is_arithmetic_v<N>> Put(Tarnwell3D::CNativeState* pState, N Value)
-{
-    pState->ReturnNumber(Value);
-}
-inline void Put(Tarnwell3D::CNativeState* pState, const Tarnwell3D::CVector3D& Value)
-{
-    pState->ReturnVector3D(Value);
-}
-inline void Put(Tarnwell3D::CNativeState* pState, const Tarnwell3D::CMatrix4x4& Value)
-{
-    pState->ReturnMatrix4x4(Value);
-}
-
-// Each reads the value a property write was given; false after the argument error.
-inline bool Take(Tarnwell3D::CNativeState* pState, bool& bValue)
-{
-    return pState->CheckBoolean(0, bValue);
-}
-template <typename N> std::enable_if_t<std::is_arithmetic_v<N>, bool> Take(Tarnwell3D::CNativeState* pState, N& Value)
-{
-    if (!pState->CheckNumber(0, Value))
-        return false;
-    if constexpr (std::is_floating_point_v<N>)
-        return std::isfinite(Value) || pState->Error("A finite number is expected");
-    return true;
-}
-inline bool Take(Tarnwell3D::CNativeState* pState, Tarnwell3D::CVector3D& Value)
-{
-    return pState->CheckVector3D(0, Value) &&
-           ((std::isfinite(Value.x) && std::isfinite(Value.y) && std::isfinite(Value.z)) ||
-            pState->Error("A vector of finite numbers is expected"));
-}
-inline bool Take(Tarnwell3D::CNativeState* pState, Tarnwell3D::CMatrix4x4& Value)
-{
-    return pState->CheckMatrix4x4(0, Value);
-}
+using ScriptMarshalling::Put;
+using ScriptMarshalling::Take;
 
 // A property read: the member's value.
 template <typename T, int32_t Type, auto Getter> bool FunctionGet(Tarnwell3D::CNativeState* pState, int, void* pUser)
 {
-    T* pElement;
+    T* pElement = nullptr;
     if (!GetThis<T, Type>(pState, pUser, &pElement))
         return false;
     Put(pState, (pElement->*Getter)());
@@ -79,9 +41,9 @@ template <typename T, int32_t Type, auto Getter> bool FunctionGet(Tarnwell3D::CN
 template <typename T, int32_t Type, typename V, auto Setter>
 bool FunctionSet(Tarnwell3D::CNativeState* pState, int, void* pUser)
 {
-    T* pElement;
+    T* pElement = nullptr;
     std::decay_t<V> Value;
-    if (!GetThis<T, Type>(pState, pUser, &pElement) || !Take(pState, Value))
+    if (!GetThis<T, Type>(pState, pUser, &pElement) || !Take(pState, 0, Value))
         return false;
     (pElement->*Setter)(Value);
     return true;

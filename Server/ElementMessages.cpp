@@ -1,5 +1,8 @@
+// The handlers of the element messages clients send, each reading its record only after checking
+// that the sender may act on the element, so a client changes only what it simulates.
 #include "Server/ElementMessages.h"
 
+#include "Engine/ArgumentArray.h"
 #include "Engine/BinaryReader.h"
 #include "Engine/BinaryWriter.h"
 #include "Multiplayer/GTAClient.h"
@@ -8,7 +11,9 @@
 #include "Server/Elements/Ped.h"
 #include "Server/Elements/Pickup.h"
 #include "Server/Elements/Vehicle.h"
-#include "Server/GTAServer.h"
+#include "Multiplayer/NetMachines.h"
+#include "Server/GTAServerManager.h"
+#include "Server/ServerSettings.h"
 
 using namespace Tarnwell3D;
 
@@ -22,7 +27,7 @@ enum eEnterExitAction : uint8_t
 };
 
 // The element of the id and kind that the client syncs, or null.
-template <typename T> T* FindSyncedBy(CGTAServer& Server, CGTAClient* pClient, int32_t Id, int32_t Type)
+template <typename T> T* FindSyncedBy(IDispatchHost& Server, CGTAClient* pClient, int32_t Id, int32_t Type)
 {
     CNetObject* pObject = Server.GetElements().FromId(Id, Type);
     return pObject != nullptr && pObject->GetSyncer() == pClient ? static_cast<T*>(pObject) : nullptr;
@@ -49,7 +54,7 @@ size_t RelayedBytes(uint32_t Id)
 
 // The scripts' event of a ped action message, for those that have one: the ped, and for a fall
 // the message's three values.
-void TriggerPedAction(CGTAServer& Server, uint32_t Id, CServerPed* pPed, const uint8_t* pFields)
+void TriggerPedAction(IDispatchHost& Server, uint32_t Id, CServerPed* pPed, const uint8_t* pFields)
 {
     const char* pszEvent = Id == PACKET_PED_FALL       ? "OnPedFall"
                            : Id == PACKET_PED_JUMP     ? "OnPedJump"
@@ -81,13 +86,13 @@ bool IsRelayedScale(float Value)
 
 namespace ElementMessages
 {
-void HandleSync(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
+void HandleSync(IDispatchHost& Server, CGTAClient* pClient, Stream* pPayload)
 {
-    if (Server.GetElements().ProcessSync(pClient, pPayload) && Server.GetSyncMethod() == SYNC_METHOD_REPLAY)
-        Server.GetElements().SendSync(pClient, Server.GetSyncPriority(), Server.GetSyncFlags());
+    if (Server.GetElements().ProcessSync(pClient, pPayload) && Server.GetSettings().m_SyncMethod == SYNC_METHOD_REPLAY)
+        Server.GetElements().SendSync(pClient, Server.GetSettings().m_SyncPriority, Server.GetSettings().m_SyncFlags);
 }
 
-void HandleElementDelete(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
+void HandleElementDelete(IDispatchHost& Server, CGTAClient* pClient, Stream* pPayload)
 {
     CBinaryReader Reader(pPayload);
     uint16_t Count;
@@ -120,7 +125,7 @@ void HandleElementDelete(CGTAServer& Server, CGTAClient* pClient, Stream* pPaylo
     }
 }
 
-void HandleRequestSyncer(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
+void HandleRequestSyncer(IDispatchHost& Server, CGTAClient* pClient, Stream* pPayload)
 {
     int32_t Id;
     if (!CBinaryReader(pPayload).ReadInt32(&Id))
@@ -132,7 +137,7 @@ void HandleRequestSyncer(CGTAServer& Server, CGTAClient* pClient, Stream* pPaylo
     pObject->SetSyncer(pClient, false);
 }
 
-void HandlePedEnterExitVehicle(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
+void HandlePedEnterExitVehicle(IDispatchHost& Server, CGTAClient* pClient, Stream* pPayload)
 {
     CBinaryReader Reader(pPayload);
     int32_t PedId;
@@ -183,7 +188,7 @@ void HandlePedEnterExitVehicle(CGTAServer& Server, CGTAClient* pClient, Stream* 
     Server.GetElements().SendObjectRelatedPacket(&Relay, pPed);
 }
 
-void HandlePedWasted(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
+void HandlePedWasted(IDispatchHost& Server, CGTAClient* pClient, Stream* pPayload)
 {
     CBinaryReader Reader(pPayload);
     int32_t PedId;
@@ -204,7 +209,7 @@ void HandlePedWasted(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
     Server.GetElements().TriggerEvent("OnPedWasted", Arguments);
 }
 
-void HandleVehicleEngine(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
+void HandleVehicleEngine(IDispatchHost& Server, CGTAClient* pClient, Stream* pPayload)
 {
     CBinaryReader Reader(pPayload);
     int32_t Id;
@@ -215,7 +220,7 @@ void HandleVehicleEngine(CGTAServer& Server, CGTAClient* pClient, Stream* pPaylo
         pVehicle->SetEngine(On != 0);
 }
 
-void HandleVehicleSiren(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
+void HandleVehicleSiren(IDispatchHost& Server, CGTAClient* pClient, Stream* pPayload)
 {
     CBinaryReader Reader(pPayload);
     int32_t Id;
@@ -233,7 +238,7 @@ void HandleVehicleSiren(CGTAServer& Server, CGTAClient* pClient, Stream* pPayloa
     Server.GetElements().SendObjectRelatedPacket(&Relay, pVehicle);
 }
 
-template <uint32_t TId> void HandlePedRelay(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
+template <uint32_t TId> void HandlePedRelay(IDispatchHost& Server, CGTAClient* pClient, Stream* pPayload)
 {
     CBinaryReader Reader(pPayload);
     int32_t PedId;
@@ -253,17 +258,17 @@ template <uint32_t TId> void HandlePedRelay(CGTAServer& Server, CGTAClient* pCli
     Server.GetElements().SendPacketExcluding(&Relay, pClient);
 }
 
-template void HandlePedRelay<PACKET_PED_FALL>(CGTAServer&, CGTAClient*, Stream*);
-template void HandlePedRelay<PACKET_PED_JUMP>(CGTAServer&, CGTAClient*, Stream*);
-template void HandlePedRelay<PACKET_PED_CROUCH>(CGTAServer&, CGTAClient*, Stream*);
-template void HandlePedRelay<PACKET_PED_UNCROUCH>(CGTAServer&, CGTAClient*, Stream*);
-template void HandlePedRelay<PACKET_PED_RELAY_A>(CGTAServer&, CGTAClient*, Stream*);
-template void HandlePedRelay<PACKET_PED_RELAY_B>(CGTAServer&, CGTAClient*, Stream*);
-template void HandlePedRelay<PACKET_PED_RELAY_C>(CGTAServer&, CGTAClient*, Stream*);
-template void HandlePedRelay<PACKET_PED_RELAY_D>(CGTAServer&, CGTAClient*, Stream*);
-template void HandlePedRelay<PACKET_PED_RELAY_F>(CGTAServer&, CGTAClient*, Stream*);
+template void HandlePedRelay<PACKET_PED_FALL>(IDispatchHost&, CGTAClient*, Stream*);
+template void HandlePedRelay<PACKET_PED_JUMP>(IDispatchHost&, CGTAClient*, Stream*);
+template void HandlePedRelay<PACKET_PED_CROUCH>(IDispatchHost&, CGTAClient*, Stream*);
+template void HandlePedRelay<PACKET_PED_UNCROUCH>(IDispatchHost&, CGTAClient*, Stream*);
+template void HandlePedRelay<PACKET_PED_RELAY_A>(IDispatchHost&, CGTAClient*, Stream*);
+template void HandlePedRelay<PACKET_PED_RELAY_B>(IDispatchHost&, CGTAClient*, Stream*);
+template void HandlePedRelay<PACKET_PED_RELAY_C>(IDispatchHost&, CGTAClient*, Stream*);
+template void HandlePedRelay<PACKET_PED_RELAY_D>(IDispatchHost&, CGTAClient*, Stream*);
+template void HandlePedRelay<PACKET_PED_RELAY_F>(IDispatchHost&, CGTAClient*, Stream*);
 
-void HandlePedRelayE(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
+void HandlePedRelayE(IDispatchHost& Server, CGTAClient* pClient, Stream* pPayload)
 {
     CBinaryReader Reader(pPayload);
     int8_t Kind;
@@ -287,7 +292,7 @@ void HandlePedRelayE(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
     Server.GetElements().SendPacketExcluding(&Relay, pClient);
 }
 
-void HandlePickupCollected(CGTAServer& Server, CGTAClient* pClient, Stream* pPayload)
+void HandlePickupCollected(IDispatchHost& Server, CGTAClient* pClient, Stream* pPayload)
 {
     CBinaryReader Reader(pPayload);
     int32_t PickupId;

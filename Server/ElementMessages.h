@@ -9,16 +9,16 @@
 
 namespace ElementMessages
 {
-void HandleSync(CGTAServer& Server, CGTAClient* pClient, Tarnwell3D::Stream* pPayload);
-void HandleElementDelete(CGTAServer& Server, CGTAClient* pClient, Tarnwell3D::Stream* pPayload);
-void HandleRequestSyncer(CGTAServer& Server, CGTAClient* pClient, Tarnwell3D::Stream* pPayload);
-void HandlePedEnterExitVehicle(CGTAServer& Server, CGTAClient* pClient, Tarnwell3D::Stream* pPayload);
-void HandlePedWasted(CGTAServer& Server, CGTAClient* pClient, Tarnwell3D::Stream* pPayload);
-void HandleVehicleEngine(CGTAServer& Server, CGTAClient* pClient, Tarnwell3D::Stream* pPayload);
-void HandleVehicleSiren(CGTAServer& Server, CGTAClient* pClient, Tarnwell3D::Stream* pPayload);
+void HandleSync(IDispatchHost& Server, CGTAClient* pClient, Tarnwell3D::Stream* pPayload);
+void HandleElementDelete(IDispatchHost& Server, CGTAClient* pClient, Tarnwell3D::Stream* pPayload);
+void HandleRequestSyncer(IDispatchHost& Server, CGTAClient* pClient, Tarnwell3D::Stream* pPayload);
+void HandlePedEnterExitVehicle(IDispatchHost& Server, CGTAClient* pClient, Tarnwell3D::Stream* pPayload);
+void HandlePedWasted(IDispatchHost& Server, CGTAClient* pClient, Tarnwell3D::Stream* pPayload);
+void HandleVehicleEngine(IDispatchHost& Server, CGTAClient* pClient, Tarnwell3D::Stream* pPayload);
+void HandleVehicleSiren(IDispatchHost& Server, CGTAClient* pClient, Tarnwell3D::Stream* pPayload);
 // PACKET_PED_FALL, _JUMP, _CROUCH, _UNCROUCH and PACKET_PED_RELAY_A to _D and _F, told apart by the
 // id the dispatch passes through the template.
-template <uint32_t TId> void HandlePedRelay(CGTAServer& Server, CGTAClient* pClient, Tarnwell3D::Stream* pPayload);
-void HandlePedRelayE(CGTAServer& Server, CGTAClient* pClient, Tarnwell3D::Stream* pPayload);
-void HandlePickupCollected(CGTAServer& Server, CGTAClient* pClient, Tarnwell3D::Stream* pPayload);
+template <uint32_t TId> void HandlePedRelay(IDispatchHost& Server, CGTAClient* pClient, Tarnwell3D::Stream* pPayload);
+void HandlePedRelayE(IDispatchHost& Server, CGTAClient* pClient, Tarnwell3D::Stream* pPayload);
+void HandlePickupCollected(IDispatchHost& Server, CGTAClient* pClient, Tarnwell3D::Stream* pPayload);
 } // namespace ElementMessages

@@ -1,3 +1,5 @@
+// CallReportingExceptions: the entry's catch of last resort, which logs what escaped and turns it
+// into a failure exit status.
 #include "Server/ExceptionReport.h"
 
 #include <exception>

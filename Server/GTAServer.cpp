@@ -1,3 +1,6 @@
+// CGTAServer: the game registry and the script constants, the game-specific settings of
+// server.xml, the anticheat files, and the wiring of admission, dispatch, the element manager and
+// the world into the base server.
 #include "Server/GTAServer.h"
 
 #include "Engine/FileSystem.h"
@@ -7,6 +10,7 @@
 #include "Multiplayer/GTAClient.h"
 #include "Network/Packet.h"
 #include "Network/PacketIds.h"
+#include "Server/ScriptApi/ServerNamespace.h"
 #include "Server/ServerConfiguration.h"
 
 using namespace Tarnwell3D;
@@ -69,7 +73,7 @@ void CGTAServer::Initialise()
         Defines.Define(Constant.m_pszName, static_cast<int>(Constant.m_Type));
 
     SetRule("Version", kVersion);
-    m_Elements.SetNetwork(this);
+    m_Elements.SetNetwork(&m_Network);
     m_Elements.SetMachines(&m_Machines);
     m_Elements.SetVehicleColours(&m_VehicleColours);
     m_Elements.SetEvents(&m_ElementEvents);
@@ -77,6 +81,7 @@ void CGTAServer::Initialise()
     m_Elements.RegisterFunctions(&GetScripting());
     GetResourceMgr().SetWorldManager(&m_Elements);
     m_World.RegisterFunctions(GetScripting().GetGlobal()->AddNamespace("gta")); // after the element manager's
+    RegisterServerNamespace(GetScripting().GetGlobal()->AddNamespace("server"), *this);
     CNetworkHandlers& NetworkHandlers = GetResourceMgr().GetNetworkHandlers();
     NetworkHandlers.SetPassSource(true);
     NetworkHandlers.SetNetwork(&m_Elements);
@@ -92,38 +97,38 @@ bool CGTAServer::ParseConfig(const CServerConfiguration& Config)
     if (!CBaseServer::ParseConfig(Config))
         return false;
 
-    m_bSyncLocalEntities = Config.GetBoolValue("synclocalentities", false);
-    m_Peer2Peer.SetEnabled(m_bSyncLocalEntities);
+    m_Settings.m_bSyncLocalEntities = Config.GetBoolValue("synclocalentities", false);
+    m_Peer2Peer.SetEnabled(m_Settings.m_bSyncLocalEntities);
     m_Peer2Peer.SetLimitPerClient(Config.GetInt32Value("maxlocalentities", CPeer2PeerSystem::kDefaultLimitPerClient));
     ReadAnticheatFiles(Config);
     ReadConstantHeader();
 
-    const bool bIV = GetGameId() == GAME_GTA_IV;
-    m_PickupStreamInDistance = Config.GetFloatValue("pickupstreamindistance", 50.0f);
-    m_PickupStreamOutDistance = Config.GetFloatValue("pickupstreamoutdistance", 100.0f);
-    m_bTimeSync = Config.GetBoolValue("timesync", true);
-    m_bWeatherSync = Config.GetBoolValue("weathersync", true);
-    m_bIVNativeMultiplayer = bIV && Config.GetBoolValue("iv_nativemultiplayer", true);
-    m_IVGameMode = Config.GetInt32Value("iv_gamemode", 8);
-    m_IVEpisode = Config.GetInt32Value("iv_episode", -1);
+    const bool bIV = m_Settings.m_GameId == GAME_GTA_IV;
+    m_Settings.m_PickupStreamInDistance = Config.GetFloatValue("pickupstreamindistance", 50.0f);
+    m_Settings.m_PickupStreamOutDistance = Config.GetFloatValue("pickupstreamoutdistance", 100.0f);
+    m_Settings.m_bTimeSync = Config.GetBoolValue("timesync", true);
+    m_Settings.m_bWeatherSync = Config.GetBoolValue("weathersync", true);
+    m_Settings.m_bIVNativeMultiplayer = bIV && Config.GetBoolValue("iv_nativemultiplayer", true);
+    m_Settings.m_IVGameMode = Config.GetInt32Value("iv_gamemode", 8);
+    m_Settings.m_IVEpisode = Config.GetInt32Value("iv_episode", -1);
 
-    if (!m_VehicleColours.Load(&m_pContext->GetFileSystem(), GetGameId()))
+    if (!m_VehicleColours.Load(&m_pContext->GetFileSystem(), m_Settings.m_GameId))
         return false; // logged by the colour tables
 
-    m_MinuteDuration = Config.GetFloatValue("minuteduration", bIV ? 2.0f : 1.0f);
+    m_Settings.m_MinuteDuration = Config.GetFloatValue("minuteduration", bIV ? 2.0f : 1.0f);
     CWorld::tSettings World;
-    World.m_Game = GetGameId();
-    World.m_bTimeSync = m_bTimeSync;
-    World.m_bWeatherSync = m_bWeatherSync;
+    World.m_Game = m_Settings.m_GameId;
+    World.m_bTimeSync = m_Settings.m_bTimeSync;
+    World.m_bWeatherSync = m_Settings.m_bWeatherSync;
     m_World.SetSettings(World);
-    m_World.GetClock().SetMinuteDuration(m_MinuteDuration);
+    m_World.GetClock().SetMinuteDuration(m_Settings.m_MinuteDuration);
 
     CGTAServerManager::tSettings Elements;
-    Elements.m_Game = GetGameId();
-    Elements.m_StreamInDistance = GetStreamInDistance();
-    Elements.m_StreamOutDistance = GetStreamOutDistance();
-    Elements.m_PickupStreamInDistance = m_PickupStreamInDistance;
-    Elements.m_PickupStreamOutDistance = m_PickupStreamOutDistance;
+    Elements.m_Game = m_Settings.m_GameId;
+    Elements.m_StreamInDistance = m_Settings.m_StreamInDistance;
+    Elements.m_StreamOutDistance = m_Settings.m_StreamOutDistance;
+    Elements.m_PickupStreamInDistance = m_Settings.m_PickupStreamInDistance;
+    Elements.m_PickupStreamOutDistance = m_Settings.m_PickupStreamOutDistance;
     m_Elements.SetSettings(Elements);
     return true;
 }
@@ -157,7 +162,7 @@ void CGTAServer::ReadConstantHeader()
     };
     for (const auto& Header : kHeaders)
     {
-        if (Header.m_Game != GetGameId())
+        if (Header.m_Game != m_Settings.m_GameId)
             continue;
         Strong<Stream> pFile = Strong<Stream>::Adopt(m_pContext->GetFileSystem().Open(Header.m_pszPath, false));
         if (pFile.Get() != nullptr)
@@ -190,16 +195,4 @@ void CGTAServer::OnProcess(const FrameTimeInfo* pFrameTime)
 void CGTAServer::ProcessPacket(const tPeerInfo& Peer, uint32_t Id, Stream* pPayload)
 {
     m_Dispatch.ProcessPacket(Peer, Id, pPayload);
-}
-
-void CGTAServer::OnPlayerJoin(CNetMachine* pClient)
-{
-    Packet Request(PACKET_ANTICHEAT);
-    m_Anticheat.WriteRequest(Request);
-    pClient->SendPacket(&Request, PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0);
-}
-
-void CGTAServer::OnPlayerJoined(CNetMachine* pClient)
-{
-    m_World.SendJoinState(pClient);
 }

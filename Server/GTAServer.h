@@ -48,7 +48,6 @@ public:
     const Tarnwell3D::CDefineHandlers& GetDefines() { return GetScripting().GetDefineHandlers(); }
     CVehicleColours& GetVehicleColours() { return m_VehicleColours; }
     const std::vector<tAnticheatFile>& GetAnticheatFiles() const { return m_Anticheat.GetFiles(); }
-    const CAnticheatList& GetAnticheat() const { return m_Anticheat; }
     // Digests the server's copy src (read through the file system) of the client's file path and
     // adds it to the files every client must prove; false, after a warning, when src is blank or
     // cannot be read.
@@ -58,33 +57,68 @@ public:
     bool OnPlayerConnect(void* pPeer) override;
     void OnPlayerDisconnect(void* pPeer, uint32_t Reason) override;
     void ProcessPacket(const tPeerInfo& Peer, uint32_t Id, Tarnwell3D::Stream* pPayload) override;
-    // A client was just admitted: it is sent the files it must prove.
-    virtual void OnPlayerJoin(CNetMachine* pClient);
-    // A client joined the game: the world state is sent to it here.
-    virtual void OnPlayerJoined(CNetMachine* pClient);
     CClientAdmission& GetAdmission() { return m_Admission; }
-    CNetObjectMgr* GetElementManager() override { return &m_Elements; }
     CGTAServerManager& GetElements() { return m_Elements; }
     CWorld& GetWorld() { return m_World; }
     CPeer2PeerSystem& GetPeer2Peer() { return m_Peer2Peer; }
-    bool SyncsLocalEntities() const { return m_bSyncLocalEntities; }
-    float GetPickupStreamInDistance() const { return m_PickupStreamInDistance; }
-    float GetPickupStreamOutDistance() const { return m_PickupStreamOutDistance; }
-    bool IsTimeSync() const { return m_bTimeSync; }
-    bool IsWeatherSync() const { return m_bWeatherSync; }
-    bool IsIVNativeMultiplayer() const { return m_bIVNativeMultiplayer; }
-    int32_t GetIVGameMode() const { return m_IVGameMode; }
-    int32_t GetIVEpisode() const { return m_IVEpisode; }
-    float GetMinuteDuration() const { return m_MinuteDuration; }
 
 protected:
-    friend class CClientAdmission; // creates the client records
+    CNetObjectMgr* GetElementManager() override { return &m_Elements; }
     CNetMachine* NewMachine() override;
     // Drops the connections that stayed silent too long, advances the world, then the base pass
     // (the scripts' OnProcess handlers see the world already advanced).
     void OnProcess(const Tarnwell3D::FrameTimeInfo* pFrameTime) override;
 
 private:
+    // The server as admission sees it (Server/GTAServerAdmissionHost.cpp).
+    class CAdmissionHost final : public IAdmissionHost
+    {
+    public:
+        explicit CAdmissionHost(CGTAServer& Server) : m_Server(Server) {}
+        const tServerSettings& GetSettings() const override;
+        const Tarnwell3D::CSecurePassword& GetPassword() const override;
+        const CVarSystem& GetCVars() const override;
+        const std::string& GetServerName() const override;
+        const std::string& GetGameMode() const override;
+        CBanList& GetBanList() override;
+        const CAnticheatList& GetAnticheat() const override;
+        const char* GetGameName(int32_t Game) const override;
+        CNetMachines& GetMachines() override;
+        CNetMachine* NewMachine() override;
+        bool GetPeerAddress(void* pPeer, char* pszAddress, size_t Size) override;
+        bool GetPeerAddress(void* pPeer, CIPAddress& Address) override;
+        void DisconnectPeer(void* pPeer, uint32_t Reason) override;
+        void SendToEveryPeer(Packet& Message) override;
+        bool OnPeerConnecting(const char* pszAddress) override;
+        void OnClientAdmitted(CNetMachine* pClient) override;
+        void WriteRunningResources(Packet& Message) const override;
+        void OnClientJoined(CNetMachine* pClient) override;
+        const CNetObject* GetPlayerElement(CNetMachine* pClient) const override;
+        void OnClientLeaving(CNetMachine* pClient, uint32_t Reason) override;
+
+    private:
+        CGTAServer& m_Server;
+    };
+
+    // The server as the message dispatch sees it (Server/GTAServerDispatchHost.cpp).
+    class CDispatchHost final : public IDispatchHost
+    {
+    public:
+        explicit CDispatchHost(CGTAServer& Server) : m_Server(Server) {}
+        const tServerSettings& GetSettings() const override;
+        CNetMachines& GetMachines() override;
+        CClientAdmission& GetAdmission() override;
+        CGTAServerManager& GetElements() override;
+        CPeer2PeerSystem& GetPeer2Peer() override;
+        Tarnwell3D::CNetworkHandlers& GetNetworkHandlers() override;
+        Tarnwell3D::CKeyBinds& GetKeyBinds() override;
+        void UserChat(CNetMachine* pClient, const char* pszText, size_t Length) override;
+        void PlayerCommand(CNetMachine* pClient, const std::string& Name, const std::string& Parameters) override;
+
+    private:
+        CGTAServer& m_Server;
+    };
+
     void Initialise();
     void ReadAnticheatFiles(const CServerConfiguration& Config);
     void ReadConstantHeader();
@@ -93,17 +127,10 @@ private:
     CAnticheatList m_Anticheat;
     CElementEvents m_ElementEvents{GetResourceMgr().GetEventHandlers()}; // outlives the manager
     CGTAServerManager m_Elements{this};                                  // before admission and dispatch, which use it
-    CClientAdmission m_Admission{*this};
-    CClientMessageDispatch m_Dispatch{*this};
+    CAdmissionHost m_AdmissionHost{*this};
+    CClientAdmission m_Admission{m_AdmissionHost};
+    CDispatchHost m_DispatchHost{*this};
+    CClientMessageDispatch m_Dispatch{m_DispatchHost};
     CWorld m_World{&m_Machines};
     CPeer2PeerSystem m_Peer2Peer{m_Elements};
-    bool m_bSyncLocalEntities = false;
-    float m_PickupStreamInDistance = 50.0f;
-    float m_PickupStreamOutDistance = 100.0f;
-    bool m_bTimeSync = true;
-    bool m_bWeatherSync = true;
-    bool m_bIVNativeMultiplayer = false;
-    int32_t m_IVGameMode = 8;
-    int32_t m_IVEpisode = -1;
-    float m_MinuteDuration = 1.0f;
 };

@@ -1,3 +1,5 @@
+// CGTAServerManager: the element factory with each kind's flags and stream distances, the ped and
+// pickup events, and the registration of the "gta" namespace and its element classes.
 #include "Server/GTAServerManager.h"
 
 #include "Server/Elements/Blip.h"
@@ -80,7 +82,6 @@ void CGTAServerManager::RegisterFunctions(CScripting* pScripting)
     RegisterPedClasses(pGame);
     RegisterCreationFunctions(pGame, pGlobal);
     RegisterLookupFunctions(pGlobal);
-    RegisterServerNamespace(pGlobal->AddNamespace("server"));
 }
 
 ReflectedClass* CGTAServerManager::GetElementClass(int32_t Type) const

@@ -71,7 +71,6 @@ private:
     void RegisterEntityClasses(Tarnwell3D::ReflectedNamespace* pGame);
     void RegisterVehicleClasses(Tarnwell3D::ReflectedNamespace* pGame);
     void RegisterPedClasses(Tarnwell3D::ReflectedNamespace* pGame);
-    void RegisterServerNamespace(Tarnwell3D::ReflectedNamespace* pServer);
 
     struct tKindClass
     {

@@ -1,3 +1,5 @@
+// CGameClock: advancing the time of day by the frame length and the setters that carry any value
+// into the larger units with floored division, so negative values count backwards.
 #include "Server/GameClock.h"
 
 #include <cmath>

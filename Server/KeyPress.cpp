@@ -1,3 +1,5 @@
+// WaitForKeyPress: the prompt of the start-up failure path and one key read with the terminal in
+// non-canonical mode, restored afterwards.
 #include "Server/KeyPress.h"
 
 #include <termios.h>

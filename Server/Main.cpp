@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 #include <enet/enet.h>
 #include <memory>
+#include <string>
 
 #include "Engine/Context.h"
 #include "Engine/Diagnostics.h"
@@ -53,7 +54,7 @@ int RunServer(int argc, char** argv)
 {
     Context TheContext;
     srand(static_cast<unsigned>(time(nullptr)));
-    TheContext.AddUserAgent("Brindle/1.6.1");
+    TheContext.AddUserAgent((std::string("Brindle/") + CBaseServer::kVersion).c_str());
 
     std::unique_ptr<CGTAServer> pServer(new CGTAServer(&TheContext));
     CInterruptGuard Interrupts(pServer.get());

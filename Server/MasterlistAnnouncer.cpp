@@ -123,7 +123,7 @@ bool CMasterlistAnnouncer::StartMasterlist()
     Context::Log("Connecting to the server listing...");
     std::string Host;
     uint16_t Port = 0;
-    if (!ParseAddress(m_pServer->GetServerListingURL(), Host, Port))
+    if (!ParseAddress(m_pServer->GetSettings().m_ServerListingURL, Host, Port))
     {
         Context::LogError("Failed connecting to the server listing!");
         return false;
@@ -210,10 +210,10 @@ void CMasterlistAnnouncer::WriteRegistration(Packet* pPacket) const
     Writer.Write7BitEncodedInt(LISTING_PACKET_REGISTER);
     Writer.WriteUInt8(Flags);
     Writer.WriteUInt8(1);
-    Writer.WriteString(Server.GetGameName().data(), Server.GetGameName().size());
+    Writer.WriteString(Server.GetSettings().m_GameName.data(), Server.GetSettings().m_GameName.size());
     Writer.Write7BitEncodedInt(0);
-    Writer.Write7BitEncodedInt(Server.GetPort());
-    Writer.Write7BitEncodedInt(static_cast<int>(Server.GetMaxPlayers()));
+    Writer.Write7BitEncodedInt(Server.GetSettings().m_Port);
+    Writer.Write7BitEncodedInt(static_cast<int>(Server.GetSettings().m_MaxPlayers));
     Writer.Write7BitEncodedInt(static_cast<int>(Server.GetConnectedClients()));
     for (int Slot = 0; Slot < kSlots; ++Slot)
     {
@@ -227,7 +227,7 @@ void CMasterlistAnnouncer::WriteRegistration(Packet* pPacket) const
     Writer.WriteString(Server.GetServerName().data(), Server.GetServerName().size());
     Writer.WriteString(Server.GetGameMode().data(), Server.GetGameMode().size());
     for (int Part = 0; Part < 3; ++Part)
-        Writer.Write7BitEncodedInt(Server.GetMinClientVersion()[Part]);
+        Writer.Write7BitEncodedInt(Server.GetSettings().m_MinClientVersion[Part]);
 }
 
 void CMasterlistAnnouncer::PlayerAdd(CNetMachine* pClient)

@@ -1,3 +1,5 @@
+// CNetGamesList: adding games to the fixed table and looking them up by name without regard to
+// case, or by id.
 #include "Server/NetGamesList.h"
 
 #include <strings.h>

@@ -20,7 +20,7 @@ bool GetThisPed(CNativeState* pState, void* pUser, P** ppPed)
 
 bool FunctionPedGetVehicle(CNativeState* pState, int, void* pUser)
 {
-    P* pPed;
+    P* pPed = nullptr;
     if (!GetThisPed(pState, pUser, &pPed))
         return false;
     const bool bInside = pPed->GetVehicleEnteringState() == VEHICLE_STATE_IN_VEHICLE;
@@ -30,7 +30,7 @@ bool FunctionPedGetVehicle(CNativeState* pState, int, void* pUser)
 
 bool FunctionPedGetSeat(CNativeState* pState, int, void* pUser)
 {
-    P* pPed;
+    P* pPed = nullptr;
     if (!GetThisPed(pState, pUser, &pPed))
         return false;
     const bool bInside = pPed->GetVehicleEnteringState() == VEHICLE_STATE_IN_VEHICLE;
@@ -40,7 +40,7 @@ bool FunctionPedGetSeat(CNativeState* pState, int, void* pUser)
 
 bool FunctionPedIsEnteringVehicle(CNativeState* pState, int, void* pUser)
 {
-    P* pPed;
+    P* pPed = nullptr;
     if (!GetThisPed(pState, pUser, &pPed))
         return false;
     const int32_t State = pPed->GetVehicleEnteringState();
@@ -50,7 +50,7 @@ bool FunctionPedIsEnteringVehicle(CNativeState* pState, int, void* pUser)
 
 bool FunctionPedIsExitingVehicle(CNativeState* pState, int, void* pUser)
 {
-    P* pPed;
+    P* pPed = nullptr;
     if (!GetThisPed(pState, pUser, &pPed))
         return false;
     pState->ReturnBoolean(pPed->GetVehicleEnteringState() == VEHICLE_STATE_EXITING);
@@ -59,8 +59,8 @@ bool FunctionPedIsExitingVehicle(CNativeState* pState, int, void* pUser)
 
 bool FunctionPedWarpIntoVehicle(CNativeState* pState, int, void* pUser)
 {
-    P* pPed;
-    CServerVehicle* pVehicle;
+    P* pPed = nullptr;
+    CServerVehicle* pVehicle = nullptr;
     int64_t Seat = 0;
     if (!GetThisPed(pState, pUser, &pPed) ||
         !ElementArguments::GetArgument(pState, Manager(pUser)->GetElementClass(ELEMENT_VEHICLE), 0, true, &pVehicle) ||
@@ -82,7 +82,7 @@ bool FunctionPedWarpIntoVehicle(CNativeState* pState, int, void* pUser)
 
 bool FunctionPedGiveWeapon(CNativeState* pState, int, void* pUser)
 {
-    P* pPed;
+    P* pPed = nullptr;
     int32_t Weapon;
     int32_t Ammunition;
     bool bHold = false;

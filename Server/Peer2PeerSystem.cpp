@@ -1,3 +1,5 @@
+// CPeer2PeerSystem: turning a client's own vehicles and peds into transient elements, refusing a
+// taken spot, a non-finite record and a client past its limit, and telling the sender the result.
 #include "Server/Peer2PeerSystem.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The bodies of "say", "quit"/"exit" and the reply to an unknown command.
 #include "Server/ServerCommands.h"
 
 #include <cstring>

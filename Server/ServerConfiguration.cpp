@@ -1,3 +1,5 @@
+// CServerConfiguration: finding a key without regard to case and reading its text as a string,
+// number, port, float or boolean, with the default when the key or its text is missing.
 #include "Server/ServerConfiguration.h"
 
 #include <algorithm>

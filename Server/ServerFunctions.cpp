@@ -47,7 +47,7 @@ bool SendChatAboutClient(CNativeState* pState, void* pUser, bool bEveryoneElse)
     const char* pszText;
     size_t Length;
     uint32_t Colour;
-    CNetMachine* pClient;
+    CNetMachine* pClient = nullptr;
     if (!ReadMessage(pState, 2, pszText, Length, Colour) || !ReadClient(pState, &pClient))
         return false;
     if (bEveryoneElse)

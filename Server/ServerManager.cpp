@@ -1,3 +1,5 @@
+// CServerManager: removing what a stopping resource made, the element lookups by type, and the
+// player element of each client (setting it and telling the client).
 #include "Server/ServerManager.h"
 
 #include "Engine/ArgumentArray.h"

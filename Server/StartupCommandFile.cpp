@@ -1,3 +1,5 @@
+// ReadStartupCommands: the line rules of "commandline.txt" (carriage returns skipped, a line ended
+// only by a line feed, characters beyond 255 read as "?").
 #include "Server/StartupCommandFile.h"
 
 #include "Engine/Context.h"

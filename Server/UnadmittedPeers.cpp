@@ -1,3 +1,5 @@
+// CUnadmittedPeers: counting the silent connections per address and handing back those that
+// stayed silent too long.
 #include "Server/UnadmittedPeers.h"
 
 bool CUnadmittedPeers::Add(void* pPeer, const std::string& Address, uint64_t NowMs)

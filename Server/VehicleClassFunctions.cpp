@@ -28,7 +28,7 @@ bool GetThisVehicle(CNativeState* pState, void* pUser, V** ppVehicle)
 
 bool FunctionVehicleSetLocked(CNativeState* pState, int, void* pUser)
 {
-    V* pVehicle;
+    V* pVehicle = nullptr;
     bool bLocked;
     if (!GetThisVehicle(pState, pUser, &pVehicle) || !pState->CheckBoolean(0, bLocked))
         return false;
@@ -38,7 +38,7 @@ bool FunctionVehicleSetLocked(CNativeState* pState, int, void* pUser)
 
 bool FunctionVehicleSetLockedStatus(CNativeState* pState, int, void* pUser)
 {
-    V* pVehicle;
+    V* pVehicle = nullptr;
     int64_t Status;
     if (!GetThisVehicle(pState, pUser, &pVehicle) || !pState->CheckNumber(0, Status))
         return false;
@@ -50,7 +50,7 @@ bool FunctionVehicleSetLockedStatus(CNativeState* pState, int, void* pUser)
 
 template <int Index> bool FunctionVehicleGetColour(CNativeState* pState, int, void* pUser)
 {
-    V* pVehicle;
+    V* pVehicle = nullptr;
     if (!GetThisVehicle(pState, pUser, &pVehicle))
         return false;
     pState->ReturnNumber(pVehicle->GetColours()[Index]);
@@ -59,7 +59,7 @@ template <int Index> bool FunctionVehicleGetColour(CNativeState* pState, int, vo
 
 template <int Index> bool FunctionVehicleSetColour(CNativeState* pState, int, void* pUser)
 {
-    V* pVehicle;
+    V* pVehicle = nullptr;
     uint8_t Colour;
     if (!GetThisVehicle(pState, pUser, &pVehicle) || !pState->CheckNumber(0, Colour))
         return false;
@@ -87,7 +87,7 @@ template <typename C> bool ReadColours(CNativeState* pState, C Default, C (&Colo
 
 bool FunctionVehicleSetColours(CNativeState* pState, int, void* pUser)
 {
-    V* pVehicle;
+    V* pVehicle = nullptr;
     uint8_t Colours[4];
     if (!GetThisVehicle(pState, pUser, &pVehicle) || !ReadColours<uint8_t>(pState, 0, Colours))
         return false;
@@ -100,7 +100,7 @@ bool FunctionVehicleSetColours(CNativeState* pState, int, void* pUser)
 
 bool FunctionVehicleSetRGBColours(CNativeState* pState, int, void* pUser)
 {
-    V* pVehicle;
+    V* pVehicle = nullptr;
     uint32_t Colours[4];
     if (!GetThisVehicle(pState, pUser, &pVehicle) || !ReadColours<uint32_t>(pState, 0xFF000000u, Colours))
         return false;
@@ -113,7 +113,7 @@ bool FunctionVehicleSetRGBColours(CNativeState* pState, int, void* pUser)
 
 bool FunctionVehicleRandomiseColours(CNativeState* pState, int, void* pUser)
 {
-    V* pVehicle;
+    V* pVehicle = nullptr;
     if (!GetThisVehicle(pState, pUser, &pVehicle))
         return false;
     pVehicle->RandomiseColours();
@@ -123,7 +123,7 @@ bool FunctionVehicleRandomiseColours(CNativeState* pState, int, void* pUser)
 
 bool FunctionVehicleFix(CNativeState* pState, int, void* pUser)
 {
-    V* pVehicle;
+    V* pVehicle = nullptr;
     if (!GetThisVehicle(pState, pUser, &pVehicle))
         return false;
     pVehicle->Fix();
@@ -132,7 +132,7 @@ bool FunctionVehicleFix(CNativeState* pState, int, void* pUser)
 
 bool FunctionVehicleGetOccupant(CNativeState* pState, int, void* pUser)
 {
-    V* pVehicle;
+    V* pVehicle = nullptr;
     int64_t Seat;
     if (!GetThisVehicle(pState, pUser, &pVehicle) || !pState->CheckNumber(0, Seat))
         return false;
@@ -143,7 +143,7 @@ bool FunctionVehicleGetOccupant(CNativeState* pState, int, void* pUser)
 
 bool FunctionVehicleGetOccupants(CNativeState* pState, int, void* pUser)
 {
-    V* pVehicle;
+    V* pVehicle = nullptr;
     if (!GetThisVehicle(pState, pUser, &pVehicle))
         return false;
     CArgumentArray* pArray = new CArgumentArray();

@@ -1,3 +1,5 @@
+// CWorld: advancing the clock, the timer and the periodic sync once per pass, and the messages
+// that send each part of the world state to the clients of the server's game.
 #include "Server/World.h"
 
 #include "Engine/BinaryWriter.h"

@@ -68,7 +68,8 @@ public:
     // Sent at once to the clients of the game that has the bridge.
     void SetSSVBridgeEnabled(bool bEnabled);
 
-    // gta.time.*, gta.weather, gta.forceWeather and gta.ssvBridgeEnabled.
+    // The class gta.World (the world's own), gta.time.*, gta.weather, gta.forceWeather and
+    // gta.ssvBridgeEnabled.
     void RegisterFunctions(Tarnwell3D::ReflectedNamespace* pGame);
 
 private:

@@ -1,5 +1,5 @@
-// The world's script interface: the clock under gta.time, the weather and the Shoreside Vale
-// bridge under gta.
+// The world's script interface: its class gta.World, the clock under gta.time, the weather and
+// the Shoreside Vale bridge under gta.
 #include "Engine/Native.h"
 #include "Engine/Reflection.h"
 #include "Server/World.h"
@@ -136,6 +136,7 @@ bool FunctionWorldSetSSVBridgeEnabled(CNativeState* pState, int, void* pUser)
 
 void CWorld::RegisterFunctions(ReflectedNamespace* pGame)
 {
+    SetReflectedClass(pGame->NewClass("World"));
     ReflectedNamespace* pTime = pGame->AddNamespace("time");
     pTime->AddProperty(this, "hour", ARGUMENT_INTEGER, FunctionTimeGetHour, FunctionTimeSetHour);
     pTime->AddProperty(this, "minute", ARGUMENT_INTEGER, FunctionTimeGetMinute, FunctionTimeSetMinute);

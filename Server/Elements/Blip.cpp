@@ -1,3 +1,4 @@
+// CServerBlip: its position (its own, or the entity it is attached to) and its create record.
 #include "Server/Elements/Blip.h"
 
 #include "Server/Elements/RecordIO.h"

@@ -1,3 +1,5 @@
+// CServerEntity: the matrix, model and interior of a placed element, their setters that tell the
+// clients, and the parts of the create and sync records every entity shares.
 #include "Server/Elements/Entity.h"
 
 #include "Engine/Mathematics/Quaternion.h"

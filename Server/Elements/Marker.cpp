@@ -1,3 +1,4 @@
+// CServerMarker: its position and radius and its create record.
 #include "Server/Elements/Marker.h"
 
 #include "Server/Elements/RecordIO.h"

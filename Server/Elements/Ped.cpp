@@ -1,3 +1,5 @@
+// CServerPed: health, weapons and vehicle state, and its create and sync records, with the relayed
+// blobs bounded so that a client's record cannot grow what others receive.
 #include "Server/Elements/Ped.h"
 
 #include "Network/Packet.h"

@@ -1,3 +1,4 @@
+// CServerPhysical: the velocities that follow the matrix in a moving entity's sync record.
 #include "Server/Elements/Physical.h"
 
 #include "Server/Elements/RecordIO.h"

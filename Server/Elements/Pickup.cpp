@@ -1,3 +1,4 @@
+// CServerPickup: its position and its create record.
 #include "Server/Elements/Pickup.h"
 
 #include "Server/Elements/RecordIO.h"

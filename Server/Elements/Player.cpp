@@ -1,3 +1,5 @@
+// CServerPlayer: the extra state its sync record relays, and a position change that is sent to
+// the clients because the player's own client owns it.
 #include "Server/Elements/Player.h"
 
 #include "Engine/BinaryReader.h"

@@ -1,3 +1,5 @@
+// CServerTrain: the train flags and the create and sync records that replace the vehicle's while
+// the train is on its rails.
 #include "Server/Elements/Train.h"
 
 #include "Server/Elements/RecordIO.h"

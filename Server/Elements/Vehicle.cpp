@@ -1,3 +1,5 @@
+// CServerVehicle: its seats, colours, locks and health, and the damage bits of its create and sync
+// records, in one table of fields so reading and writing cannot disagree.
 #include "Server/Elements/Vehicle.h"
 
 #include <cstdlib>

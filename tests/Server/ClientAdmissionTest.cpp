@@ -152,7 +152,7 @@ TEST_P(DepartureTest, CleansUpTheRecordWhateverTheReason)
     m_Server.Disconnect(1, GetParam());
     EXPECT_EQ(m_Server.Client(1), nullptr);
     EXPECT_EQ(m_Server.Server().GetMachines().GetMachine(1), nullptr);
-    EXPECT_EQ(m_Server.Server().GetPeerRecord(m_Server.Peer(1)), nullptr);
+    EXPECT_EQ(m_Server.Server().GetNetwork().GetPeerRecord(m_Server.Peer(1)), nullptr);
     EXPECT_EQ(m_Server.Server().GetConnectedClients(), 1u);
     EXPECT_EQ(pKeep->GetIndex(), -1);
     EXPECT_EQ(pKeep->GetPeer(), nullptr);

@@ -15,6 +15,16 @@ struct Case
 };
 
 const Case kElementCases[] = {
+    {"VectorPropertiesRefuseNonFiniteValues", R"(
+        local v = gta.createVehicle(400, {1, 2, 3})
+        local nan, inf = 0/0, math.huge
+        fails("A vector of finite numbers is expected", set, v, "position", {nan, 0, 0})
+        fails("A vector of finite numbers is expected", set, v, "rotation", {0, inf, 0})
+        fails("A vector of finite numbers is expected", set, v, "velocity", {0, 0, -inf})
+        assert(v.position.x == 1 and v.position.z == 3)
+        v.position = {4, 5, 6}
+        assert(v.position.y == 5)
+    )"},
     {"IdentityOfACreatedVehicle", R"(
         local v = gta.createVehicle(400, {1, 2, 3})
         assert(v.id > 0 and v.type == ELEMENT_VEHICLE and v:isType(ELEMENT_PHYSICAL))

@@ -40,12 +40,12 @@ public:
     void Connect(int Number)
     {
         m_pTransport->Connect(Peer(Number));
-        m_pServer->ConnectEvent(Peer(Number));
+        m_pServer->GetNetwork().ConnectEvent(Peer(Number));
     }
     void Disconnect(int Number, uint32_t Reason)
     {
         m_pTransport->Drop(Peer(Number));
-        m_pServer->DisconnectEvent(Peer(Number), Reason);
+        m_pServer->GetNetwork().DisconnectEvent(Peer(Number), Reason);
     }
     // One framed message from the peer.
     void Send(int Number, uint32_t Id, const std::vector<uint8_t>& Payload)
@@ -53,7 +53,7 @@ public:
         std::vector<uint8_t> Bytes = {
             0x02, 0x34, 0x52, 0x54, uint8_t(Id), uint8_t(Id >> 8), uint8_t(Id >> 16), uint8_t(Id >> 24)};
         Bytes.insert(Bytes.end(), Payload.begin(), Payload.end());
-        m_pServer->PacketEvent(Peer(Number), Bytes.size(), Bytes.data());
+        m_pServer->GetNetwork().PacketEvent(Peer(Number), Bytes.size(), Bytes.data());
     }
     // A well-formed connection request for the nickname and game, version 1.0.0.0, no password.
     static std::vector<uint8_t> ConnectRequest(const std::string& Nickname, uint8_t Game)

@@ -75,4 +75,40 @@ TEST_F(QueryEndToEnd, WrongVersionGetsNothingAndReachesNoGameParser)
     EXPECT_EQ(Ask(m_Port, {0xFF, 0xFF, 'S', 'G', 'P', 0, 1, 7}, 2000), Bytes({0xFF, 0xFF, 'S', 'G', 'P', 0, 1, 0x80}));
     EXPECT_NE(Console().find("Query: ignored a malformed request of 3 bytes from 127.0.0.1"), std::string::npos);
 }
+
+// A script sets a rule: the next query answer and server.getRule show it; server.shutdown then ends
+// the server as "quit" does.
+TEST_F(QueryEndToEnd, ScriptRuleReachesTheQueryAndScriptShutdownEndsTheServer)
+{
+    WriteFile("resources/rules/meta.xml", R"(<meta><script src="s.lua" type="server" language="lua"/></meta>)");
+    WriteFile("resources/rules/s.lua", R"(
+        server.setRule("mode", "ctf")
+        addCommandHandler("showrule", function() print("rule mode is " .. server.getRule("mode")) end)
+        addCommandHandler("stopnow", function() server.shutdown() end)
+    )");
+    m_Port = FindFreePort();
+    WriteConfig("<bindip>127.0.0.1</bindip><port>" + std::to_string(m_Port) +
+                "</port><httpserver>false</httpserver><resources><resource src=\"rules\"/></resources>");
+    StartWithConsole({});
+    ASSERT_TRUE(WaitForConsole("Server is now listening on port", 10s)) << Console();
+
+    const Bytes RulesOnly = {0xFF, 0xFF, 'S', 'G', 'P', 0, 1, 1, 0x08};
+    const Bytes Expected = {0xFF, 0xFF, 'S', 'G', 'P', 0,   1, 0x81, 1,   0x08, 2,   8,   'V',
+                            'e',  'r',  's', 'i', 'o', 'n', 0, 6,    '1', '.',  '6', '.', '1',
+                            0,    5,    'm', 'o', 'd', 'e', 0, 4,    'c', 't',  'f', 0};
+    Bytes Answer;
+    for (int Attempt = 0; Attempt < 20 && Answer != Expected; ++Attempt)
+    {
+        Answer = Ask(m_Port, RulesOnly, 500);
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(Answer, Expected) << Console();
+
+    Type("showrule");
+    EXPECT_TRUE(WaitForConsole("rule mode is ctf", 10s)) << Console();
+    Type("stopnow");
+    EXPECT_EQ(WaitForExit(10s), 0) << Console();
+    EXPECT_NE(Console().find("Script requested server shutdown!"), std::string::npos);
+    EXPECT_NE(Console().find("Server shutting down..."), std::string::npos);
+}
 } // namespace

@@ -29,7 +29,7 @@ std::string Text(float Value)
 
 std::string Version(const CGTAServer& Server)
 {
-    const int* pVersion = Server.GetMinClientVersion();
+    const int* pVersion = Server.GetSettings().m_MinClientVersion;
     return Text(pVersion[0]) + "." + Text(pVersion[1]) + "." + Text(pVersion[2]) + "." + Text(pVersion[3]);
 }
 
@@ -65,23 +65,31 @@ void PrintTo(const AcceptedCase& c, std::ostream* os)
 }
 
 const AcceptedCase kAcceptedCases[] = {
-    {"MaxPlayersDefault", "", [](CGTAServer& s) { return Text(s.GetMaxPlayers()); }, "32", ""},
-    {"MaxPlayersWithoutText", "<maxplayers></maxplayers>", [](CGTAServer& s) { return Text(s.GetMaxPlayers()); }, "32",
-     ""},
-    {"MaxPlayersUpperBound", "<maxplayers>127</maxplayers>", [](CGTAServer& s) { return Text(s.GetMaxPlayers()); },
-     "127", ""},
+    {"MaxPlayersDefault", "", [](CGTAServer& s) { return Text(s.GetSettings().m_MaxPlayers); }, "32", ""},
+    {"MaxPlayersWithoutText", "<maxplayers></maxplayers>",
+     [](CGTAServer& s) { return Text(s.GetSettings().m_MaxPlayers); }, "32", ""},
+    {"MaxPlayersUpperBound", "<maxplayers>127</maxplayers>",
+     [](CGTAServer& s) { return Text(s.GetSettings().m_MaxPlayers); }, "127", ""},
     {"ServerNameCutTo63Bytes", "<servername>" + std::string(70, 'n') + "</servername>",
      [](CGTAServer& s) { return s.GetServerName(); }, std::string(63, 'n'), ""},
     {"PortsDefault", "",
-     [](CGTAServer& s) { return Text(s.GetPort()) + "," + Text(s.GetHttpPort()) + "," + Text(s.GetRConPort()); },
+     [](CGTAServer& s)
+     {
+         return Text(s.GetSettings().m_Port) + "," + Text(s.GetSettings().m_HttpPort) + "," +
+                Text(s.GetSettings().m_RConPort);
+     },
      "22000,22000,23000", ""},
     {"PortBounds", "<port>0</port><httpport> 65535 </httpport><rconport>1</rconport>",
-     [](CGTAServer& s) { return Text(s.GetPort()) + "," + Text(s.GetHttpPort()) + "," + Text(s.GetRConPort()); },
+     [](CGTAServer& s)
+     {
+         return Text(s.GetSettings().m_Port) + "," + Text(s.GetSettings().m_HttpPort) + "," +
+                Text(s.GetSettings().m_RConPort);
+     },
      "0,65535,1", ""},
-    {"FirstOccurrenceOfAKeyCounts", "<PORT>1</PORT><port>2</port>", [](CGTAServer& s) { return Text(s.GetPort()); },
-     "1", ""},
+    {"FirstOccurrenceOfAKeyCounts", "<PORT>1</PORT><port>2</port>",
+     [](CGTAServer& s) { return Text(s.GetSettings().m_Port); }, "1", ""},
     {"MatchingPortsWithoutRCon", "<rcon>false</rcon><rconport>22000</rconport><httpport>22000</httpport>",
-     [](CGTAServer& s) { return Text(s.GetRConPort()); }, "22000", ""},
+     [](CGTAServer& s) { return Text(s.GetSettings().m_RConPort); }, "22000", ""},
     {"ScriptTimeoutDefault", "", [](CGTAServer& s) { return Text(s.GetScripting().GetBudget().GetTimeout()); }, "5000",
      ""},
     {"ScriptTimeoutOff", "<scripttimeout>0</scripttimeout>",
@@ -99,47 +107,50 @@ const AcceptedCase kAcceptedCases[] = {
      [](CGTAServer& s) { return Text(s.GetScripting().GetMemoryBudget().GetLimitMegabytes()); }, "128",
      "scriptmemory must be 0 (no limit) or a number of megabytes; using 128"},
     {"SyncMethodIgnoresCase", "<syncmethod>Replay</syncmethod>",
-     [](CGTAServer& s) { return Text(int64_t(s.GetSyncMethod())); }, "2", ""},
+     [](CGTAServer& s) { return Text(int64_t(s.GetSettings().m_SyncMethod)); }, "2", ""},
     {"SyncMethodUnknown", "<syncmethod>fast</syncmethod>",
-     [](CGTAServer& s) { return Text(int64_t(s.GetSyncMethod())); }, "1",
+     [](CGTAServer& s) { return Text(int64_t(s.GetSettings().m_SyncMethod)); }, "1",
      "Invalid syncmethod specified, using interval!"},
     {"SyncPriorityHigh", "<syncpacketpriority>HIGH</syncpacketpriority>",
-     [](CGTAServer& s) { return Text(int64_t(s.GetSyncPriority())); }, "1", ""},
+     [](CGTAServer& s) { return Text(int64_t(s.GetSettings().m_SyncPriority)); }, "1", ""},
     {"SyncPriorityUnknown", "<syncpacketpriority>urgent</syncpacketpriority>",
-     [](CGTAServer& s) { return Text(int64_t(s.GetSyncPriority())); }, "3",
+     [](CGTAServer& s) { return Text(int64_t(s.GetSettings().m_SyncPriority)); }, "3",
      "Invalid syncpriority specified, using low!"},
     {"SyncFlags", "<syncpacketreliable>1</syncpacketreliable><syncpacketunsequenced>true</syncpacketunsequenced>",
-     [](CGTAServer& s) { return Text(int64_t(s.GetSyncFlags())); }, "3", ""},
-    {"SyncIntervalZero", "<syncinterval>0</syncinterval>", [](CGTAServer& s) { return Text(s.GetSyncInterval()); }, "0",
-     ""},
+     [](CGTAServer& s) { return Text(int64_t(s.GetSettings().m_SyncFlags)); }, "3", ""},
+    {"SyncIntervalZero", "<syncinterval>0</syncinterval>",
+     [](CGTAServer& s) { return Text(s.GetSettings().m_SyncInterval); }, "0", ""},
     {"ServerBrowserYesKeepsDefault", "<serverbrowser>yes</serverbrowser>",
-     [](CGTAServer& s) { return Text(int64_t(s.IsServerBrowser())); }, "0", ""},
+     [](CGTAServer& s) { return Text(int64_t(s.GetSettings().m_bServerBrowser)); }, "0", ""},
     {"ServerBrowserOne", "<serverbrowser>1</serverbrowser>",
-     [](CGTAServer& s) { return Text(int64_t(s.IsServerBrowser())); }, "1", ""},
+     [](CGTAServer& s) { return Text(int64_t(s.GetSettings().m_bServerBrowser)); }, "1", ""},
     {"EmptyListingUrlGivesDefault", "<serverlistingurl></serverlistingurl>",
-     [](CGTAServer& s) { return std::to_string(!s.GetServerListingURL().empty()); }, "1", ""},
+     [](CGTAServer& s) { return std::to_string(!s.GetSettings().m_ServerListingURL.empty()); }, "1", ""},
     {"StreamIntervalLowerBound", "<streaminterval>500</streaminterval>",
-     [](CGTAServer& s) { return Text(s.GetStreamInterval()); }, "500", ""},
+     [](CGTAServer& s) { return Text(s.GetSettings().m_StreamInterval); }, "500", ""},
     {"StreamIntervalUpperBound", "<streaminterval>5000</streaminterval>",
-     [](CGTAServer& s) { return Text(s.GetStreamInterval()); }, "5000", ""},
-    {"StreamIntervalDefault", "", [](CGTAServer& s) { return Text(s.GetStreamInterval()); }, "1000", ""},
+     [](CGTAServer& s) { return Text(s.GetSettings().m_StreamInterval); }, "5000", ""},
+    {"StreamIntervalDefault", "", [](CGTAServer& s) { return Text(s.GetSettings().m_StreamInterval); }, "1000", ""},
     {"StreamDistances", "<streamindistance>50.5</streamindistance>",
-     [](CGTAServer& s) { return Text(s.GetStreamInDistance()) + "," + Text(s.GetStreamOutDistance()); }, "50.5,200",
-     ""},
+     [](CGTAServer& s)
+     { return Text(s.GetSettings().m_StreamInDistance) + "," + Text(s.GetSettings().m_StreamOutDistance); },
+     "50.5,200", ""},
     {"MinClientVersionPartial", "<minclientversion>1.5</minclientversion>", Version, "1.5.0.0", ""},
     {"MinClientVersionDefault", "", Version, "1.0.0.0", ""},
-    {"GameIgnoresCase", "<game>GTA:VC</game>", [](CGTAServer& s) { return Text(s.GetGameId()); }, "2", ""},
-    {"GameDefault", "", [](CGTAServer& s) { return s.GetGameName() + "," + Text(s.GetAllowedGames().at(0)); },
+    {"GameIgnoresCase", "<game>GTA:VC</game>", [](CGTAServer& s) { return Text(s.GetSettings().m_GameId); }, "2", ""},
+    {"GameDefault", "",
+     [](CGTAServer& s) { return s.GetSettings().m_GameName + "," + Text(s.GetSettings().m_AllowedGames.at(0)); },
      "gta:iii,1", ""},
-    {"IVMinuteDuration", "<game>gta:iv</game>", [](CGTAServer& s) { return Text(s.GetMinuteDuration()); }, "2", ""},
+    {"IVMinuteDuration", "<game>gta:iv</game>", [](CGTAServer& s) { return Text(s.GetSettings().m_MinuteDuration); },
+     "2", ""},
     {"IVMinuteDurationGiven", "<game>gta:iv</game><minuteduration>3</minuteduration>",
-     [](CGTAServer& s) { return Text(s.GetMinuteDuration()); }, "3", ""},
-    {"OtherGameMinuteDuration", "<game>gta:sa</game>", [](CGTAServer& s) { return Text(s.GetMinuteDuration()); }, "1",
-     ""},
+     [](CGTAServer& s) { return Text(s.GetSettings().m_MinuteDuration); }, "3", ""},
+    {"OtherGameMinuteDuration", "<game>gta:sa</game>",
+     [](CGTAServer& s) { return Text(s.GetSettings().m_MinuteDuration); }, "1", ""},
     {"IVNativeMultiplayerOnlyForIV", "<iv_nativemultiplayer>true</iv_nativemultiplayer>",
-     [](CGTAServer& s) { return Text(int64_t(s.IsIVNativeMultiplayer())); }, "0", ""},
+     [](CGTAServer& s) { return Text(int64_t(s.GetSettings().m_bIVNativeMultiplayer)); }, "0", ""},
     {"IVNativeMultiplayerDefaultForIV", "<game>gta:iv</game>",
-     [](CGTAServer& s) { return Text(int64_t(s.IsIVNativeMultiplayer())); }, "1", ""},
+     [](CGTAServer& s) { return Text(int64_t(s.GetSettings().m_bIVNativeMultiplayer)); }, "1", ""},
     {"CVarNamesIgnoreCase", "<cvar name=\"Foo\" value=\"1\"/><cvar name=\"foo\" value=\"2\"/>",
      [](CGTAServer& s) { return Text(int64_t(s.GetCVars().GetCount())) + "," + s.GetCVars().Get("FOO"); }, "1,2", ""},
     {"CVarWithoutName", "<cvar value=\"1\"/>", [](CGTAServer& s) { return Text(int64_t(s.GetCVars().GetCount())); },
@@ -166,7 +177,7 @@ const AcceptedCase kAcceptedCases[] = {
     {"PasswordEmpty", "<password></password>",
      [](CGTAServer& s) { return Text(int64_t(s.GetPassword().HasPassword())); }, "0", ""},
     {"RConPasswordReadWithRCon", "<rcon>true</rcon><rconport>23001</rconport><rconpassword>pw</rconpassword>",
-     [](CGTAServer& s) { return Text(int64_t(s.GetRConPassword().Verify("pw"))); }, "1", ""},
+     [](CGTAServer& s) { return Text(int64_t(s.GetSettings().m_RConPassword.Verify("pw"))); }, "1", ""},
     {"ModulesSummary", "<modules><module/><module src=\"/nonexistent/mod\"/></modules>",
      [](CGTAServer&) { return std::string(); }, "", "0/2 Modules loaded, 2 failed"},
     // The test program itself is a file, so no folder of that name can be made.
@@ -317,9 +328,9 @@ TEST(ServerConfiguration, SampleConfigurationIsAcceptedWithoutErrors)
     Tarnwell3D::Context::Get()->GetFileLog().StopLogging();
     std::system(("rm -rf '" + Tarnwell3D::OS::GetExecutableFolder() + "logs'").c_str());
     EXPECT_EQ(Fixture.Console().find("\033[31;1m"), std::string::npos) << Fixture.Console(); // no error line
-    EXPECT_EQ(Fixture.Server().GetPort(), 22000);
-    EXPECT_EQ(Fixture.Server().GetGameId(), 1);
-    EXPECT_EQ(Fixture.Server().GetStreamInterval(), 1000);
+    EXPECT_EQ(Fixture.Server().GetSettings().m_Port, 22000);
+    EXPECT_EQ(Fixture.Server().GetSettings().m_GameId, 1);
+    EXPECT_EQ(Fixture.Server().GetSettings().m_StreamInterval, 1000);
 }
 } // namespace
 
@@ -343,27 +354,31 @@ const OverrideCase kOverrideCases[] = {
     {"MaxPlayersWithinTheLimit",
      "<maxplayers>10</maxplayers>",
      {"-maxplayers", "127"},
-     [](CGTAServer& s) { return Text(s.GetMaxPlayers()); },
+     [](CGTAServer& s) { return Text(s.GetSettings().m_MaxPlayers); },
      "127"},
     {"RConPortMayMatchHttpPortWithoutRCon",
      "<httpport>8080</httpport>",
      {"-rconport", "8080"},
-     [](CGTAServer& s) { return Text(s.GetRConPort()); },
+     [](CGTAServer& s) { return Text(s.GetSettings().m_RConPort); },
      "8080"},
     {"PortGivenLastLeavesTheConfiguredPort",
      "<port>22001</port>",
      {"-port"},
-     [](CGTAServer& s) { return Text(s.GetPort()); },
+     [](CGTAServer& s) { return Text(s.GetSettings().m_Port); },
      "22001"},
     {"PortsOverride",
      "<port>22001</port>",
      {"-port", "1", "-httpport", "2", "-rconport", "3"},
-     [](CGTAServer& s) { return Text(s.GetPort()) + "," + Text(s.GetHttpPort()) + "," + Text(s.GetRConPort()); },
+     [](CGTAServer& s)
+     {
+         return Text(s.GetSettings().m_Port) + "," + Text(s.GetSettings().m_HttpPort) + "," +
+                Text(s.GetSettings().m_RConPort);
+     },
      "1,2,3"},
     {"BindIPAndThreading",
      "<bindip>10.0.0.1</bindip><multithreaded>true</multithreaded>",
      {"-bindip", "127.0.0.1", "-disablemultithreaded"},
-     [](CGTAServer& s) { return s.GetBindIP() + "," + Text(int(s.IsMultithreaded())); },
+     [](CGTAServer& s) { return s.GetSettings().m_BindIP + "," + Text(int(s.GetSettings().m_bMultithreaded)); },
      "127.0.0.1,0"},
 };
 
@@ -444,7 +459,7 @@ TEST_P(CommandLineRefusedOverrideTest, FailsWithTheMessageOfTheConfiguration)
     EXPECT_FALSE(Fixture.Server().ApplyCommandLine(Options));
     EXPECT_NE(Fixture.Console().find(std::string("\033[31;1m") + Case.m_Message), std::string::npos)
         << Fixture.Console();
-    EXPECT_EQ(Fixture.Server().GetMaxPlayers(), 32); // nothing out of range was taken
+    EXPECT_EQ(Fixture.Server().GetSettings().m_MaxPlayers, 32); // nothing out of range was taken
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, CommandLineRefusedOverrideTest, testing::ValuesIn(kRefusedOverrideCases),
