@@ -9,6 +9,7 @@
 #include "Engine/MemoryStream.h"
 #include "LuaScripting/LuaEnvironment.h"
 #include "Scripting/EventHandlers.h"
+#include "Scripting/Resource.h"
 #include "tests/Scripting/ScriptTestNatives.h"
 #include "Scripting/KeyBinds.h"
 #include "Scripting/TimerHandlers.h"
@@ -27,13 +28,16 @@ protected:
     // Sets the global `name` of the environment to the converted value.
     void SetGlobal(const char* name, const Tarnwell3D::CArgument* value);
 
+    // The resource that owns the environment "test": a bare record, never started, that outlives
+    // the engine (script calls record their time in it).
+    Tarnwell3D::Strong<Tarnwell3D::CResource> m_Resource =
+        Tarnwell3D::Strong<Tarnwell3D::CResource>::Adopt(new Tarnwell3D::CResource(nullptr, "test"));
     CLogCapture m_Log;
     Tarnwell3D::CScripting m_Scripting{nullptr};
     Tarnwell3D::CEventHandlers m_Events; // destroyed before the engine, as the server does
     Tarnwell3D::CTimerHandlers m_Timers{nullptr};
     Tarnwell3D::CKeyBinds m_KeyBinds{nullptr};
-    // The identity of the resource that owns the environment "test"; never looked into.
-    Tarnwell3D::CResource* const m_pResource = reinterpret_cast<Tarnwell3D::CResource*>(0x1000);
+    Tarnwell3D::CResource* const m_pResource = m_Resource.Get();
     Tarnwell3D::CLuaScripting* m_pVM;
     Tarnwell3D::CScriptEnvironment* m_pEnvironment;
     Tarnwell3D::ReflectedClass* m_pThingClass;

@@ -111,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(KeyBinds, LuaKeyBindTest, testing::ValuesIn(kKeyBindCas
 
 TEST_F(CLuaFixture, UnbindingLeavesOtherResourcesBinds)
 {
-    CScriptEnvironment* pOther = m_pVM->CreateEnvironment(reinterpret_cast<CResource*>(0x2000), "other");
+    Strong<CResource> pOtherResource = Strong<CResource>::Adopt(new CResource(nullptr, "other"));
+    CScriptEnvironment* pOther = m_pVM->CreateEnvironment(pOtherResource.Get(), "other");
     ASSERT_TRUE(Run("mine = 0 bindKey(65, KEYSTATE_DOWN, function() mine = mine + 1 unbindKey(65) end)"));
     ASSERT_TRUE(Run("theirs = 0 bindKey(65, KEYSTATE_DOWN, function() theirs = theirs + 1 end)", pOther));
     CKeySym Key;
@@ -120,7 +121,7 @@ TEST_F(CLuaFixture, UnbindingLeavesOtherResourcesBinds)
     m_KeyBinds.Trigger(nullptr, Key, 0, true);
     EXPECT_TRUE(Run("assert(mine == 1, mine)")) << m_Log.Text();
     EXPECT_TRUE(Run("assert(theirs == 2, theirs)", pOther)) << m_Log.Text();
-    EXPECT_EQ(m_KeyBinds.RemoveHandlers(reinterpret_cast<CResource*>(0x2000)), 1u);
+    EXPECT_EQ(m_KeyBinds.RemoveHandlers(pOtherResource.Get()), 1u);
     pOther->Destroy();
 }
 

@@ -95,10 +95,11 @@ TEST_F(CLuaFixture, IntervalOfOneSecondWithPassesOfThreeTenths)
 TEST_F(CLuaFixture, StoppingAResourceRemovesOnlyItsTimers)
 {
     ASSERT_TRUE(Run("mine = 0 setInterval(function() mine = mine + 1 end, 0)"));
-    CScriptEnvironment* pOther = m_pVM->CreateEnvironment(reinterpret_cast<CResource*>(0x2000), "other");
+    Strong<CResource> pOtherResource = Strong<CResource>::Adopt(new CResource(nullptr, "other"));
+    CScriptEnvironment* pOther = m_pVM->CreateEnvironment(pOtherResource.Get(), "other");
     ASSERT_TRUE(Run("theirs = 0 setInterval(function() theirs = theirs + 1 end, 0)", pOther));
     m_Timers.Process(0);
-    m_Timers.RemoveTimers(reinterpret_cast<CResource*>(0x2000));
+    m_Timers.RemoveTimers(pOtherResource.Get());
     m_Timers.Process(0);
     EXPECT_EQ(m_Timers.GetTimerCount(), 1);
     EXPECT_TRUE(Run("assert(mine == 2, mine)")) << m_Log.Text();

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "Engine/LogThrottle.h"
 #include "Engine/BinaryReader.h"
 #include "Engine/MemoryStream.h"
 #include "Engine/OS.h"
@@ -241,6 +242,7 @@ TEST_F(AdmissionFixture, SilentConnectionsAreCappedPerAddressAndDropped)
     for (int Number = 0; Number < kCap; ++Number)
         m_Server.Connect(Number);
     m_Server.Transport().m_Addresses[m_Server.Peer(kCap + 1)] = 0x08070605; // 5.6.7.8
+    Tarnwell3D::CLogThrottle::Remote().Clear(); // the attempt lines above used this address's allowance
     m_Server.Connect(kCap);
     m_Server.Connect(kCap + 1);
     EXPECT_EQ(Disconnects(kCap), std::vector<uint32_t>{1});

@@ -5,6 +5,7 @@
 // "/stats" counts the player's joins in the resource's database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -36,7 +37,13 @@ protected:
         std::stringstream Source;
         Source << File.rdbuf();
         ASSERT_FALSE(Source.str().empty());
-        ASSERT_TRUE(RunScript(GetParam().kind, Source.str(), "freeroam")) << m_Capture.Text();
+        // The resource's folder beside the test program holds its statistics database, fresh each
+        // run and one per test, since ctest runs the cases side by side.
+        std::string Name = std::string("freeroam_") + testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(Name.begin(), Name.end(), '/', '_');
+        const std::string Folder = Tarnwell3D::OS::GetExecutableFolder() + "/resources/" + Name;
+        ASSERT_EQ(std::system(("rm -rf '" + Folder + "' && mkdir -p '" + Folder + "'").c_str()), 0);
+        ASSERT_TRUE(RunScript(GetParam().kind, Source.str(), Name.c_str())) << m_Capture.Text();
     }
     size_t CountVehicles()
     {
@@ -71,14 +78,9 @@ TEST_P(FreeroamLanguagesTest, RefusesModelsTheGameLacksAndCleansUpWhenThePlayerL
 
 TEST_P(FreeroamLanguagesTest, SpawnsWithABlipAndHandsOutVehicles)
 {
-    std::ifstream File(std::string(BRINDLE_SOURCE_DIR "/sample/resources/[gamemodes]/") + GetParam().path);
-    std::stringstream Source;
-    Source << File.rdbuf();
-    ASSERT_FALSE(Source.str().empty());
-    // The resource's folder beside the test program holds its statistics database, fresh each run.
-    const std::string Folder = Tarnwell3D::OS::GetExecutableFolder() + "/resources/freeroam";
-    ASSERT_EQ(std::system(("rm -rf '" + Folder + "' && mkdir -p '" + Folder + "'").c_str()), 0);
-    ASSERT_TRUE(RunScript(GetParam().kind, Source.str(), "freeroam")) << m_Capture.Text();
+    StartFreeroam();
+    if (HasFatalFailure())
+        return;
 
     CGTAClient* pClient = m_Server.Admit(0, "Alice", 3);
     m_Server.Send(0, PACKET_JOINED_GAME, {});

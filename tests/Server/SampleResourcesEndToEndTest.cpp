@@ -39,7 +39,7 @@ TEST_F(SampleResourcesEndToEnd, EachLanguageVersionStartsAndAnswersAlike)
         Type("roll 20");
         Type("roll not-a-number");
         Type("roll 1");
-        Type("status");
+        Type("joins");
         ASSERT_TRUE(WaitForConsole(Name + ": 0 joins since the start", 10s)) << Console();
         Type("time 18");
         Type("time later");

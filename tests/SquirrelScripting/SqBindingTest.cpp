@@ -246,7 +246,7 @@ const OverflowCase kUncaughtOverflows[] = {
     {"ScriptRecursion", "\nfunction f(n) {\n  return f(n + 1) + 1;\n}\nf(0);", "test.nut:3: stack overflow"},
     {"RecursionThroughNativeCalls", "function f(x) { return [1].map(f); }\nf(0);", "test.nut:1: stack overflow"},
     {"RecursionThroughMetamethods", "class A { function _get(k) { return this[k + \"x\"]; } }\nprint(A().a);",
-     "test.nut:1: stack overflow"},
+     "test.nut:2: stack overflow"}, // metamethod frames carry no line: the place is the outer read
     {"ManyLocalsPerFrame",
      "function f(n) { local a = 1, b = 2, c = 3, d = 4, e = 5, g = 6, h = 7, i = 8, j = 9, k = 10, l = 11, m = 12,"
      " o = 13, p = 14, q = 15, r = 16, s = 17; return f(n + 1) + a; }\nf(0);",

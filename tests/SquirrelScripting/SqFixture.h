@@ -8,6 +8,7 @@
 
 #include "Engine/MemoryStream.h"
 #include "Scripting/EventHandlers.h"
+#include "Scripting/Resource.h"
 #include "SquirrelScripting/SqEnvironment.h"
 #include "tests/Engine/LogCapture.h"
 #include "tests/Scripting/ScriptTestNatives.h"
@@ -25,11 +26,14 @@ protected:
     // Sets the root-table slot `name` of the environment to the converted value.
     void SetGlobal(const char* name, const Tarnwell3D::CArgument* value);
 
+    // The resource that owns the environment "test": a bare record, never started, that outlives
+    // the engine (script calls record their time in it).
+    Tarnwell3D::Strong<Tarnwell3D::CResource> m_Resource =
+        Tarnwell3D::Strong<Tarnwell3D::CResource>::Adopt(new Tarnwell3D::CResource(nullptr, "test"));
     CLogCapture m_Log;
     Tarnwell3D::CScripting m_Scripting{nullptr};
     Tarnwell3D::CEventHandlers m_Events; // destroyed before the engine, as the server does
-    // The identity of the resource that owns the environment "test"; never looked into.
-    Tarnwell3D::CResource* const m_pResource = reinterpret_cast<Tarnwell3D::CResource*>(0x1000);
+    Tarnwell3D::CResource* const m_pResource = m_Resource.Get();
     Tarnwell3D::CSqScripting* m_pVM;
     Tarnwell3D::CScriptEnvironment* m_pEnvironment;
     Tarnwell3D::ReflectedClass* m_pThingClass;

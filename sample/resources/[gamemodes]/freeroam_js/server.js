@@ -1,6 +1,6 @@
 // Free roam: spawns each joining player at a spot of its game with a blip that follows it,
 // "/veh <model>" puts a vehicle of the game beside the player (a player keeps three, and they
-// go when the player leaves), "/roll" rolls a die, and "status" at the server console counts
+// go when the player leaves), "/roll" rolls a die, and "joins" at the server console counts
 // the joins. The map file adds a few parked vehicles and a pickup.
 
 let joined = 0;
@@ -87,8 +87,8 @@ addEventHandler("OnPlayerQuit", function(event, client, reason) {
     delete vehiclesOf[client.index];
 });
 
-// The operator types "status" at the console (a player can run it too).
-addCommandHandler("status", function(command, parameters, client) {
+// The operator types "joins" at the console (a player can run it too); "status" is the server's own.
+addCommandHandler("joins", function(command, parameters, client) {
     console.log(thisResource.name + ": " + joined + " joins since the start");
 });
 
