@@ -31,9 +31,10 @@ bool IUserData::Destruct()
 CBaseObject::~CBaseObject()
 {
     m_bObliterating = true;
-    for (CBaseObject** slot : m_WeakReferences)
+    ClearWeakReferences();
+    for (CBaseObject** slot : m_HeldReferences)
         *slot = nullptr;
-    m_WeakReferences.clear();
+    m_HeldReferences.clear();
     delete m_pUser;
     delete m_pScriptReference;
     delete m_pJSScriptReference;
@@ -67,6 +68,23 @@ size_t CBaseObject::CreateReference(CBaseObject** slot)
 void CBaseObject::RemoveReference(CBaseObject** slot)
 {
     m_WeakReferences.erase(slot);
+}
+
+void CBaseObject::CreateHeldReference(CBaseObject** slot)
+{
+    m_HeldReferences.insert(slot);
+}
+
+void CBaseObject::RemoveHeldReference(CBaseObject** slot)
+{
+    m_HeldReferences.erase(slot);
+}
+
+void CBaseObject::ClearWeakReferences()
+{
+    for (CBaseObject** slot : m_WeakReferences)
+        *slot = nullptr;
+    m_WeakReferences.clear();
 }
 
 void CBaseObject::Obliterate()

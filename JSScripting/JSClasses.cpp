@@ -203,7 +203,7 @@ CBaseObject* CJSScripting::ToObject(JSObject* object, bool* isWrapper)
     if (isWrapper)
         *isWrapper = wrapper;
     auto* data = wrapper ? JS::GetMaybePtrFromReservedSlot<CJSWrapperData>(object, kWrapperSlot) : nullptr;
-    return data ? data->m_pObject : nullptr;
+    return data ? data->m_Link.Get() : nullptr;
 }
 
 JSObject* CJSScripting::GetWrapper(CBaseObject* object)
@@ -230,9 +230,7 @@ JSObject* CJSScripting::GetWrapper(CBaseObject* object)
         SetError("Out of memory.");
         return nullptr;
     }
-    auto* data = new CJSWrapperData{object, this};
-    object->AddRef();
-    object->CreateReference(&data->m_pObject);
+    auto* data = new CJSWrapperData(object, this);
     JS::SetReservedSlot(wrapper, kWrapperSlot, JS::PrivateValue(data));
     if (!record && !object->GetJSScriptReference())
     {

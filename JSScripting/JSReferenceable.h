@@ -1,6 +1,6 @@
 // The link between native objects and their JavaScript wrappers. A wrapper holds one counted
-// reference to its object through a CJSWrapperData (a weak slot, so an object destroyed by force
-// leaves a wrapper that fails its calls instead of a dangling pointer). CJSReferenceable is the
+// reference to its object through a CJSWrapperData (read through a weak slot, so a destroyed
+// element leaves a wrapper that fails its calls). CJSReferenceable is the
 // object's JavaScript record: the weak pointer to its one wrapper, so the same wrapper comes back
 // while it lives. Wrapper finalisers only queue their data; the engine releases the objects after
 // the collection (CJSScripting::ReleaseFinalised). Main thread only.
@@ -9,6 +9,7 @@
 #include <jsapi.h>
 
 #include "Engine/TarnwellReference.h"
+#include "Scripting/WrapperLink.h"
 
 namespace Tarnwell3D
 {
@@ -17,7 +18,9 @@ class CJSScripting;
 
 struct CJSWrapperData
 {
-    CBaseObject* m_pObject; // registered as a weak slot of the object: null once it is destroyed
+    CJSWrapperData(CBaseObject* object, CJSScripting* vm) : m_Link(object), m_pVM(vm) {}
+
+    CWrapperLink m_Link;
     CJSScripting* m_pVM;
 };
 

@@ -261,15 +261,7 @@ void CJSScripting::ReleaseFinalised()
         std::vector<CJSWrapperData*> pending;
         pending.swap(m_PendingReleases);
         for (CJSWrapperData* data : pending)
-        {
-            if (CBaseObject* object = data->m_pObject)
-            {
-                object->RemoveReference(&data->m_pObject);
-                data->m_pObject = nullptr;
-                object->Release(); // may run destructors that call into the engine: we are outside the collection
-            }
-            delete data;
-        }
+            delete data; // may run destructors that call into the engine: we are outside the collection
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "LuaScripting/LuaEnvironment.h"
 #include "Scripting/NativeCall.h"
+#include "Scripting/WrapperLink.h"
 
 namespace Tarnwell3D
 {
@@ -20,7 +21,7 @@ constexpr uint32_t kWrapperTag = 0x57524150; // "WRAP"
 struct tLuaWrapper
 {
     uint32_t m_Tag;
-    CBaseObject* m_pObject; // a weak slot registered with the object: null once it is destroyed
+    CWrapperLink m_Link; // built in place in the userdata; unlinked by the finaliser
 };
 
 // How a native closure treats its Lua arguments.
@@ -61,14 +62,8 @@ tLuaWrapper* ToWrapper(lua_State* state, int index)
 // Finaliser of every wrapper; idempotent, so a finaliser run twice (or by a script) is harmless.
 int FinaliseWrapper(lua_State* state)
 {
-    tLuaWrapper* wrapper = ToWrapper(state, 1);
-    if (wrapper && wrapper->m_pObject)
-    {
-        CBaseObject* object = wrapper->m_pObject;
-        object->RemoveReference(&wrapper->m_pObject);
-        wrapper->m_pObject = nullptr;
-        object->Release();
-    }
+    if (tLuaWrapper* wrapper = ToWrapper(state, 1))
+        wrapper->m_Link.Unlink();
     return 0;
 }
 
@@ -232,7 +227,7 @@ bool CLuaScripting::IsWrapper(lua_State* state, int index)
 CBaseObject* CLuaScripting::ToObject(lua_State* state, int index)
 {
     tLuaWrapper* wrapper = ToWrapper(state, index);
-    return wrapper ? wrapper->m_pObject : nullptr;
+    return wrapper ? wrapper->m_Link.Get() : nullptr;
 }
 
 void CLuaScripting::PushNativeClosure(const ScriptFunction* function, void* user, bool thisCall)
@@ -337,7 +332,7 @@ void CLuaScripting::PushObject(CBaseObject* object, lua_State* state)
     lua_pushlightuserdata(state, object);
     lua_rawget(state, -2);
     tLuaWrapper* cached = ToWrapper(state, -1);
-    if (cached && cached->m_pObject == object) // the address may have been reused by a new object
+    if (cached && cached->m_Link.Get() == object) // the address may have been reused by a new object
     {
         lua_remove(state, -2);
         return;
@@ -345,9 +340,7 @@ void CLuaScripting::PushObject(CBaseObject* object, lua_State* state)
     lua_pop(state, 1);
     auto* wrapper = static_cast<tLuaWrapper*>(lua_newuserdata(state, sizeof(tLuaWrapper)));
     wrapper->m_Tag = kWrapperTag;
-    wrapper->m_pObject = object;
-    object->AddRef();
-    object->CreateReference(&wrapper->m_pObject);
+    new (&wrapper->m_Link) CWrapperLink(object);
     PushClassTable(reflectedClass, state);
     lua_setmetatable(state, -2);
     lua_pushlightuserdata(state, object);

@@ -207,9 +207,7 @@ void CNetObjectMgr::ReleaseSlot(CNetObject* object)
     for (auto& info : object->m_MachineInfo)
         info.Reset();
     object->m_pSyncer = nullptr; // never left pointing at a client that may leave
-    for (CBaseObject** slot : object->m_WeakReferences)
-        *slot = nullptr;
-    object->m_WeakReferences.clear();
+    object->ClearWeakReferences();
     object->SetResource(nullptr);
     for (int index = 0; index < CNetObject::kMachineCount; ++index)
     {

@@ -300,7 +300,7 @@ CBaseObject* CSqScripting::ToObject(HSQUIRRELVM vm, SQInteger index) const
         return nullptr;
     SQUserPointer link = nullptr;
     sq_getinstanceup(vm, index, &link, nullptr, SQFalse);
-    return link ? static_cast<tSqInstanceLink*>(link)->m_pObject : nullptr;
+    return link ? static_cast<tSqInstanceLink*>(link)->m_Link.Get() : nullptr;
 }
 
 bool CSqScripting::AttachObject(CBaseObject* object, HSQUIRRELVM vm, SQInteger index)

@@ -17,9 +17,7 @@ CSqScriptReference* CSqScriptReference::Get(CBaseObject* object)
 
 void LinkInstance(CSqScripting* vm, HSQUIRRELVM thread, SQInteger index, CBaseObject* object)
 {
-    auto* link = new tSqInstanceLink{object};
-    object->AddRef();
-    object->CreateReference(&link->m_pObject);
+    auto* link = new tSqInstanceLink(object);
     sq_setinstanceup(thread, index, link);
     sq_setreleasehook(thread, index, ReleaseInstance);
     CSqScriptReference* record = CSqScriptReference::Get(object);
@@ -31,7 +29,7 @@ void LinkInstance(CSqScripting* vm, HSQUIRRELVM thread, SQInteger index, CBaseOb
 SQInteger ReleaseInstance(SQUserPointer pointer, SQInteger)
 {
     auto* link = static_cast<tSqInstanceLink*>(pointer);
-    CBaseObject* object = link ? link->m_pObject : nullptr;
+    CBaseObject* object = link ? link->m_Link.Held() : nullptr;
     if (object)
     {
         auto* record = static_cast<CSqScriptReference*>(object->GetSqScriptReference());
@@ -40,10 +38,8 @@ SQInteger ReleaseInstance(SQUserPointer pointer, SQInteger)
             record->m_pLink = nullptr;
             record->m_pVM = nullptr;
         }
-        object->RemoveReference(&link->m_pObject);
-        object->Release();
     }
-    delete link;
+    delete link; // gives the counted reference back
     return 1;
 }
 

@@ -1,11 +1,12 @@
 // How a Squirrel instance wraps a native object. The instance's user pointer is a
-// tSqInstanceLink whose object slot is weak (null once native code destroys the object) while
-// the instance holds a counted reference; the release hook drops both. CSqScriptReference, hung
+// tSqInstanceLink: a counted reference read through a weak slot (null once native code destroys
+// the object); the release hook drops both. CSqScriptReference, hung
 // on the object, remembers the object's current instance (without a reference) so the same
 // object always reaches scripts as the same instance. Main thread only.
 #pragma once
 
 #include "Engine/TarnwellReference.h"
+#include "Scripting/WrapperLink.h"
 #include "Squirrel/squirrel.h"
 
 namespace Tarnwell3D
@@ -15,7 +16,9 @@ class CSqScripting;
 
 struct tSqInstanceLink
 {
-    CBaseObject* m_pObject; // a weak slot registered with the object
+    explicit tSqInstanceLink(CBaseObject* object) : m_Link(object) {}
+
+    CWrapperLink m_Link;
 };
 
 class CSqScriptReference : public IUserData

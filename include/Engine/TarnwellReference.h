@@ -70,6 +70,14 @@ public:
     size_t CreateReference(CBaseObject** slot);
     // Unregisters a weak slot; an unknown slot is ignored.
     void RemoveReference(CBaseObject** slot);
+    // Registers the slot of a holder that owns a counted reference (a script wrapper's): nulled
+    // only when the object is destroyed by force, never by ClearWeakReferences, so the holder can
+    // still give its count back.
+    void CreateHeldReference(CBaseObject** slot);
+    void RemoveHeldReference(CBaseObject** slot);
+    // Nulls and forgets every weak slot, not the held ones: the object leaves the world (its
+    // readers see it gone) while its holders keep it alive.
+    void ClearWeakReferences();
     // Destroys the object now, whatever its count.
     void Obliterate();
     bool IsObliterating() const { return m_bObliterating; }
@@ -100,6 +108,7 @@ protected:
     IUserData* m_pJSScriptReference = nullptr;
     IUserData* m_pSqScriptReference = nullptr;
     std::unordered_set<CBaseObject**> m_WeakReferences;
+    std::unordered_set<CBaseObject**> m_HeldReferences;
     ReflectedClass* m_pReflectedClass = nullptr;
     IBaseObject* m_pInterface = nullptr;
 };
