@@ -1,3 +1,4 @@
+// Ordered value lists (argument lists and call results): append, access and their binary form.
 #include "Engine/ArgumentArray.h"
 
 #include <algorithm>

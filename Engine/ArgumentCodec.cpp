@@ -1,3 +1,5 @@
+// The nesting limit and count range shared by the value encoders and decoders, kept in one place
+// so every container read refuses the same hostile input.
 #include "Engine/ArgumentCodec.h"
 
 #include "Engine/Arguments.h"

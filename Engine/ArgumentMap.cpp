@@ -1,3 +1,4 @@
+// Values keyed by byte strings: lookup, insertion and their binary form.
 #include "Engine/ArgumentMap.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The scalar and string value kinds: their reads, writes and sizes in the binary value format.
 #include "Engine/Arguments.h"
 
 #include "Engine/ArgumentCodec.h"

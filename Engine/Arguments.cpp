@@ -1,3 +1,4 @@
+// The base value: kind tags, conversions between kinds, copies and the dispatch of the binary form.
 #include "Engine/Arguments.h"
 
 #include <cmath>

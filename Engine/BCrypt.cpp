@@ -1,3 +1,4 @@
+// bcrypt hashing and checking through libxcrypt's crypt_r, so no password code of our own is needed.
 #include "Engine/BCrypt.h"
 
 #include <crypt.h>

@@ -1,3 +1,4 @@
+// The CRC-32 table and update loop behind the name tables and the client-file checksums.
 #include "Engine/CRC32.h"
 
 #include "Engine/Stream.h"

@@ -1,3 +1,4 @@
+// Reading and writing one node of the document tree and its children in the binary form.
 #include "Engine/Chunk.h"
 
 #include <algorithm>

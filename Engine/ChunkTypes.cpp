@@ -1,3 +1,4 @@
+// The process-wide registry that maps a chunk type id to the class the reader makes for it.
 #include "Engine/ChunkTypes.h"
 
 #include "Engine/DataChunk.h"

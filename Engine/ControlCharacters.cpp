@@ -1,3 +1,4 @@
+// Escaping control characters in outside text so it can neither forge log lines nor drive a terminal.
 #include "Engine/ControlCharacters.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Chunks of raw bytes, so unknown chunk types survive a read and a write unchanged.
 #include "Engine/DataChunk.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Document elements: loading a tree from the binary form or from XML, and their attributes.
 #include "Engine/ElementChunk.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Host file helpers every file source shares: enumeration records and creating a file with its folders.
 #include "Engine/FileMgr.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The union of mounted file sources, searched in mount order, and the path rules they share.
 #include "Engine/FileSystem.h"
 
 #include <cstring>

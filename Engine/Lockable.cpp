@@ -1,3 +1,4 @@
+// The recursive mutex and its guard, for code that re-enters a lock it already holds.
 #include "Engine/Lockable.h"
 
 namespace Tarnwell3D

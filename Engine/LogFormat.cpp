@@ -1,3 +1,4 @@
+// printf for the log: the server's own format is kept, what its conversions insert is escaped.
 #include "Engine/LogFormat.h"
 
 #include <cstdint>

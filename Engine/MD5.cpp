@@ -1,3 +1,4 @@
+// The MD5 digest of the anticheat file records, on OpenSSL.
 #include "Engine/MD5.h"
 
 #include <openssl/evp.h>

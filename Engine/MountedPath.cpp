@@ -1,3 +1,4 @@
+// A host folder mounted as a file source; paths that would leave the folder are refused.
 #include "Engine/MountedPath.h"
 
 #include <cstdio>

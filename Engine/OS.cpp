@@ -1,3 +1,4 @@
+// The operating-system services the engine needs (clock, sleep, shared objects, interrupt handler).
 #include "Engine/OS.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// The OpenSSL digest context shared by the MD5 and SHA-256 classes.
 #include "Engine/OpenSSLDigest.h"
 
 #include <openssl/evp.h>

@@ -1,3 +1,4 @@
+// Password records ('b' and a bcrypt text): making and checking them.
 #include "Engine/PasswordHash.h"
 
 #include "Engine/BCrypt.h"

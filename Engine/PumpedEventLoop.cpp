@@ -1,3 +1,4 @@
+// A queue any thread fills and the main thread drains once per pass.
 #include "Engine/PumpedEventLoop.h"
 
 namespace Tarnwell3D

@@ -1,3 +1,4 @@
+// Cryptographic random bytes for salts, from OpenSSL with the kernel as fallback.
 #include "Engine/RandomBytes.h"
 
 #include <openssl/rand.h>

@@ -1,3 +1,4 @@
+// The SHA-256 digest that names client files, on OpenSSL, and its text form.
 #include "Engine/SHA256.h"
 
 #include <openssl/evp.h>

@@ -1,3 +1,4 @@
+// A password kept only as its bcrypt record, so the clear text never stays in memory.
 #include "Engine/SecurePassword.h"
 
 #include "Engine/PasswordHash.h"

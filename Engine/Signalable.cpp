@@ -1,3 +1,4 @@
+// A flag raised by one thread and awaited by others; safe to raise from a signal handler.
 #include "Engine/Signalable.h"
 
 #include <cerrno>

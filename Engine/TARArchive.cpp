@@ -1,3 +1,4 @@
+// Indexing a tar archive once and opening its members as windows on the archive stream.
 #include "Engine/TARArchive.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Decoded images and their levels, kept for the texture chunks that read them.
 #include "Engine/Texture.h"
 
 #include "Engine/ByteOrder.h"

@@ -1,3 +1,4 @@
+// The texture chunk: its description and the decoding of its level chunks.
 #include "Engine/TextureChunk.h"
 
 #include <cstring>

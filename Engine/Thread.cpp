@@ -1,3 +1,4 @@
+// Named system threads with a stop flag their owner raises and joins.
 #include "Engine/Thread.h"
 
 #include "Engine/Diagnostics.h"

@@ -1,3 +1,4 @@
+// The main loop's fixed-step frame timer, with an injectable counter so tests need no clock.
 #include "Engine/TimeManager.h"
 
 #include "Engine/OS.h"

@@ -1,3 +1,4 @@
+// Reading and writing the data maps of script data attached to machines and elements.
 #include "Multiplayer/DataMap.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The game's client machine: file checks, camera interior and the GTA IV session messages.
 #include "Multiplayer/GTAClient.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// One participant (a client or the console): identity, address, rights, player id and its data.
 #include "Multiplayer/NetMachine.h"
 
 #include "Engine/BinaryWriter.h"

@@ -1,3 +1,4 @@
+// The fixed table of machine slots and the lookup of a client by its transport peer.
 #include "Multiplayer/NetMachines.h"
 
 #include "Network/NetCompatibilityShim.h"

@@ -1,3 +1,4 @@
+// The replicated element base: flags, syncer, dimension, family, data and per-machine state.
 #include "Multiplayer/NetObject.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Gathering once per pass what streaming needs of every live element, so per-client walks stay cheap.
 #include "Multiplayer/StreamSnapshot.h"
 
 #include <algorithm>

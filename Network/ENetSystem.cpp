@@ -1,3 +1,4 @@
+// The ENet transport: host, peers, channels, compression and the optional network thread.
 #include "Network/ENetSystem.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Socket address values: parsing, text form and comparison.
 #include "Network/IPAddress.h"
 
 #include <arpa/inet.h>

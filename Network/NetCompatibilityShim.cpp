@@ -1,3 +1,4 @@
+// Packet routing: transport events in, the game-message header checked and stripped, messages out.
 #include "Network/NetCompatibilityShim.h"
 
 #include "Engine/MemoryStream.h"

@@ -1,3 +1,4 @@
+// The files a resource offers to clients: names, sizes, checksums and their served copies.
 #include "Scripting/ClientFiles.h"
 
 #include <cctype>

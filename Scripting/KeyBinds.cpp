@@ -1,3 +1,4 @@
+// The key-bind registry and the dispatch of a client's key message to matching binds.
 #include "Scripting/KeyBinds.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// The registry of network-event handlers and the dispatch of a received event to them.
 #include "Scripting/NetworkHandlers.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The console commands that start, stop, restart and refresh resources.
 #include "Scripting/ResourceCommands.h"
 
 #include "Engine/TarnwellReference.h"

@@ -1,3 +1,4 @@
+// Checks that keep every path a meta.xml names inside its own resource.
 #include "Scripting/ResourcePath.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// A console or chat command handled by a script function.
 #include "Scripting/ScriptCommandHandler.h"
 
 #include "Engine/ArgumentArray.h"

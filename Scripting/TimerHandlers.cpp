@@ -1,3 +1,4 @@
+// Script timers: the slot table, advanced once per pass, and one pending timer.
 #include "Scripting/TimerHandlers.h"
 
 #include "Scripting/ResourceUsage.h"

@@ -1,3 +1,4 @@
+// Decoding what the server sends about elements, and encoding a player's sync record.
 #include "tools/ProtocolClient/ElementMessages.h"
 
 namespace ProtoClient

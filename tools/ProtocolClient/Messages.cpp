@@ -1,3 +1,4 @@
+// The protocol client's message frame, values, admission messages and their descriptions.
 #include "tools/ProtocolClient/Messages.h"
 
 #include <cstdarg>
@@ -5,6 +6,16 @@
 
 namespace ProtoClient
 {
+std::string FormatText(const char* format, ...)
+{
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    return buffer;
+}
+
 namespace
 {
 constexpr int kMaxDepth = 32;
@@ -150,20 +161,9 @@ bool ReadSingleEntry(CWireReader& reader)
     return reader.U16(count) && count == 1;
 }
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...)
-{
-    char buffer[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(buffer, sizeof(buffer), format, args);
-    va_end(args);
-    return buffer;
-}
-
 std::string DescribeRecord(const tMachineRecord& record)
 {
-    std::string text = Format("[%u %s game=%u player=%d%s%s", record.index, record.name.c_str(), record.game,
+    std::string text = FormatText("[%u %s game=%u player=%d%s%s", record.index, record.name.c_str(), record.game,
                               record.player, record.administrator ? " admin" : "", record.console ? " console" : "");
     for (const auto& entry : record.data)
         text += " " + entry.first + "=" + DescribeValue(entry.second);
@@ -190,17 +190,17 @@ std::string DescribeValue(const tValue& value)
     case 2:
         return "\"" + value.text + "\"";
     case 21:
-        return Format("bytes(%zu)", value.text.size());
+        return FormatText("bytes(%zu)", value.text.size());
     case 19:
         return "function";
     case 4:
     case 15:
         return std::to_string(value.integer);
     case 6:
-        return Format("element(%lld)", static_cast<long long>(value.integer));
+        return FormatText("element(%lld)", static_cast<long long>(value.integer));
     case 5:
     case 16:
-        return Format("%g", value.number);
+        return FormatText("%g", value.number);
     case 17:
     {
         std::string text = "[";
@@ -217,9 +217,9 @@ std::string DescribeValue(const tValue& value)
     }
     default:
     {
-        std::string text = Format("kind%u(", value.tag);
+        std::string text = FormatText("kind%u(", value.tag);
         for (size_t i = 0; i < value.floats.size(); ++i)
-            text += Format(i ? ", %g" : "%g", value.floats[i]);
+            text += FormatText(i ? ", %g" : "%g", value.floats[i]);
         return text + ")";
     }
     }
@@ -447,9 +447,9 @@ std::string DescribeResource(const tResourceInfo& resource)
 {
     std::string text = " [" + resource.name;
     for (const tResourceInfo::tScript& script : resource.scripts)
-        text += Format(" script=%u:%s:%zu", script.kind, script.path.c_str(), script.content.size());
+        text += FormatText(" script=%u:%s:%zu", script.kind, script.path.c_str(), script.content.size());
     for (const tResourceInfo::tFile& file : resource.files)
-        text += Format(" file=%s:%s:%u:%08x", file.path.c_str(), file.downloadName.c_str(), file.size, file.crc);
+        text += FormatText(" file=%s:%s:%u:%08x", file.path.c_str(), file.downloadName.c_str(), file.size, file.crc);
     return text + "]";
 }
 } // namespace
@@ -484,7 +484,7 @@ std::string DescribeMessage(uint32_t id, const Bytes& payload)
     {
         tConnectAccepted accepted;
         if (DecodeConnectAccepted(payload, accepted))
-            return Format("CONNECT_ACCEPTED index=%d http=%u url=%s sync=%ums method=%u", accepted.index,
+            return FormatText("CONNECT_ACCEPTED index=%d http=%u url=%s sync=%ums method=%u", accepted.index,
                           accepted.httpPort, accepted.httpUrl.c_str(), accepted.syncInterval, accepted.syncMethod);
         break;
     }
@@ -492,7 +492,7 @@ std::string DescribeMessage(uint32_t id, const Bytes& payload)
     {
         tChat chat;
         if (DecodeChat(payload, chat))
-            return Format("CHAT colour=0x%08x text=%s", chat.colour, chat.text.c_str());
+            return FormatText("CHAT colour=0x%08x text=%s", chat.colour, chat.text.c_str());
         break;
     }
     case MSG_GAME_MODE:
@@ -500,7 +500,7 @@ std::string DescribeMessage(uint32_t id, const Bytes& payload)
     {
         std::string text;
         if (DecodeText(payload, text))
-            return Format("%s %s", id == MSG_GAME_MODE ? "GAME_MODE" : "SERVER_NAME", text.c_str());
+            return FormatText("%s %s", id == MSG_GAME_MODE ? "GAME_MODE" : "SERVER_NAME", text.c_str());
         break;
     }
     case MSG_ANTICHEAT:
@@ -508,7 +508,7 @@ std::string DescribeMessage(uint32_t id, const Bytes& payload)
         std::vector<std::string> paths;
         if (DecodeAnticheatRequest(payload, paths))
         {
-            std::string text = Format("ANTICHEAT files=%zu", paths.size());
+            std::string text = FormatText("ANTICHEAT files=%zu", paths.size());
             for (const std::string& path : paths)
                 text += " " + path;
             return text;
@@ -520,7 +520,7 @@ std::string DescribeMessage(uint32_t id, const Bytes& payload)
         std::vector<std::pair<std::string, std::string>> cvars;
         if (DecodeCvars(payload, cvars))
         {
-            std::string text = Format("CVARS count=%zu", cvars.size());
+            std::string text = FormatText("CVARS count=%zu", cvars.size());
             for (const auto& cvar : cvars)
                 text += " " + cvar.first + "=" + cvar.second;
             return text;
@@ -533,7 +533,7 @@ std::string DescribeMessage(uint32_t id, const Bytes& payload)
         std::vector<tMachineRecord> clients;
         if (DecodeClientList(payload, maxPlayers, clients))
         {
-            std::string text = Format("CLIENT_LIST max=%u", maxPlayers);
+            std::string text = FormatText("CLIENT_LIST max=%u", maxPlayers);
             for (const tMachineRecord& client : clients)
                 text += " " + DescribeRecord(client);
             return text;
@@ -551,14 +551,14 @@ std::string DescribeMessage(uint32_t id, const Bytes& payload)
     {
         uint32_t index;
         if (DecodeClientRemove(payload, index))
-            return Format("CLIENT_REMOVE index=%u", index);
+            return FormatText("CLIENT_REMOVE index=%u", index);
         break;
     }
     case MSG_PLAYER:
     {
         int32_t player;
         if (DecodePlayer(payload, player))
-            return Format("PLAYER id=%d", player);
+            return FormatText("PLAYER id=%d", player);
         break;
     }
     case MSG_CLIENT_UPDATE:
@@ -566,21 +566,21 @@ std::string DescribeMessage(uint32_t id, const Bytes& payload)
         int32_t index;
         uint8_t flags;
         if (DecodeClientUpdate(payload, index, flags))
-            return Format("CLIENT_UPDATE index=%d flags=%u", index, flags);
+            return FormatText("CLIENT_UPDATE index=%d flags=%u", index, flags);
         break;
     }
     case MSG_CLIENT_DATA:
     {
         tClientData data;
         if (DecodeClientData(payload, data))
-            return Format("CLIENT_DATA index=%d %s=", data.index, data.key.c_str()) + DescribeValue(data.value);
+            return FormatText("CLIENT_DATA index=%d %s=", data.index, data.key.c_str()) + DescribeValue(data.value);
         break;
     }
     case MSG_CLIENT_DATA_CLEAR:
     {
         int32_t index;
         if (DecodeClientDataClear(payload, index))
-            return Format("CLIENT_DATA_CLEAR index=%d", index);
+            return FormatText("CLIENT_DATA_CLEAR index=%d", index);
         break;
     }
     case MSG_CLIENT_PLAYER:
@@ -588,7 +588,7 @@ std::string DescribeMessage(uint32_t id, const Bytes& payload)
         int32_t index;
         int32_t player;
         if (DecodeClientPlayer(payload, index, player))
-            return Format("CLIENT_PLAYER index=%d player=%d", index, player);
+            return FormatText("CLIENT_PLAYER index=%d player=%d", index, player);
         break;
     }
     case MSG_RESOURCE_START:
@@ -596,7 +596,7 @@ std::string DescribeMessage(uint32_t id, const Bytes& payload)
         std::vector<tResourceInfo> resources;
         if (!DecodeResourceStart(payload, resources))
             break;
-        std::string text = Format("RESOURCE_START count=%zu", resources.size());
+        std::string text = FormatText("RESOURCE_START count=%zu", resources.size());
         for (const tResourceInfo& resource : resources)
             text += DescribeResource(resource);
         return text;
@@ -605,14 +605,14 @@ std::string DescribeMessage(uint32_t id, const Bytes& payload)
     {
         uint32_t checksum;
         if (DecodeResourceStop(payload, checksum))
-            return Format("RESOURCE_STOP name=%08x", checksum);
+            return FormatText("RESOURCE_STOP name=%08x", checksum);
         break;
     }
     case MSG_JOIN_COMPLETE:
         return "JOIN_COMPLETE";
     default:
-        return Format("MESSAGE id=%u bytes=%zu", id, payload.size());
+        return FormatText("MESSAGE id=%u bytes=%zu", id, payload.size());
     }
-    return Format("MALFORMED id=%u bytes=%zu", id, payload.size());
+    return FormatText("MALFORMED id=%u bytes=%zu", id, payload.size());
 }
 } // namespace ProtoClient

@@ -53,6 +53,9 @@ struct tValue
     std::vector<std::pair<std::string, tValue>> entries; // maps
 };
 
+// printf into a string (at most 1,023 bytes), for the descriptions of messages.
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Tag and payload of one value; containers nest at most 32 deep.
 bool ReadValue(CWireReader& reader, tValue& value);
 std::string DescribeValue(const tValue& value);

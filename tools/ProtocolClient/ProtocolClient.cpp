@@ -1,3 +1,4 @@
+// The protocol test client: connect over ENet, speak the admission sequence, queue what arrives.
 #include "tools/ProtocolClient/ProtocolClient.h"
 
 #include <chrono>

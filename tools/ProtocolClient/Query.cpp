@@ -1,3 +1,4 @@
+// One server-browser query over a plain UDP socket.
 #include "tools/ProtocolClient/Query.h"
 
 #include <netdb.h>

@@ -1,3 +1,4 @@
+// The protocol client's own byte-level reader and writer, independent of the server's stream code.
 #include "tools/ProtocolClient/Wire.h"
 
 #include <cstring>

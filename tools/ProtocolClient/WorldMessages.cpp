@@ -1,7 +1,7 @@
+// Decoding world, network-event and client-entity messages, and encoding a client's own entities.
 #include "tools/ProtocolClient/WorldMessages.h"
 
 #include <cinttypes>
-#include <cstdarg>
 #include <cstdio>
 
 namespace ProtoClient
@@ -10,16 +10,6 @@ namespace
 {
 constexpr size_t kMaxArrayValues = 255; // the count is one byte
 
-std::string Text(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Text(const char* format, ...)
-{
-    char buffer[512];
-    va_list arguments;
-    va_start(arguments, format);
-    vsnprintf(buffer, sizeof(buffer), format, arguments);
-    va_end(arguments);
-    return buffer;
-}
 } // namespace
 
 bool DecodeWorldClock(const Bytes& payload, tWorldClock& out)
@@ -178,7 +168,7 @@ std::string DescribeWorldMessage(uint32_t id, const Bytes& payload)
     {
         tWorldClock clock;
         if (DecodeWorldClock(payload, clock))
-            return Text("WORLD_CLOCK %02u:%02u fraction=%u", clock.hour, clock.minute, clock.fraction);
+            return FormatText("WORLD_CLOCK %02u:%02u fraction=%u", clock.hour, clock.minute, clock.fraction);
         break;
     }
     case MSG_WORLD_WEATHER:
@@ -186,7 +176,7 @@ std::string DescribeWorldMessage(uint32_t id, const Bytes& payload)
         bool forced;
         uint8_t weather;
         if (DecodeWorldWeather(payload, forced, weather))
-            return Text("WORLD_WEATHER weather=%u forced=%d", weather, forced ? 1 : 0);
+            return FormatText("WORLD_WEATHER weather=%u forced=%d", weather, forced ? 1 : 0);
         break;
     }
     case MSG_WORLD_TIMER:
@@ -194,14 +184,14 @@ std::string DescribeWorldMessage(uint32_t id, const Bytes& payload)
     {
         uint64_t value;
         if (DecodeWorldU64(payload, value))
-            return Text("%s %" PRIu64, id == MSG_WORLD_TIMER ? "WORLD_TIMER" : "WORLD_SSV_BRIDGE", value);
+            return FormatText("%s %" PRIu64, id == MSG_WORLD_TIMER ? "WORLD_TIMER" : "WORLD_SSV_BRIDGE", value);
         break;
     }
     case MSG_WORLD_MINUTE_DURATION:
     {
         uint32_t milliseconds;
         if (DecodeMinuteDuration(payload, milliseconds))
-            return Text("WORLD_MINUTE_DURATION %ums", milliseconds);
+            return FormatText("WORLD_MINUTE_DURATION %ums", milliseconds);
         break;
     }
     case MSG_NETWORK_EVENT:
@@ -220,13 +210,13 @@ std::string DescribeWorldMessage(uint32_t id, const Bytes& payload)
     {
         tLocalResult result;
         if (DecodeLocalResult(payload, result))
-            return Text("LOCAL_RESULT type=%d reference=%d token=%" PRIu64 " id=%d", result.type, result.reference,
+            return FormatText("LOCAL_RESULT type=%d reference=%d token=%" PRIu64 " id=%d", result.type, result.reference,
                         result.token, result.id);
         break;
     }
     default:
         return "";
     }
-    return Text("MALFORMED id=%u bytes=%zu", id, payload.size());
+    return FormatText("MALFORMED id=%u bytes=%zu", id, payload.size());
 }
 } // namespace ProtoClient
