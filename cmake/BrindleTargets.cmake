@@ -16,9 +16,11 @@ function(brindle_library name folder)
   endif()
 endfunction()
 
-# One test executable per test folder, each test case registered with CTest.
+# One test executable per test folder, each test case registered with CTest. ONE_PROCESS registers
+# the whole executable as one CTest test instead: for suites of small in-process cases, where
+# starting a sanitizer-instrumented process per case would cost more than every case together.
 function(brindle_tests name folder)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "ONE_PROCESS" "" "DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT sources)
     return()
@@ -27,7 +29,13 @@ function(brindle_tests name folder)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE BRINDLE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     BRINDLE_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT "${BRINDLE_SANITIZER_ENVIRONMENT}")
+  if(ARG_ONE_PROCESS)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "${BRINDLE_SANITIZER_ENVIRONMENT}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
+      ENVIRONMENT "${BRINDLE_SANITIZER_ENVIRONMENT}")
+  endif()
 endfunction()
 
 # One benchmark executable per file in bench/.
