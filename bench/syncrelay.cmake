@@ -7,3 +7,5 @@ target_link_libraries(flood-join PRIVATE protoclient)
 # What unfinished fragmented messages from admitted connections make the server hold.
 add_executable(fragment-hold ${CMAKE_CURRENT_LIST_DIR}/FragmentHold.cpp)
 target_link_libraries(fragment-hold PRIVATE protoclient)
+# What the range coder saves and costs on datagram-sized sync messages.
+brindle_benchmark(SyncCompressionBench ${CMAKE_CURRENT_LIST_DIR}/SyncCompressionBench.cpp protoclient)
