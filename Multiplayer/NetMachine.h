@@ -46,8 +46,6 @@ public:
     const CIPAddress& GetAddress() const { return m_Address; }
     void SetAddress(const CIPAddress& address) { m_Address = address; }
     void* GetPeer() const { return m_pPeer; }
-    uintptr_t GetPeerWord() const { return m_PeerWord; }
-    void SetPeerWord(uintptr_t word) { m_PeerWord = word; }
     CNetObjectMgr* GetManager() const { return m_pManager; }
 
     bool IsJoined() const { return m_bJoined; }
@@ -109,7 +107,6 @@ private:
     int32_t m_Index = -1;
     std::string m_Name;
     int32_t m_PlayerId = INVALID_NETWORK_ID;
-    uintptr_t m_PeerWord = 0;
     Tarnwell3D::CArgumentMap m_Data;
     bool m_bJoined = false;
     bool m_bAdministrator = false;

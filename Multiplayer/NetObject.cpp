@@ -159,7 +159,7 @@ void CNetObject::Remove()
             continue;
         Strong<CNetObject> child(slot);
         if (m_pManager)
-            m_pManager->DestroyObject(child, false, true);
+            m_pManager->DestroyObject(child, true);
         if (child->m_pParent == this)
             child->SetParent(nullptr); // it refused, or it was never registered
     }

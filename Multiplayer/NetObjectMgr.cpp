@@ -21,7 +21,7 @@ CNetObjectMgr::~CNetObjectMgr()
 {
     for (size_t slot = 0; slot < kSlotCount && m_Count > 0; ++slot)
         if (m_Slots[slot])
-            DestroyObject(m_Slots[slot], true, true);
+            DestroyObject(m_Slots[slot], true);
     m_Ids.clear();
     m_Names.clear();
 }
@@ -154,7 +154,7 @@ void CNetObjectMgr::MachineBitsChanged(const CNetObject* object, int index)
 
 // ---- Destruction -------------------------------------------------------------------------------
 
-bool CNetObjectMgr::DestroyObject(CNetObject* object, bool, bool force)
+bool CNetObjectMgr::DestroyObject(CNetObject* object, bool force)
 {
     if (!object || object->HasFlag(NETOBJECT_DELETING) || !object->CanBeDeleted())
         return false;

@@ -87,14 +87,13 @@ public:
     // leaves the maps, its parent and children and its slot, and the manager's reference goes.
     // False when it is already being destroyed, refuses, or (without an id) a handler vetoed it
     // and force is not set.
-    bool DestroyObject(CNetObject* object, bool sendDelete, bool force);
+    bool DestroyObject(CNetObject* object, bool force = false);
 
     // ---- Streaming ----
     bool OnStreamObjectInForClient(CNetObject* object, CNetMachine* machine);
     void CreateObjectsAsNeeded(CNetMachine* machine, int32_t typeMask);
     void DeleteFarAwayStuff(CNetMachine* machine);
-    void SendCreatePacket(CNetMachine* machine, CNetObject* object, bool withSyncer = true);
-    void SendDeletePacket(CNetMachine* machine, CNetObject* object);
+    void SendCreatePacket(CNetMachine* machine, CNetObject* object);
     // The whole stream pass: vehicles first, then everything, deletes, then syncer choice.
     void UpdateStreaming();
     void AssignSyncers();

@@ -183,7 +183,7 @@ bool CNetObjectMgr::StopExistingFor(CNetObject* object, CNetMachine* machine)
     if (object->GetSyncer() == machine)
         object->SetSyncer(nullptr, false);
     if (object->HasFlag(NETOBJECT_TRANSIENT) && !object->IsCreatedForAnyone())
-        return DestroyObject(object, true, false);
+        return DestroyObject(object);
     return false;
 }
 
@@ -229,7 +229,7 @@ void CNetObjectMgr::DeleteFarAwayStuff(CNetMachine* machine)
     SendToMachine(machine, packet);
 }
 
-void CNetObjectMgr::SendCreatePacket(CNetMachine* machine, CNetObject* object, bool)
+void CNetObjectMgr::SendCreatePacket(CNetMachine* machine, CNetObject* object)
 {
     if (!machine || !object || !GASSERT(!object->IsLocal()) || !GASSERT(m_pMachines != nullptr))
         return;
@@ -246,17 +246,6 @@ void CNetObjectMgr::SendCreatePacket(CNetMachine* machine, CNetObject* object, b
     object->SetCreatedFor(machine, true);
     if (!object->GetSyncer() && !object->HasFlag(NETOBJECT_FORCED_SYNCER))
         object->SetSyncer(machine, false); // after the send, so the client also hears of it
-}
-
-void CNetObjectMgr::SendDeletePacket(CNetMachine* machine, CNetObject* object)
-{
-    if (!machine || !object || object->IsLocal())
-        return;
-    Packet packet(PACKET_ELEMENT_DELETE);
-    CBinaryWriter writer(&packet);
-    writer.WriteUInt16(1);
-    writer.WriteInt32(object->GetId());
-    SendToMachine(machine, packet);
 }
 
 // ---- The stream pass ---------------------------------------------------------------------------
@@ -315,9 +304,9 @@ void CNetObjectMgr::OnMachineLeave(CNetMachine* machine)
             object->SetSyncer(nullptr, false);
         object->ResetMachine(machine);
         if (had && object->HasFlag(NETOBJECT_TRANSIENT) && !object->IsCreatedForAnyone())
-            DestroyObject(object, true, false);
+            DestroyObject(object);
     }
     if (CNetObject* player = GetPlayer(machine))
-        DestroyObject(player, true, false);
+        DestroyObject(player);
     machine->SetPlayerId(INVALID_NETWORK_ID);
 }

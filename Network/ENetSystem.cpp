@@ -123,13 +123,6 @@ CENetSystem::~CENetSystem()
         g_pENet = nullptr;
 }
 
-bool CENetSystem::Connect(const char* host, uint16_t port)
-{
-    (void)host;
-    (void)port;
-    return false;
-}
-
 bool CENetSystem::InitAsServer(uint16_t port, const char* bindIP, bool multithreaded, size_t maxPeers)
 {
     if (m_pHost)
@@ -444,16 +437,6 @@ bool CENetSystem::SendPacket(void* peer, Packet* packet, ePacketPriority priorit
     const bool broadcast = (flags & PACKETFLAG_BROADCAST) != 0;
     const bool sent = Dispatch(std::move(pending));
     return broadcast || sent;
-}
-
-bool CENetSystem::SendHostPacket(Packet* packet, ePacketPriority priority, ePacketFlags flags, uint8_t channel)
-{
-    return SendPacket(nullptr, packet, priority, flags | PACKETFLAG_BROADCAST, channel);
-}
-
-bool CENetSystem::SendEveryonePacket(Packet* packet, ePacketPriority priority, ePacketFlags flags, uint8_t channel)
-{
-    return SendHostPacket(packet, priority, flags, channel);
 }
 
 void CENetSystem::Disconnect(void* peer, uint32_t reason)

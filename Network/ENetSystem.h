@@ -27,12 +27,9 @@ public:
     CENetSystem& operator=(const CENetSystem&) = delete;
 
     // Client mode is not supported by this backend: always false.
-    bool Connect(const char* host, uint16_t port) override;
     void Disconnect(void* peer, uint32_t reason) override;
     void Update() override;
     bool SendPacket(void* peer, Packet* packet, ePacketPriority priority, ePacketFlags flags, uint8_t channel) override;
-    bool SendHostPacket(Packet* packet, ePacketPriority priority, ePacketFlags flags, uint8_t channel) override;
-    bool SendEveryonePacket(Packet* packet, ePacketPriority priority, ePacketFlags flags, uint8_t channel) override;
     bool GetIPAddress(void* peer, CIPAddress& out) override;
     bool GetTraffic(tNetTraffic& out) override;
     uint32_t GetLastPing(void* peer) override;

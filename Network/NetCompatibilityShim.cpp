@@ -60,11 +60,6 @@ void CNetCompatibilityShim::DisconnectEvent(void* peer, uint32_t reason)
     SetPeerRecord(peer, nullptr); // the peer handle may be reused by the next connection
 }
 
-void CNetCompatibilityShim::LocalDisconnectEvent(uint32_t reason)
-{
-    OnPlayerDisconnect(nullptr, reason);
-}
-
 void CNetCompatibilityShim::PacketEvent(void* peer, size_t length, const void* data)
 {
     Strong<Stream> stream = Strong<Stream>::Adopt(new CMemoryStream(data, length));
@@ -105,8 +100,6 @@ void CNetCompatibilityShim::OnPlayerDisconnect(void* peer, uint32_t reason)
     (void)reason;
 }
 
-void CNetCompatibilityShim::OnFinishConnecting() {}
-
 bool CNetCompatibilityShim::InitAsServer(uint16_t port, const char* bindIP, bool multithreaded, size_t maxPeers)
 {
     return m_pNetSystem->InitAsServer(port, bindIP, multithreaded, maxPeers);
@@ -121,12 +114,6 @@ bool CNetCompatibilityShim::SendPacket(void* peer, Packet* packet, ePacketPriori
                                        uint8_t channel)
 {
     return m_pNetSystem->SendPacket(peer, packet, priority, flags, channel);
-}
-
-bool CNetCompatibilityShim::SendHostPacket(Packet* packet, ePacketPriority priority, ePacketFlags flags,
-                                           uint8_t channel)
-{
-    return m_pNetSystem->SendHostPacket(packet, priority, flags, channel);
 }
 
 bool CNetCompatibilityShim::SendEveryonePacket(Packet* packet, ePacketPriority priority, ePacketFlags flags,

@@ -38,7 +38,6 @@ public:
     // was never completed) first runs OnPlayerDisconnect(peer, 6) and clears the record; a
     // disconnect runs OnPlayerDisconnect and then clears it.
     void DisconnectEvent(void* peer, uint32_t reason) override;
-    void LocalDisconnectEvent(uint32_t reason) override;
     bool ConnectEvent(void* peer) override;
     void PacketEvent(void* peer, size_t length, const void* data) override;
     // Datagrams beginning 0xFF 0xFF are never game traffic; they are dropped here until a
@@ -49,15 +48,12 @@ public:
     virtual void ProcessPacket(const tPeerInfo& peer, uint32_t id, Tarnwell3D::Stream* payload);
     // The result is not acted on by the transport.
     virtual bool OnPlayerConnect(void* peer);
-    // peer is null when the local side's own connection ended.
     virtual void OnPlayerDisconnect(void* peer, uint32_t reason);
-    virtual void OnFinishConnecting();
 
     bool InitAsServer(uint16_t port, const char* bindIP, bool multithreaded, size_t maxPeers);
     void UpdateNetwork();
     bool SendPacket(void* peer, Packet* packet, ePacketPriority priority, ePacketFlags flags, uint8_t channel);
-    // Both go to admitted peers only: those that carry a client record.
-    bool SendHostPacket(Packet* packet, ePacketPriority priority, ePacketFlags flags, uint8_t channel);
+    // Goes to admitted peers only: those that carry a client record.
     bool SendEveryonePacket(Packet* packet, ePacketPriority priority, ePacketFlags flags, uint8_t channel);
     void DisconnectPeer(void* peer, uint32_t reason);
     bool GetPeerIP(void* peer, CIPAddress& out);

@@ -32,8 +32,6 @@ public:
     virtual ~CNetEvents() = default;
 
     virtual void DisconnectEvent(void* peer, uint32_t reason) = 0;
-    // The local side's own connection ended (client mode).
-    virtual void LocalDisconnectEvent(uint32_t reason) = 0;
     virtual bool ConnectEvent(void* peer) = 0;
     // The bytes are borrowed for the call only.
     virtual void PacketEvent(void* peer, size_t length, const void* data) = 0;

@@ -53,8 +53,6 @@ public:
 
     virtual ~CNetSystem() = default;
 
-    // Client mode only; the server never calls it. False when unsupported or on failure.
-    virtual bool Connect(const char* host, uint16_t port) = 0;
     // Asks the peer to leave gracefully once the messages already sent to it are out; the
     // disconnect event follows through Update(). Does nothing for a peer that is not connected.
     virtual void Disconnect(void* peer, uint32_t reason) = 0;
@@ -68,9 +66,10 @@ public:
     virtual bool SendPacket(void* peer, Packet* packet, ePacketPriority priority, ePacketFlags flags,
                             uint8_t channel) = 0;
     // SendPacket to a null peer with PACKETFLAG_BROADCAST added.
-    virtual bool SendHostPacket(Packet* packet, ePacketPriority priority, ePacketFlags flags, uint8_t channel) = 0;
-    // The same as SendHostPacket.
-    virtual bool SendEveryonePacket(Packet* packet, ePacketPriority priority, ePacketFlags flags, uint8_t channel) = 0;
+    bool SendEveryonePacket(Packet* packet, ePacketPriority priority, ePacketFlags flags, uint8_t channel)
+    {
+        return SendPacket(nullptr, packet, priority, flags | PACKETFLAG_BROADCAST, channel);
+    }
 
     // Fills the peer's IPv4 address and port; false for a null peer.
     virtual bool GetIPAddress(void* peer, CIPAddress& out) = 0;

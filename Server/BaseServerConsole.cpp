@@ -23,8 +23,8 @@ void CBaseServer::StartWebConsole()
         Context::Log("Web console: http://%s:%hu/", Host.c_str(), m_Settings.m_RConPort);
     }
     if (!m_Settings.m_MetricsToken.empty())
-        Context::Log("Metrics: http://%s:%hu/metrics (bearer token)", m_Settings.m_BindIP.empty() ? "127.0.0.1" : m_Settings.m_BindIP.c_str(),
-                     m_Settings.m_RConPort);
+        Context::Log("Metrics: http://%s:%hu/metrics (bearer token)",
+                     m_Settings.m_BindIP.empty() ? "127.0.0.1" : m_Settings.m_BindIP.c_str(), m_Settings.m_RConPort);
     m_RConServer.SetWebConsole(&m_WebConsole);
     m_RConServer.SetStateSource(
         [this](bool bWithHistory)

@@ -207,7 +207,7 @@ bool FunctionCreateBlipAttachedTo(CNativeState* pState, int, void* pUser)
     SetBlipLook(pBlip, Icon, Colour);
     if (!pManager->RegisterNetObject(pBlip) || !pBlip->SetParent(pTarget))
     {
-        pManager->DestroyObject(pBlip, true, true);
+        pManager->DestroyObject(pBlip, true);
         return pState->Error("Failed to create blip");
     }
     pState->ReturnObject(pBlip.Get());

@@ -499,7 +499,7 @@ bool FunctionDestroyElement(CNativeState* pState, int, void* pUser)
     CNetObject* pElement = nullptr;
     if (!GetElementArgument(pState, pUser, 0, false, &pElement))
         return false;
-    pState->ReturnBoolean(Manager(pUser)->DestroyObject(pElement, true, false));
+    pState->ReturnBoolean(Manager(pUser)->DestroyObject(pElement));
     return true;
 }
 

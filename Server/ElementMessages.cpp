@@ -111,12 +111,12 @@ void HandleElementDelete(IDispatchHost& Server, CGTAClient* pClient, Stream* pPa
         const bool bSyncer = pObject->GetSyncer() == pClient;
         if (Id == pClient->GetPlayerId() && bSyncer && pObject->HasFlag(NETOBJECT_ALWAYS_EXIST_FOR_SYNCER))
         {
-            Elements.DestroyObject(pObject, true, false); // the client gave up its own player
+            Elements.DestroyObject(pObject); // the client gave up its own player
             return;
         }
         if (pObject->HasFlag(NETOBJECT_TRANSIENT) && !pObject->IsCreatedForAnyone())
         {
-            Elements.DestroyObject(pObject, true, false);
+            Elements.DestroyObject(pObject);
             continue;
         }
         // Anything else only stops existing for this client; a client cannot sync what it lacks.

@@ -15,7 +15,7 @@ void CServerManager::RemoveThingsAssociatedWithResource(CResource* pResource)
     {
         CNetObject* pElement = GetSlot(Slot);
         if (pElement != nullptr && pElement->GetResource() == pResource)
-            DestroyObject(pElement, true, false);
+            DestroyObject(pElement);
     }
 }
 
@@ -79,6 +79,6 @@ void CServerManager::SendPlayer(CNetMachine* pMachine)
 void CServerManager::DespawnPlayer(CNetMachine* pMachine)
 {
     if (CNetObject* pPlayer = GetPlayer(pMachine))
-        DestroyObject(pPlayer, true, false);
+        DestroyObject(pPlayer);
     SetPlayer(pMachine, nullptr);
 }

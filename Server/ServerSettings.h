@@ -32,7 +32,7 @@ struct tServerSettings
     bool m_bServerBrowser = false;
     std::string m_ServerListingURL;
     bool m_bMultithreaded = false;
-    std::string m_LogPath; // empty: no log file
+    std::string m_LogPath;      // empty: no log file
     std::string m_MetricsToken; // empty: no metrics endpoint
     bool m_bResourceWatch = false;
 

@@ -23,7 +23,6 @@ using namespace Tarnwell3D;
 class CCountingNetSystem : public CNetSystem
 {
 public:
-    bool Connect(const char*, uint16_t) override { return false; }
     void Disconnect(void*, uint32_t) override {}
     void Update() override {}
     bool SendPacket(void*, Packet* packet, ePacketPriority, ePacketFlags, uint8_t) override
@@ -31,14 +30,6 @@ public:
         m_Bytes += static_cast<size_t>(packet->GetLength());
         ++m_Messages;
         return true;
-    }
-    bool SendHostPacket(Packet* packet, ePacketPriority p, ePacketFlags f, uint8_t c) override
-    {
-        return SendPacket(nullptr, packet, p, f, c);
-    }
-    bool SendEveryonePacket(Packet* packet, ePacketPriority p, ePacketFlags f, uint8_t c) override
-    {
-        return SendPacket(nullptr, packet, p, f, c);
     }
     bool GetIPAddress(void*, CIPAddress&) override { return false; }
     uint32_t GetLastPing(void*) override { return 0; }

@@ -111,7 +111,7 @@ void CServerVehicle::Remove()
         if (ped->IsType(ELEMENT_PLAYER) || ped->GetResource() || !GetManager())
             ped->SetVehicleEnteringState(nullptr, 0, VEHICLE_STATE_NONE);
         else
-            GetManager()->DestroyObject(ped, true, false); // handed over by a client; nobody else owns it
+            GetManager()->DestroyObject(ped); // handed over by a client; nobody else owns it
     }
     CServerPhysical::Remove();
 }

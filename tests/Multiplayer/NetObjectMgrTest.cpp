@@ -29,10 +29,10 @@ TEST_F(NetObjectMgrTest, IdsStartAtOneAgainOnceEveryElementIsGone)
     CNetObject* b = Spawn(ELEMENT_OBJECT, {0, 0, 0});
     EXPECT_EQ(a->GetId(), 1);
     EXPECT_EQ(b->GetId(), 2);
-    EXPECT_TRUE(m_Manager.DestroyObject(a, true, false));
+    EXPECT_TRUE(m_Manager.DestroyObject(a));
     EXPECT_EQ(Spawn(ELEMENT_OBJECT, {0, 0, 0})->GetId(), 3); // ids are not reused at once
-    m_Manager.DestroyObject(b, true, false);
-    m_Manager.DestroyObject(m_Manager.FromId(3), true, false);
+    m_Manager.DestroyObject(b);
+    m_Manager.DestroyObject(m_Manager.FromId(3));
     EXPECT_EQ(m_Manager.GetCount(), 0u);
     EXPECT_EQ(Spawn(ELEMENT_OBJECT, {0, 0, 0})->GetId(), 1);
 }
@@ -43,7 +43,7 @@ TEST_F(NetObjectMgrTest, NoIdWithoutATransport)
     Strong<CNetObject> object = Strong<CNetObject>::Adopt(new CNetObject(&detached, ELEMENT_OBJECT));
     ASSERT_TRUE(detached.RegisterNetObject(object));
     EXPECT_TRUE(object->IsLocal());
-    EXPECT_TRUE(detached.DestroyObject(object, true, false));
+    EXPECT_TRUE(detached.DestroyObject(object));
 }
 
 TEST_F(NetObjectMgrTest, DestroyBroadcastsTheDeleteAndForgetsTheElement)
@@ -55,7 +55,7 @@ TEST_F(NetObjectMgrTest, DestroyBroadcastsTheDeleteAndForgetsTheElement)
     Strong<CNetObject> hold(object);
     Weak<CNetObject> weak(object);
     Sent().clear();
-    ASSERT_TRUE(m_Manager.DestroyObject(object, true, false));
+    ASSERT_TRUE(m_Manager.DestroyObject(object));
     const auto deletes = Broadcasts(PACKET_ELEMENT_DELETE);
     ASSERT_EQ(deletes.size(), 1u);
     EXPECT_EQ(deletes[0], (Bytes{1, 0, 1, 0, 0, 0}));
@@ -64,8 +64,8 @@ TEST_F(NetObjectMgrTest, DestroyBroadcastsTheDeleteAndForgetsTheElement)
     EXPECT_EQ(weak.Get(), nullptr);
     EXPECT_EQ(hold->GetSyncer(), nullptr); // no pointer to a client that may leave
     EXPECT_TRUE(hold->IsLocal());
-    EXPECT_FALSE(m_Manager.DestroyObject(hold, true, false)); // already destroyed
-    EXPECT_FALSE(m_Manager.RegisterNetObject(hold));          // and never registered again
+    EXPECT_FALSE(m_Manager.DestroyObject(hold));     // already destroyed
+    EXPECT_FALSE(m_Manager.RegisterNetObject(hold)); // and never registered again
     EXPECT_EQ(m_Manager.GetCount(), 0u);
 }
 
@@ -78,7 +78,7 @@ TEST_F(NetObjectMgrTest, DestroyTakesChildrenAlongAndClearsThePlayer)
     ASSERT_TRUE(child->SetParent(parent));
     client->SetPlayerId(parent->GetId());
     Sent().clear();
-    ASSERT_TRUE(m_Manager.DestroyObject(parent, true, false));
+    ASSERT_TRUE(m_Manager.DestroyObject(parent));
     EXPECT_EQ(m_Manager.GetCount(), 0u);
     EXPECT_EQ(client->GetPlayerId(), INVALID_NETWORK_ID);
     EXPECT_EQ(Broadcasts(PACKET_ELEMENT_DELETE).size(), 2u);
@@ -90,15 +90,15 @@ TEST_F(NetObjectMgrTest, VetoKeepsOnlyLocalElements)
     m_Events.m_bVetoDestroy = true;
     m_Manager.SetEvents(&m_Events);
     CNetObject* networked = Spawn(ELEMENT_OBJECT, {0, 0, 0});
-    EXPECT_TRUE(m_Manager.DestroyObject(networked, true, false)); // clients already hear of it
+    EXPECT_TRUE(m_Manager.DestroyObject(networked)); // clients already hear of it
 
     CNetObjectMgr detached;
     detached.SetEvents(&m_Events);
     Strong<CNetObject> local = Strong<CNetObject>::Adopt(new CNetObject(&detached, ELEMENT_OBJECT));
     detached.RegisterNetObject(local);
-    EXPECT_FALSE(detached.DestroyObject(local, true, false));
+    EXPECT_FALSE(detached.DestroyObject(local));
     EXPECT_FALSE(local->HasFlag(NETOBJECT_DELETING));
-    EXPECT_TRUE(detached.DestroyObject(local, true, true));
+    EXPECT_TRUE(detached.DestroyObject(local, true));
 }
 
 TEST_F(NetObjectMgrTest, ChildRegisteredBeforeItsParentIsAttachedWhenTheParentArrives)

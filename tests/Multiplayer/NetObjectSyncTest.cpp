@@ -96,7 +96,7 @@ TEST_F(NetObjectSyncTest, PeerBehindIsSkippedButGetsEveryReliableMessage)
 
     CPositionedObject* object = Spawn(ELEMENT_OBJECT, {1, 0, 0});
     m_Manager.UpdateStreaming();
-    ASSERT_TRUE(m_Manager.DestroyObject(object, true, false));
+    ASSERT_TRUE(m_Manager.DestroyObject(object));
     const auto ids = IdsSentTo(1, true);
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_EQ(ids[0], PACKET_ELEMENT_CREATE);

@@ -207,7 +207,7 @@ TEST_F(NetObjectTest, NameMapFollowsRegisteredElementsOnly)
     CPositionedObject loose(&m_Manager, ELEMENT_OBJECT, {0, 0, 0});
     loose.SetName("loose");
     EXPECT_EQ(m_Manager.FromName("loose"), nullptr);
-    EXPECT_TRUE(m_Manager.DestroyObject(second, true, false));
+    EXPECT_TRUE(m_Manager.DestroyObject(second));
     EXPECT_EQ(m_Manager.FromName("same"), nullptr);
     EXPECT_EQ(m_Manager.FromName("other"), first);
 }

@@ -130,7 +130,7 @@ TEST_F(StreamingTest, HandlerThatDestroysTheElementDuringTheWalkIsSurvived)
     m_Events.m_OnStreamIn = [this](CNetObject* object, CNetMachine*)
     {
         if (object->GetId() == 2)
-            m_Manager.DestroyObject(object, true, false);
+            m_Manager.DestroyObject(object);
     };
     m_Manager.UpdateStreaming();
     EXPECT_EQ(m_Manager.FromId(2), nullptr);
@@ -146,7 +146,7 @@ TEST_F(StreamingTest, WithoutAPlayerNothingIsCreatedAndNothingDeleted)
     CPositionedObject* object = Spawn(ELEMENT_OBJECT, {1, 0, 0});
     m_Manager.UpdateStreaming();
     ASSERT_TRUE(object->IsCreatedFor(client));
-    m_Manager.DestroyObject(Player(client), true, false);
+    m_Manager.DestroyObject(Player(client));
     CPositionedObject* later = Spawn(ELEMENT_OBJECT, {1, 0, 0});
     m_Manager.UpdateStreaming();
     EXPECT_TRUE(object->IsCreatedFor(client));

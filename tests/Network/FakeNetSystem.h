@@ -36,7 +36,6 @@ public:
     void Connect(void* peer) { m_Connected.insert(peer); }
     void Drop(void* peer) { m_Connected.erase(peer); }
 
-    bool Connect(const char*, uint16_t) override { return false; }
     void Disconnect(void* peer, uint32_t reason) override { m_Disconnects.push_back({peer, reason}); }
     void Update() override { ++m_Updates; }
     bool SendPacket(void* peer, Packet* packet, ePacketPriority priority, ePacketFlags flags, uint8_t channel) override
@@ -48,14 +47,6 @@ public:
         m_Sent.push_back({broadcast ? nullptr : peer, std::vector<unsigned char>(data, data + packet->GetLength()),
                           priority, flags, channel});
         return true;
-    }
-    bool SendHostPacket(Packet* packet, ePacketPriority priority, ePacketFlags flags, uint8_t channel) override
-    {
-        return SendPacket(nullptr, packet, priority, flags | PACKETFLAG_BROADCAST, channel);
-    }
-    bool SendEveryonePacket(Packet* packet, ePacketPriority priority, ePacketFlags flags, uint8_t channel) override
-    {
-        return SendHostPacket(packet, priority, flags, channel);
     }
     bool GetIPAddress(void* peer, CIPAddress& out) override
     {

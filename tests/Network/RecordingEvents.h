@@ -17,7 +17,6 @@ public:
     using Bytes = std::vector<unsigned char>;
 
     void DisconnectEvent(void* peer, uint32_t reason) override { m_Disconnects.push_back({peer, reason}); }
-    void LocalDisconnectEvent(uint32_t) override {}
     bool ConnectEvent(void* peer) override
     {
         m_Connects.push_back(peer);

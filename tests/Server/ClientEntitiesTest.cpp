@@ -251,7 +251,7 @@ TEST_F(ClientEntitiesTest, LimitCountsLiveElementsPerClient)
     SendEntity(1, Ped());
     ASSERT_EQ(Results(1).size(), 1u);
     EXPECT_NE(Elements().GetCount(), 0u);
-    Elements().DestroyObject(Elements().FromId(Ids[0]), true, false);
+    Elements().DestroyObject(Elements().FromId(Ids[0]));
     SendEntity(0, Ped());
     const std::vector<ProtoClient::tLocalResult> After = Results(0);
     ASSERT_EQ(After.size(), 1u);

@@ -189,7 +189,7 @@ TEST_F(ElementBehaviourTest, DestroyedVehicleLetsItsPlayerOut)
     pStray->SetVehicleEnteringState(pVehicle, 1, VEHICLE_STATE_IN_VEHICLE);
     pVehicle->SetOccupant(1, pStray);
     const int32_t StrayId = pStray->GetId();
-    ASSERT_TRUE(Elements().DestroyObject(pVehicle, true, false));
+    ASSERT_TRUE(Elements().DestroyObject(pVehicle));
     EXPECT_EQ(pDriver->GetVehicleId(), INVALID_NETWORK_ID);
     EXPECT_EQ(pDriver->GetVehicleEnteringState(), VEHICLE_STATE_NONE);
     EXPECT_EQ(Elements().FromId(StrayId), nullptr);
@@ -224,7 +224,7 @@ TEST_F(ElementBehaviourTest, ScriptsKeepABoundElementFromStreamingInUntilItIsDes
     EXPECT_FALSE(pVetoed->IsCreatedFor(pA));
     EXPECT_TRUE(pOther->IsCreatedFor(pA));
     EXPECT_EQ(Calls, 4); // tried again at every pass, by the vehicle walk and the full walk
-    ASSERT_TRUE(Elements().DestroyObject(pVetoed, true, false));
+    ASSERT_TRUE(Elements().DestroyObject(pVetoed));
     EXPECT_EQ(pType->GetHandlerCount(), 0u); // what was bound to it went with it
 }
 
