@@ -133,7 +133,7 @@ bool CBaseServer::StartServer()
     }
     Context::Log("Server is now listening on port %hu max players %d...", m_Settings.m_Port,
                  static_cast<int>(m_Settings.m_MaxPlayers));
-    GetNetSystem()->SetPeerSendLimit(static_cast<size_t>(m_Settings.m_ClientQueueLimitKiB) * 1024);
+    m_Network.GetNetSystem()->SetPeerSendLimit(static_cast<size_t>(m_Settings.m_ClientQueueLimitKiB) * 1024);
     if (CNetObjectMgr* pManager = GetElementManager())
         pManager->SetSyncDistanceBands(m_Settings.m_bSyncDistanceBands);
 

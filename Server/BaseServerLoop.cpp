@@ -30,13 +30,13 @@ void CBaseServer::ServiceNetworkUntil(uint64_t PassTime)
 {
     // Datagrams are read as soon as they arrive, so a burst never waits in the socket's buffer
     // for the next pass; the next pass starts no later than the sync deadline.
-    if (GetConnectedClients() > 0 && m_SyncMethod == SYNC_METHOD_INTERVAL && m_NextSyncTime < PassTime)
+    if (GetConnectedClients() > 0 && m_Settings.m_SyncMethod == SYNC_METHOD_INTERVAL && m_NextSyncTime < PassTime)
         PassTime = m_NextSyncTime;
     for (uint64_t Now = OS::GetTicks(); Now < PassTime && !m_bQuit && !m_StopSignal.IsSignalled(); Now = OS::GetTicks())
     {
-        GetNetSystem()->WaitForTraffic(static_cast<uint32_t>(PassTime - Now));
+        m_Network.GetNetSystem()->WaitForTraffic(static_cast<uint32_t>(PassTime - Now));
         CLockable::CLock Guard(m_Lock);
-        UpdateNetwork();
+        m_Network.UpdateNetwork();
     }
 }
 

@@ -32,6 +32,8 @@ public:
     virtual CPeer2PeerSystem& GetPeer2Peer() = 0;
     virtual Tarnwell3D::CNetworkHandlers& GetNetworkHandlers() = 0;
     virtual Tarnwell3D::CKeyBinds& GetKeyBinds() = 0;
+    // False when the client has used up its chat and command allowance for now.
+    virtual bool TakeChatAllowance(CNetMachine* pClient) = 0;
     // A chat line and a slash command from the client, as the server's own entries take them.
     virtual void UserChat(CNetMachine* pClient, const char* pszText, size_t Length) = 0;
     virtual void PlayerCommand(CNetMachine* pClient, const std::string& Name, const std::string& Parameters) = 0;

@@ -112,6 +112,7 @@ private:
         CPeer2PeerSystem& GetPeer2Peer() override;
         Tarnwell3D::CNetworkHandlers& GetNetworkHandlers() override;
         Tarnwell3D::CKeyBinds& GetKeyBinds() override;
+        bool TakeChatAllowance(CNetMachine* pClient) override;
         void UserChat(CNetMachine* pClient, const char* pszText, size_t Length) override;
         void PlayerCommand(CNetMachine* pClient, const std::string& Name, const std::string& Parameters) override;
 

@@ -39,6 +39,11 @@ CKeyBinds& CGTAServer::CDispatchHost::GetKeyBinds()
     return m_Server.GetResourceMgr().GetKeyBinds();
 }
 
+bool CGTAServer::CDispatchHost::TakeChatAllowance(CNetMachine* pClient)
+{
+    return m_Server.TakeChatAllowance(pClient);
+}
+
 void CGTAServer::CDispatchHost::UserChat(CNetMachine* pClient, const char* pszText, size_t Length)
 {
     m_Server.UserChat(pClient, pszText, Length);
