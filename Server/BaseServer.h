@@ -159,6 +159,8 @@ public:
     // thread (tests driving a running server) takes it too.
     Tarnwell3D::CLockable& GetLock() { return m_Lock; }
     CServerMonitor& GetMonitor() { return m_Monitor; }
+    // The element manager of the game, or null while the server has none.
+    virtual CNetObjectMgr* GetElementManager() { return nullptr; }
 
 protected:
     void StartInitialResources();
@@ -171,8 +173,6 @@ protected:
     void TriggerPlayerJoined(CNetMachine* pClient);
     void TriggerPlayerQuit(CNetMachine* pClient, uint32_t Reason);
     CNetGamesList& GetGames() { return m_Games; }
-    // The element manager of the game, or null while the server has none.
-    virtual CNetObjectMgr* GetElementManager() { return nullptr; }
     // Runs one line typed at the console (a command without the leading "/").
     virtual void ConsoleCommandOnly(const char* pszLine);
     // Trigger OnPlayerChat and OnPlayerCommand; true when a script prevented the default.

@@ -129,7 +129,7 @@ void CServerMonitor::Sample()
     for (int i = 0; i < PASS_PHASE_COUNT; ++i)
         m_Figures.m_TotalPhaseSeconds[i] = m_Pass.GetTotalPhaseSeconds(static_cast<ePassPhase>(i));
     m_Figures.m_Players = static_cast<uint32_t>(m_pServer->GetConnectedClients());
-    m_Figures.m_MaxPlayers = m_pServer->GetMaxPlayers();
+    m_Figures.m_MaxPlayers = m_pServer->GetSettings().m_MaxPlayers;
     m_Figures.m_UptimeSeconds = static_cast<double>(Now - m_StartMs) / 1000.0;
     SampleTraffic(Seconds);
     SampleProcess(Seconds);
@@ -164,7 +164,7 @@ std::string CServerMonitor::GetMetricsText() const
 void CServerMonitor::SampleTraffic(double Seconds)
 {
     tNetTraffic Traffic;
-    CNetSystem* pNet = m_pServer->GetNetSystem();
+    CNetSystem* pNet = m_pServer->GetNetwork().GetNetSystem();
     if (pNet == nullptr || !pNet->GetTraffic(Traffic))
         return;
     if (m_bHaveTraffic)
