@@ -71,14 +71,18 @@ METHODS = {
     "string": ["len()", "tointeger()", "tofloat()", "tostring()", "toupper()", "tolower()", "slice(%I)",
                "slice(%I, %I)", "find(%S)", "find(%S, %I)"],
     "array": ["len()", "top()", "pop()", "append(%E)", "push(%E)", "insert(%I, %E)", "remove(%I)", "resize(%I)",
-              "resize(%I, %E)", "reverse()", "slice(%I)", "slice(%I, %I)", "find(%E)", "sort()",
-              "sort(@(a, b) a <=> b)", "sort(@(a, b) a > b)", "sort(@(a, b) b - a)", "map(@(v) v)",
+              "resize(%I, %E)", "reverse()", "slice(%I)", "slice(%I, %I)", "find(%E)", "map(@(v) v)",
               "filter(@(i, v) i %% 2)", "reduce(@(a, b) a)", "apply(@(v) typeof v)", "extend(%A)", "clear()",
               "tostring().len() > 0"],
     "table": ["len()", "rawget(%S)", "rawin(%S)", "rawset(%S, %E)", "rawdelete(%S)", "keys().len()",
               "values().len()", "filter(@(k, v) true).len()", "map(@(k, v) v).len()", "clear()",
               "getdelegate()"],
 }
+# Sorts run on arrays of ordered values only (see ORDERING below).
+SORTS = ["sort()", "sort(@(a, b) a <=> b)", "sort(@(a, b) a > b)", "sort(@(a, b) b - a)"]
+# Two tables, arrays, functions or instances without _cmp are ordered by their addresses in both
+# interpreters, so `<`, `<=>` and sorts only ever see values with an order of their own.
+ORDERING = ["<", "<=", ">", ">=", "<=>"]
 STDLIB = ["abs(%F)", "fabs(%N)", "sqrt(%N)", "floor(%N)", "ceil(%N)", "pow(%N, %N)", "log(%N)", "exp(%N)",
           "sin(%N)", "atan2(%N, %N)", "format(\"%%d|%%s|%%5.2f\", %N, %E, %N)", "format(%S)", "strip(%S)",
           "lstrip(%S)", "rstrip(%S)", "split(%S, %S)", "escape(%S + \"|\")", "startswith(%S, %S)", "endswith(%S, %S)",
@@ -112,6 +116,12 @@ class Generator:
 
     def integer(self):
         return self.pick(INTS[:8]) if self.rng.random() < 0.7 else self.pick(INTS)
+
+    def ordered(self):
+        """An expression whose value has an order that does not depend on where it lives in memory."""
+        return self.pick([self.integer, self.number, self.string, lambda: "null", lambda: self.pick(["true", "false"]),
+                          lambda: "Point(%s, %s)" % (self.integer(), self.integer()),
+                          lambda: "show(%s)" % self.expr(), lambda: "(typeof %s)" % self.expr()])()
 
     def number(self):
         return self.integer() if self.rng.random() < 0.5 else self.pick(FLOATS)
@@ -169,7 +179,8 @@ class Generator:
             lambda: "foreach (x in [a, b]) print(show(x) + \"\\n\");",
             lambda: "return a <=> b;"])())
         form = self.pick(["function %s(a, b) %s", "local function %s(a, b) %s", "local %s = function(a, b) %s"])
-        return "%s\n%s" % (form % (f, body), self.guarded("out(%s(%s, %s));" % (f, self.expr(), self.expr())))
+        argument = self.ordered if "<=>" in body else self.expr
+        return "%s\n%s" % (form % (f, body), self.guarded("out(%s(%s, %s));" % (f, argument(), argument())))
 
     def class_decl(self):
         c = self.name("C")
@@ -260,9 +271,10 @@ class Generator:
         if r < 0.30:
             e = self.atom()
         elif r < 0.50:
-            op = self.pick(["+", "-", "*", "/", "==", "!=", "<", "<=", ">", ">=", "<=>", "&&", "||", "&", "|",
-                            "^", "<<", ">>", ">>>", "in", "instanceof"])
-            e = "(%s %s %s)" % (self.expr(), op, self.expr())
+            op = self.pick(["+", "-", "*", "/", "==", "!=", "&&", "||", "&", "|", "^", "<<", ">>", ">>>", "in",
+                            "instanceof"] + ORDERING)
+            operand = self.ordered if op in ORDERING else self.expr
+            e = "(%s %s %s)" % (operand(), op, operand())
         elif r < 0.58:
             e = "(%s%s)" % (self.pick(["-", "!", "~", "typeof ", "clone "]), self.expr())
         elif r < 0.63:
@@ -274,6 +286,8 @@ class Generator:
             if self.locals and self.rng.random() < 0.3:
                 base = self.pick(self.locals)
             e = "(%s).%s" % (base, self.fill(self.pick(METHODS[kind])))
+            if kind == "array" and self.rng.random() < 0.15:
+                e = "([%s]).%s" % (", ".join(self.ordered() for _ in range(self.rng.randint(0, 4))), self.pick(SORTS))
         elif r < 0.93:
             e = self.fill(self.pick(STDLIB))
         else:
