@@ -2,6 +2,7 @@
 // comparison, conversion to string, cloning and iteration.
 #include "SqVM.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -94,8 +95,8 @@ std::string SQVM::PrintObject(const SQObject& o)
     char buf[64];
     switch (o._type)
     {
-    case OT_STRING:
-        return std::string(_string(o)->m_val, size_t(_string(o)->m_len));
+    case OT_STRING: // messages quote at most 50 bytes of a string, as the reference's do
+        return std::string(_string(o)->m_val, std::min<size_t>(size_t(_string(o)->m_len), 50));
     case OT_INTEGER:
         snprintf(buf, sizeof(buf), "%lld", (long long)_integer(o));
         break;

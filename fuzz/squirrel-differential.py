@@ -284,7 +284,10 @@ class Generator:
         elif r < 0.58:
             e = "(%s%s)" % (self.pick(["-", "!", "~", "typeof ", "clone "]), self.expr())
         elif r < 0.63:
-            e = "(%s ? %s : %s)" % (self.expr(), self.expr(), self.expr())
+            condition = self.expr()
+            if condition in self.locals:  # see "reference's compiler" in Squirrel/README.md
+                condition = "(!!%s)" % condition
+            e = "(%s ? %s : %s)" % (condition, self.expr(), self.expr())
         elif r < 0.83:
             kind = self.pick(list(METHODS))
             base = {"int": self.integer, "float": lambda: self.pick(FLOATS), "string": self.string,
