@@ -688,8 +688,8 @@ bool SQVM::In(const SQObject& key, const SQObject& container)
     case OT_STRING:
         if (key._type & SQOBJECT_NUMERIC)
         {
-            SQInteger idx = ToInteger(key);
-            return idx >= 0 && idx < _string(container)->m_len;
+            const SQInteger idx = ToInteger(key), len = _string(container)->m_len;
+            return idx >= -len && idx < len; // a negative index counts from the end, as reading does
         }
         return false;
     case OT_INSTANCE:
