@@ -217,7 +217,7 @@ bool SQVM::Get(const SQObject& self, const SQObject& key, SQObjectPtr& dest, boo
         if (self._type == OT_ARRAY && (key._type & SQOBJECT_NUMERIC))
         {
             SQInteger idx = ToInteger(key);
-            std::vector<SQObjectPtr>& v = _array(self)->m_values;
+            SQValueVector& v = _array(self)->m_values;
             if (idx >= 0 && idx < SQInteger(v.size()))
             {
                 dest = SlotValue(v[size_t(idx)]);
@@ -302,7 +302,7 @@ void SQVM::Set(const SQObject& self, const SQObject& key, const SQObject& val, b
         if (key._type & SQOBJECT_NUMERIC)
         {
             SQInteger idx = ToInteger(key);
-            std::vector<SQObjectPtr>& v = _array(self)->m_values;
+            SQValueVector& v = _array(self)->m_values;
             if (idx >= 0 && idx < SQInteger(v.size()))
             {
                 v[size_t(idx)] = val;
@@ -718,7 +718,7 @@ bool SQVM::Next(const SQObject& container, SQObjectPtr& iter, SQObjectPtr& key, 
     }
     case OT_ARRAY:
     {
-        std::vector<SQObjectPtr>& v = _array(container)->m_values;
+        SQValueVector& v = _array(container)->m_values;
         if (it >= SQInteger(v.size()))
             return false;
         key.SetInteger(it);
