@@ -35,7 +35,6 @@ void SQMemoryCounter::Close()
         delete this;
 }
 
-
 void* SqMalloc(size_t size)
 {
     SQMemoryCounter* counter = g_running && !g_running->m_closed ? g_running : nullptr;

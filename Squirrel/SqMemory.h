@@ -67,4 +67,7 @@ template <class T> struct SQAllocator
             throw std::bad_alloc();                                                                                    \
         return block;                                                                                                  \
     }                                                                                                                  \
-    static void operator delete(void* block) { SqFree(block); }
+    static void operator delete(void* block)                                                                           \
+    {                                                                                                                  \
+        SqFree(block);                                                                                                 \
+    }

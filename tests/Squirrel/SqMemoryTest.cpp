@@ -26,11 +26,14 @@ void PrintTo(const tRunaway& c, std::ostream* os)
 
 const tRunaway kRunaways[] = {
     {"Array", "local a = []; try { for (;;) a.append(a.len()); } catch (e) { a = null; ::caught <- e; }"},
-    {"ArraysOfArrays", "local a = []; try { for (;;) a.append([a.len(), a.len()]); } catch (e) { a = null; ::caught <- e; }"},
+    {"ArraysOfArrays",
+     "local a = []; try { for (;;) a.append([a.len(), a.len()]); } catch (e) { a = null; ::caught <- e; }"},
     {"Table", "local a = {}; try { for (local i = 0;; ++i) a[i] <- i; } catch (e) { a = null; ::caught <- e; }"},
-    {"Strings", "local a = []; try { for (local i = 0;; ++i) a.append(\"text \" + i); } catch (e) { a = null; ::caught <- e; }"},
+    {"Strings",
+     "local a = []; try { for (local i = 0;; ++i) a.append(\"text \" + i); } catch (e) { a = null; ::caught <- e; }"},
     {"GrowingString", "local a = \"x\"; try { for (;;) a += a; } catch (e) { a = null; ::caught <- e; }"},
-    {"Closures", "local a = []; try { for (local i = 0;; ++i) a.append(@() i); } catch (e) { a = null; ::caught <- e; }"},
+    {"Closures",
+     "local a = []; try { for (local i = 0;; ++i) a.append(@() i); } catch (e) { a = null; ::caught <- e; }"},
     {"Instances",
      "class P { x = 0; y = 0; } local a = []; try { for (;;) a.append(P()); } catch (e) { a = null; ::caught <- e; }"},
     {"Blob", "local a = blob(); try { for (;;) a.writen(7, 'i'); } catch (e) { a = null; ::caught <- e; }",
