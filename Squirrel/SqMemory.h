@@ -26,6 +26,14 @@ void* SqMalloc(size_t size);
 // the block untouched, when refused.
 void* SqRealloc(void* block, size_t size);
 void SqFree(void* block);
+// SqMalloc for operator new and containers: throws std::bad_alloc instead of returning null.
+inline void* SqMallocOrThrow(size_t size)
+{
+    void* block = SqMalloc(size);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
 
 // Makes `counter` the one new blocks on this thread are charged to, until the scope ends.
 class SQMemoryScope
@@ -48,10 +56,9 @@ template <class T> struct SQAllocator
     template <class U> SQAllocator(const SQAllocator<U>&) {}
     T* allocate(size_t n)
     {
-        void* block = n > size_t(-1) / sizeof(T) ? nullptr : SqMalloc(n * sizeof(T));
-        if (!block)
+        if (n > size_t(-1) / sizeof(T))
             throw std::bad_alloc();
-        return static_cast<T*>(block);
+        return static_cast<T*>(SqMallocOrThrow(n * sizeof(T)));
     }
     void deallocate(T* block, size_t) { SqFree(block); }
     template <class U> bool operator==(const SQAllocator<U>&) const { return true; }
