@@ -69,10 +69,7 @@ template <class T> struct SQAllocator
 #define SQ_COUNTED_ALLOCATION                                                                                          \
     static void* operator new(size_t size)                                                                             \
     {                                                                                                                  \
-        void* block = SqMalloc(size);                                                                                  \
-        if (!block)                                                                                                    \
-            throw std::bad_alloc();                                                                                    \
-        return block;                                                                                                  \
+        return SqMallocOrThrow(size);                                                                                  \
     }                                                                                                                  \
     static void operator delete(void* block)                                                                           \
     {                                                                                                                  \

@@ -17,13 +17,7 @@ struct SQTable : public SQCollectable
         SQObjectPtr val;
         SQObjectPtr key; // null: a free node (a removed one may still link a chain through `next`)
         Node* next = nullptr;
-        static void* operator new[](size_t size)
-        {
-            void* block = SqMalloc(size);
-            if (!block)
-                throw std::bad_alloc();
-            return block;
-        }
+        static void* operator new[](size_t size) { return SqMallocOrThrow(size); } // counted
         static void operator delete[](void* block) { SqFree(block); }
     };
 
