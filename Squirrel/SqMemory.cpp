@@ -12,7 +12,9 @@ struct alignas(16) tBlockHeader // keeps the block behind it aligned for any val
     size_t m_size;
 };
 
-thread_local SQMemoryCounter* g_running = nullptr;
+// Read and written on every script call: the initial-exec model makes that a plain load instead of
+// a call to the TLS resolver (the library is linked into executables, never loaded later).
+thread_local SQMemoryCounter* g_running __attribute__((tls_model("initial-exec"))) = nullptr;
 
 tBlockHeader* HeaderOf(void* block)
 {
