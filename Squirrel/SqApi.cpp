@@ -608,6 +608,23 @@ void sq_setbudgethook(HSQUIRRELVM v, SQInteger interval, SQBUDGETHOOK hook)
     v->m_ss->UpdateSlowDispatch();
 }
 
+void sq_setmemorylimit(HSQUIRRELVM v, SQUnsignedInteger bytes)
+{
+    v->m_ss->m_memory->m_limit = size_t(bytes);
+}
+
+SQUnsignedInteger sq_getmemoryused(HSQUIRRELVM v)
+{
+    return SQUnsignedInteger(v->m_ss->m_memory->m_used);
+}
+
+SQBool sq_takememoryrefused(HSQUIRRELVM v)
+{
+    const bool refused = v->m_ss->m_memory->m_refused;
+    v->m_ss->m_memory->m_refused = false;
+    return refused ? SQTrue : SQFalse;
+}
+
 SQInteger sq_collectgarbage(HSQUIRRELVM v)
 {
     return v->m_ss->Collect(nullptr);
@@ -623,7 +640,7 @@ SQRESULT sq_resurrectunreachable(HSQUIRRELVM v)
         return SQ_OK;
     }
     SQArray* a = new SQArray(v->m_ss, 0);
-    a->m_values = std::move(objs);
+    a->m_values.assign(objs.begin(), objs.end());
     v->Push(SQObjectPtr(OT_ARRAY, a));
     return SQ_OK;
 }

@@ -170,7 +170,7 @@ SQRESULT sq_rawnewmember(HSQUIRRELVM v, SQInteger idx, SQBool bstatic)
     return NewMemberImpl(v, idx, bstatic);
 }
 
-static std::vector<SQObjectPtr>* ArrayAt(SQVM* v, SQInteger idx)
+static SQValueVector* ArrayAt(SQVM* v, SQInteger idx)
 {
     if (!ValidIndex(v, idx) || v->StackAt(idx)._type != OT_ARRAY)
         return nullptr;
@@ -179,7 +179,7 @@ static std::vector<SQObjectPtr>* ArrayAt(SQVM* v, SQInteger idx)
 
 SQRESULT sq_arrayappend(HSQUIRRELVM v, SQInteger idx)
 {
-    std::vector<SQObjectPtr>* a = ArrayAt(v, idx);
+    SQValueVector* a = ArrayAt(v, idx);
     if (!a)
         return ApiError(v, "the object is not an array");
     SQ_CHECK_TOP(v, 2);
@@ -190,7 +190,7 @@ SQRESULT sq_arrayappend(HSQUIRRELVM v, SQInteger idx)
 
 SQRESULT sq_arraypop(HSQUIRRELVM v, SQInteger idx)
 {
-    std::vector<SQObjectPtr>* a = ArrayAt(v, idx);
+    SQValueVector* a = ArrayAt(v, idx);
     if (!a)
         return ApiError(v, "the object is not an array");
     if (a->empty())
@@ -203,7 +203,7 @@ SQRESULT sq_arraypop(HSQUIRRELVM v, SQInteger idx)
 
 SQRESULT sq_arrayresize(HSQUIRRELVM v, SQInteger idx, SQInteger newsize)
 {
-    std::vector<SQObjectPtr>* a = ArrayAt(v, idx);
+    SQValueVector* a = ArrayAt(v, idx);
     if (!a)
         return ApiError(v, "the object is not an array");
     if (newsize < 0)
@@ -214,7 +214,7 @@ SQRESULT sq_arrayresize(HSQUIRRELVM v, SQInteger idx, SQInteger newsize)
 
 SQRESULT sq_arrayreverse(HSQUIRRELVM v, SQInteger idx)
 {
-    std::vector<SQObjectPtr>* a = ArrayAt(v, idx);
+    SQValueVector* a = ArrayAt(v, idx);
     if (!a)
         return ApiError(v, "the object is not an array");
     for (size_t i = 0, j = a->size(); i + 1 < j; ++i, --j)
@@ -224,7 +224,7 @@ SQRESULT sq_arrayreverse(HSQUIRRELVM v, SQInteger idx)
 
 SQRESULT sq_arrayremove(HSQUIRRELVM v, SQInteger idx, SQInteger itemidx)
 {
-    std::vector<SQObjectPtr>* a = ArrayAt(v, idx);
+    SQValueVector* a = ArrayAt(v, idx);
     if (!a)
         return ApiError(v, "the object is not an array");
     if (itemidx < 0 || itemidx >= SQInteger(a->size()))
@@ -235,7 +235,7 @@ SQRESULT sq_arrayremove(HSQUIRRELVM v, SQInteger idx, SQInteger itemidx)
 
 SQRESULT sq_arrayinsert(HSQUIRRELVM v, SQInteger idx, SQInteger destpos)
 {
-    std::vector<SQObjectPtr>* a = ArrayAt(v, idx);
+    SQValueVector* a = ArrayAt(v, idx);
     if (!a)
         return ApiError(v, "the object is not an array");
     SQ_CHECK_TOP(v, 2);

@@ -12,7 +12,7 @@ SQInteger Return(SQVM* v, const SQObject& o)
     return 1;
 }
 
-std::vector<SQObjectPtr>& Values(SQVM* v)
+SQValueVector& Values(SQVM* v)
 {
     return _array(ARG(1))->m_values;
 }
@@ -30,7 +30,7 @@ SQInteger array_append(HSQUIRRELVM v)
 
 SQInteger array_extend(HSQUIRRELVM v)
 {
-    std::vector<SQObjectPtr> other = _array(ARG(2))->m_values;
+    SQValueVector other = _array(ARG(2))->m_values;
     Values(v).insert(Values(v).end(), other.begin(), other.end());
     return Return(v, ARG(1));
 }
@@ -88,7 +88,7 @@ SQInteger array_resize(HSQUIRRELVM v)
 class HeapSorter
 {
 public:
-    HeapSorter(SQVM* v, std::vector<SQObjectPtr>& a, const SQObjectPtr& cmp) : m_v(v), m_a(a), m_cmp(cmp) {}
+    HeapSorter(SQVM* v, SQValueVector& a, const SQObjectPtr& cmp) : m_v(v), m_a(a), m_cmp(cmp) {}
 
     void Sort()
     {
@@ -146,7 +146,7 @@ private:
     }
 
     SQVM* m_v;
-    std::vector<SQObjectPtr>& m_a;
+    SQValueVector& m_a;
     const SQObjectPtr& m_cmp;
 };
 
@@ -154,7 +154,7 @@ SQInteger array_sort(HSQUIRRELVM v)
 {
     SQObjectPtr self = ARG(1);
     SQObjectPtr cmp = NARGS() >= 2 ? SQObjectPtr(ARG(2)) : SQObjectPtr();
-    std::vector<SQObjectPtr> copy = _array(self)->m_values; // the comparator may change the array
+    SQValueVector copy = _array(self)->m_values; // the comparator may change the array
     HeapSorter(v, copy, cmp).Sort();
     _array(self)->m_values.swap(copy);
     return Return(v, self);
@@ -162,7 +162,7 @@ SQInteger array_sort(HSQUIRRELVM v)
 
 SQInteger array_reverse(HSQUIRRELVM v)
 {
-    std::vector<SQObjectPtr>& a = Values(v);
+    SQValueVector& a = Values(v);
     for (size_t i = 0, j = a.size(); i + 1 < j; ++i, --j)
         std::swap(a[i], a[j - 1]);
     return Return(v, ARG(1));
@@ -201,7 +201,7 @@ bool CallElement(SQVM* v, const SQObjectPtr& fn, const SQObjectPtr& self, SQInte
         nparams = std::min<SQInteger>(4, _closure(fn)->m_proto->m_nparams);
     else if (fn._type == OT_NATIVECLOSURE && _nativeclosure(fn)->m_nparamscheck > 0)
         nparams = std::min<SQInteger>(4, _nativeclosure(fn)->m_nparamscheck);
-    const std::vector<SQObjectPtr>& a = _array(self)->m_values;
+    const SQValueVector& a = _array(self)->m_values;
     if (size_t(idx) >= a.size())
         v->Raise("the array was modified while iterating");
     SQObject args[4] = {v->m_root, a[size_t(idx)], SQObjectPtr(idx), self};
@@ -237,7 +237,7 @@ SQInteger array_apply(HSQUIRRELVM v)
 SQInteger array_reduce(HSQUIRRELVM v)
 {
     SQObjectPtr self = ARG(1), fn = ARG(2);
-    std::vector<SQObjectPtr> a = _array(self)->m_values;
+    SQValueVector a = _array(self)->m_values;
     size_t i = 0;
     SQObjectPtr acc;
     if (NARGS() >= 3)
@@ -264,7 +264,7 @@ SQInteger array_reduce(HSQUIRRELVM v)
 SQInteger array_filter(HSQUIRRELVM v)
 {
     SQObjectPtr self = ARG(1), fn = ARG(2);
-    std::vector<SQObjectPtr> a = _array(self)->m_values;
+    SQValueVector a = _array(self)->m_values;
     SQArray* out = new SQArray(v->m_ss, 0);
     SQObjectPtr res(OT_ARRAY, out);
     for (size_t i = 0; i < a.size(); ++i)
@@ -281,7 +281,7 @@ SQInteger array_filter(HSQUIRRELVM v)
 
 SQInteger array_find(HSQUIRRELVM v)
 {
-    const std::vector<SQObjectPtr>& a = Values(v);
+    const SQValueVector& a = Values(v);
     for (size_t i = 0; i < a.size(); ++i)
         if (v->IsEqual(a[i], ARG(2)))
             return Return(v, SQObjectPtr(SQInteger(i)));

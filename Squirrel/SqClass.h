@@ -73,7 +73,7 @@ struct SQInstance : public SQCollectable
     SQInstance(SQSharedState* ss, SQClass* cls);
     ~SQInstance() override;
     SQClass* m_class; // counted
-    std::vector<SQObjectPtr> m_values;
+    SQValueVector m_values;
     SQUserPointer m_userpointer = nullptr;
     SQRELEASEHOOK m_hook = nullptr;
     std::vector<char> m_userdata; // storage of sq_setclassudsize
@@ -90,7 +90,7 @@ struct SQInstance : public SQCollectable
 struct SQArray : public SQCollectable
 {
     SQArray(SQSharedState* ss, SQInteger size) : SQCollectable(ss), m_values(size_t(size)) {}
-    std::vector<SQObjectPtr> m_values;
+    SQValueVector m_values;
     void Mark(std::vector<SQCollectable*>& gray) override
     {
         for (const SQObjectPtr& v : m_values)

@@ -260,7 +260,7 @@ SQInteger closure_pcall(HSQUIRRELVM v)
 SQInteger closure_acall_impl(HSQUIRRELVM v, bool raise)
 {
     SQObjectPtr fn = ARG(1), arr = ARG(2), result;
-    std::vector<SQObjectPtr> args = _array(arr)->m_values;
+    SQValueVector args = _array(arr)->m_values;
     if (args.empty())
         v->Raise("too few parameters");
     if (!v->CallWith(fn, args.data(), SQInteger(args.size()), result, raise))
@@ -313,7 +313,7 @@ SQInteger closure_getinfos(HSQUIRRELVM v)
         set("src", p->m_sourceName);
         SQArray* params = new SQArray(ss, 0);
         SQObjectPtr paramsObj(OT_ARRAY, params);
-        params->m_values = p->m_paramNames;
+        params->m_values.assign(p->m_paramNames.begin(), p->m_paramNames.end());
         if (p->m_varargs) // listed as the stock VM lists them
         {
             params->m_values.push_back(MakeString(ss->NewString("vargv")));
@@ -322,7 +322,7 @@ SQInteger closure_getinfos(HSQUIRRELVM v)
         set("parameters", paramsObj);
         SQArray* defs = new SQArray(ss, 0);
         SQObjectPtr defsObj(OT_ARRAY, defs);
-        defs->m_values = _closure(ARG(1))->m_defaults;
+        defs->m_values.assign(_closure(ARG(1))->m_defaults.begin(), _closure(ARG(1))->m_defaults.end());
         set("defparams", defsObj);
         set("varargs", SQObjectPtr(SQInteger(p->m_varargs ? 1 : 0)));
     }

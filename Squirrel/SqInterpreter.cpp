@@ -279,7 +279,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             }
             else if (sp[-2]._type == OT_ARRAY && sp[-1]._type == OT_INTEGER)
             {
-                std::vector<SQObjectPtr>& a = _array(sp[-2])->m_values;
+                SQValueVector& a = _array(sp[-2])->m_values;
                 if (uint64_t(_integer(sp[-1])) < a.size())
                 {
                     sp[-2] = SQObjectPtr(SlotValue(a[size_t(_integer(sp[-1]))]));

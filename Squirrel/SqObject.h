@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Squirrel/squirrel.h"
+#include "SqMemory.h"
 
 #include <cstring>
 #include <vector>
@@ -21,6 +22,7 @@ struct SQRefCounted
     SQRefCounted(const SQRefCounted&) = delete;
     SQRefCounted& operator=(const SQRefCounted&) = delete;
     virtual ~SQRefCounted();
+    SQ_COUNTED_ALLOCATION
     virtual void Destroy() { delete this; } // runs when the last reference goes
 };
 
@@ -166,6 +168,9 @@ struct SQObjectPtr : public SQObject
     }
     bool IsNull() const { return _type == OT_NULL; }
 };
+
+// Storage of array elements and instance fields, counted against the VM's memory limit.
+using SQValueVector = std::vector<SQObjectPtr, SQAllocator<SQObjectPtr>>;
 
 // Collectable objects can hold references to other objects and so take part in cycles.
 struct SQCollectable : public SQRefCounted

@@ -10,7 +10,10 @@ const char* const kMetaNames[MT_LAST] = {"_add",    "_sub",     "_mul",     "_di
 
 SQSharedState::SQSharedState() = default;
 
-SQSharedState::~SQSharedState() = default;
+SQSharedState::~SQSharedState()
+{
+    m_memory->Close(); // values released after this (the members below) still find it
+}
 
 void SQSharedState::Init(SQVM* rootVM)
 {

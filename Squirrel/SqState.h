@@ -40,7 +40,8 @@ struct SQSharedState
     // The interpreter's only per-instruction test: budget or debug hooks need looking at.
     bool m_slowDispatch = false;
     void UpdateSlowDispatch() { m_slowDispatch = m_budgetOn || m_hookedVMs > 0; }
-    SQInteger m_cDepth = 0; // nested Execute and native calls over all threads (C stack use)
+    SQInteger m_cDepth = 0;                            // nested Execute and native calls over all threads (C stack use)
+    SQMemoryCounter* m_memory = new SQMemoryCounter(); // closed by the destructor
 
     SQString* NewString(const char* s, SQInteger len = -1) { return SQString::Create(this, s, len); }
     // Runs the cycle collector; returns the number of objects freed. With `resurrected` given,

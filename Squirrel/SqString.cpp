@@ -65,7 +65,7 @@ void SQString::Destroy()
 
 SQString::~SQString()
 {
-    std::free(m_val);
+    SqFree(m_val);
 }
 
 SQStringTable::SQStringTable() : m_buckets(256, nullptr) {}
@@ -91,7 +91,7 @@ SQString* SQStringTable::Add(const char* s, SQInteger len)
     str->m_len = len;
     str->m_hash = h;
     str->m_capacity = size_t(len) + 1;
-    str->m_val = static_cast<char*>(std::malloc(str->m_capacity));
+    str->m_val = static_cast<char*>(SqMalloc(str->m_capacity));
     if (!str->m_val)
     {
         delete str;
@@ -119,7 +119,7 @@ SQString* SQStringTable::Append(SQString* s, const char* tail, SQInteger len)
     if (total + 1 > s->m_capacity)
     { // grows geometrically, so a string built by repeated `+=` is copied a bounded number of times
         size_t capacity = std::max(total + 1, s->m_capacity * 2);
-        char* grown = static_cast<char*>(std::realloc(s->m_val, capacity));
+        char* grown = static_cast<char*>(SqRealloc(s->m_val, capacity));
         if (!grown)
             throw std::bad_alloc();
         s->m_val = grown;

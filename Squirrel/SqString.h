@@ -13,7 +13,7 @@ struct SQString : public SQRefCounted
     SQString* m_next = nullptr; // chain in the intern table
     SQInteger m_len = 0;
     SQHash m_hash = 0;
-    char* m_val = nullptr; // NUL-terminated, m_len bytes of content; malloc'd
+    char* m_val = nullptr; // NUL-terminated, m_len bytes of content; from SqMalloc
     size_t m_capacity = 0; // bytes allocated at m_val
 
     static SQString* Create(SQSharedState* ss, const char* s, SQInteger len = -1);

@@ -17,6 +17,8 @@ struct SQTable : public SQCollectable
         SQObjectPtr val;
         SQObjectPtr key; // null: a free node (a removed one may still link a chain through `next`)
         Node* next = nullptr;
+        static void* operator new[](size_t size) { return SqMallocOrThrow(size); } // counted
+        static void operator delete[](void* block) { SqFree(block); }
     };
 
     SQTable(SQSharedState* ss, SQInteger capacity);

@@ -437,6 +437,7 @@ bool SQVM::Execute(SQInteger entryCalls, SQObjectPtr& result, bool raiseError)
 {
     ++m_nesting;
     ++m_ss->m_cDepth;
+    SQMemoryScope counting(m_ss->m_memory); // what the scripts make counts against the limit
     SQInteger savedState = m_state;
     m_state = SQ_VMSTATE_RUNNING;
     for (;;)
@@ -449,6 +450,7 @@ bool SQVM::Execute(SQInteger entryCalls, SQObjectPtr& result, bool raiseError)
             }
             catch (const std::bad_alloc&)
             {
+                SQMemoryScope uncounted(nullptr); // the report itself must not be refused
                 m_lastError = MakeString(m_ss->NewString("out of memory"));
                 m_errorHandled = false;
                 throw SQVMError();
@@ -502,6 +504,8 @@ bool SQVM::HandleError(SQInteger entryCalls)
             m_traps.pop_back();
             --ci.m_traps;
             CloseOuters(trap.m_stackDepth);
+            if (m_top < trap.m_stackDepth) // an allocation refused inside an instruction left it unsaved
+                m_top = trap.m_stackDepth;
             while (m_top > trap.m_stackDepth)
                 m_stack[--m_top].Null();
             EnsureStack(m_top + 1);

@@ -2,6 +2,7 @@
 // comparison, conversion to string, cloning and iteration.
 #include "SqVM.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -94,8 +95,8 @@ std::string SQVM::PrintObject(const SQObject& o)
     char buf[64];
     switch (o._type)
     {
-    case OT_STRING:
-        return std::string(_string(o)->m_val, size_t(_string(o)->m_len));
+    case OT_STRING: // messages quote at most 50 bytes of a string, as the reference's do
+        return std::string(_string(o)->m_val, std::min<size_t>(size_t(_string(o)->m_len), 50));
     case OT_INTEGER:
         snprintf(buf, sizeof(buf), "%lld", (long long)_integer(o));
         break;
@@ -216,7 +217,7 @@ bool SQVM::Get(const SQObject& self, const SQObject& key, SQObjectPtr& dest, boo
         if (self._type == OT_ARRAY && (key._type & SQOBJECT_NUMERIC))
         {
             SQInteger idx = ToInteger(key);
-            std::vector<SQObjectPtr>& v = _array(self)->m_values;
+            SQValueVector& v = _array(self)->m_values;
             if (idx >= 0 && idx < SQInteger(v.size()))
             {
                 dest = SlotValue(v[size_t(idx)]);
@@ -301,7 +302,7 @@ void SQVM::Set(const SQObject& self, const SQObject& key, const SQObject& val, b
         if (key._type & SQOBJECT_NUMERIC)
         {
             SQInteger idx = ToInteger(key);
-            std::vector<SQObjectPtr>& v = _array(self)->m_values;
+            SQValueVector& v = _array(self)->m_values;
             if (idx >= 0 && idx < SQInteger(v.size()))
             {
                 v[size_t(idx)] = val;
@@ -687,8 +688,8 @@ bool SQVM::In(const SQObject& key, const SQObject& container)
     case OT_STRING:
         if (key._type & SQOBJECT_NUMERIC)
         {
-            SQInteger idx = ToInteger(key);
-            return idx >= 0 && idx < _string(container)->m_len;
+            const SQInteger idx = ToInteger(key), len = _string(container)->m_len;
+            return idx >= -len && idx < len; // a negative index counts from the end, as reading does
         }
         return false;
     case OT_INSTANCE:
@@ -717,7 +718,7 @@ bool SQVM::Next(const SQObject& container, SQObjectPtr& iter, SQObjectPtr& key, 
     }
     case OT_ARRAY:
     {
-        std::vector<SQObjectPtr>& v = _array(container)->m_values;
+        SQValueVector& v = _array(container)->m_values;
         if (it >= SQInteger(v.size()))
             return false;
         key.SetInteger(it);

@@ -37,6 +37,9 @@ public:
     void SwapConstTable(tSquirrelStrongReference& previous) const;
     // The engine is closing its VM: drop every reference while it still can.
     void Detach();
+    // This environment's code met the VM's memory limit; the resource manager then stops it.
+    void MarkOverMemoryBudget() { m_bOverMemoryBudget = true; }
+    bool IsOverMemoryBudget() const override { return m_bOverMemoryBudget; }
 
 private:
     void ReleaseTables();
@@ -47,6 +50,7 @@ private:
     tSquirrelStrongReference m_RootTable;
     tSquirrelStrongReference m_ConstTable;
     bool m_bDestroyed = false;
+    bool m_bOverMemoryBudget = false;
 };
 
 class CSqFunction : public CFunction

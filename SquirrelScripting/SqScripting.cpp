@@ -67,10 +67,30 @@ void ReportCompileError(HSQUIRRELVM vm, const SQChar* description, const SQChar*
                                                 std::to_string(column) + ": " + (description ? description : ""));
 }
 
+// Marks the running environment over the memory budget when the VM refused growth since the last
+// look; true then. The resource manager stops that resource, whether its script caught the error.
+bool TakeMemoryRefusal(HSQUIRRELVM vm)
+{
+    if (!sq_takememoryrefused(vm))
+        return false;
+    if (CSqScriptEnvironment* environment = CSqScripting::FromVM(vm)->GetRunningEnvironment())
+        environment->MarkOverMemoryBudget();
+    return true;
+}
+
 // The runtime error handler: the message at the first script frame's file and line, then the
-// frames. Level 0 is this handler itself.
+// frames. Level 0 is this handler itself. An error from refused memory is reported as the budget's.
 SQInteger ReportRuntimeError(HSQUIRRELVM vm)
 {
+    if (TakeMemoryRefusal(vm))
+    {
+        LogScriptError(
+            RunningResourceName(vm),
+            "not enough memory: the Squirrel heap is at the script memory limit of " +
+                std::to_string(CSqScripting::FromVM(vm)->GetScripting()->GetMemoryBudget().GetLimitMegabytes()) +
+                " MB");
+        return 0;
+    }
     std::string message = "(error object is not a string)";
     const SQChar* text = nullptr;
     if (sq_gettop(vm) >= 2 && sq_gettype(vm, 2) == OT_STRING && SQ_SUCCEEDED(sq_getstring(vm, 2, &text)))
@@ -184,6 +204,11 @@ void CSqScripting::CollectGarbage()
     sq_collectgarbage(m_VM);
 }
 
+int64_t CSqScripting::GetMemoryBytes()
+{
+    return static_cast<int64_t>(sq_getmemoryused(m_VM));
+}
+
 CScriptEnvironment* CSqScripting::CreateEnvironment(const char* name)
 {
     CSqScriptEnvironment* environment = new CSqScriptEnvironment(this, name);
@@ -211,7 +236,11 @@ bool CSqScripting::Call(CSqScriptEnvironment* environment, SQInteger argumentCou
     CScriptEntryScope<CSqScriptEnvironment> entry(m_RunningEnvironments, environment, &GetScripting()->GetBudget());
     tSquirrelStrongReference previousConstants;
     environment->SwapConstTable(previousConstants);
+    // One heap serves every resource, as JavaScript's does: the limit is the whole VM's, and the
+    // resource whose code meets it is stopped.
+    sq_setmemorylimit(m_VM, GetScripting()->GetMemoryBudget().GetLimitBytes());
     SQRESULT status = sq_call(thread, argumentCount, keepResult ? SQTrue : SQFalse, SQTrue);
+    TakeMemoryRefusal(m_VM); // a refusal the script caught still stops its resource
     previousConstants.Push(m_VM);
     sq_setconsttable(m_VM);
     if (SQ_FAILED(status))

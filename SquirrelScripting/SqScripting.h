@@ -52,6 +52,8 @@ public:
 
     bool DefineClasses() override;
     void CollectGarbage() override;
+    // The bytes the values scripts made hold (what the memory budget counts).
+    int64_t GetMemoryBytes() override;
     using CScriptingVM::CreateEnvironment;
     CScriptEnvironment* CreateEnvironment(const char* name) override;
 

@@ -52,12 +52,12 @@ KEYS = ["0", "1", "2", "5", "8", "13", "-1", "100", "1024", "1.5", "2.0", "-0.5"
         '"key"', '"name"', '"x1"', '"longer key"', '"\\xe9t\\xe9"']
 ESCAPED_STRINGS = ['"t\\tn\\nr\\r"', '"q\\"b\\\\"', '"\\x41\\x7e"', '"a\\0b"', '"\\v\\f\\a\\b"',
                    '@"verb ""q"" \\n"', '"\\u0041"', "'\\n'", "'\\x41'", '"\\xe9"']
-# Regexps whose closures end the pattern: the reference stops a closure early when what follows
-# already matches, a known difference kept out of the programs.
 REGEXPS = ["\\\\w+", "\\\\W", "\\\\s", "\\\\S+", "\\\\d+", "\\\\D", "\\\\x+", "\\\\X", "\\\\c", "\\\\C",
            "\\\\p", "\\\\P+", "\\\\l+", "\\\\u", "\\\\a+", "\\\\A", "\\\\b", "\\\\B", "\\\\m()", "(\\\\m[])",
-           "a\\\\b", "\\\\Bb", "[a-c]+", "[^ ]", "(\\\\w)(\\\\d)", "^\\\\s", "\\\\t", "x|\\\\d", "\\\\.", "(a|b)c"]
-REGEX_SUBJECTS = ['"hello world"', '"  a1_b2 C3!"', '"f(a(b)c)d"', '"[x][y[z]]"', '"((open"', '"\\t\\x01ab"', '""',
+           "a\\\\b", "\\\\Bb", "[a-c]+", "[^ ]", "(\\\\w)(\\\\d)", "^\\\\s", "\\\\t", "x|\\\\d", "\\\\.", "(a|b)c",
+           ".*b", "(a+)(a+)", "a*(b|c)", "(\\\\w+)=(\\\\w*)", "[a-z]+[0-9]", "(ab|a)*c", "x(a*)(b*)y", "\\\\s*(\\\\w+)\\\\s*$",
+           "a{1,2}b", "(a|ab)c", "^a|b", "(.*)(.*)", "(a)*", "(?:(\\\\w)|(\\\\d))+", "[^ ]*\\\\s", "(\\\\m())+", "b?c"]
+REGEX_SUBJECTS = ['"key=value; a1 b2"', '"xaabby aac ababc"', '"abcb"', '"hello world"', '"  a1_b2 C3!"', '"f(a(b)c)d"', '"[x][y[z]]"', '"((open"', '"\\t\\x01ab"', '""',
                   '"ac bc"', '"9a"', '"UP low"']
 
 INTS = ["0", "1", "-1", "2", "3", "7", "10", "-7", "255", "65", "1000", "2147483647", "-2147483648",
@@ -66,24 +66,34 @@ FLOATS = ["0.0", "1.5", "-2.5", "0.1", "1e3", "3.14159", "-0.5", "100.0", "1e-3"
 STRINGS = ['""', '"a"', '"abc"', '"Hello World"', '"12"', '"-5"', '"1.5"', '"0x1f"', '"1e3"', '" 7 "',
            '"a,b,,c"', '"x y"', '"\\n"', '"ABC"', '"12abc"']
 METHODS = {
-    "int": ["tointeger()", "tofloat()", "tostring()", "tochar()"],
+    "int": ["tointeger()", "tofloat()", "tostring()", "tochar().len()"],
     "float": ["tointeger()", "tofloat()", "tostring()"],
     "string": ["len()", "tointeger()", "tofloat()", "tostring()", "toupper()", "tolower()", "slice(%I)",
                "slice(%I, %I)", "find(%S)", "find(%S, %I)"],
     "array": ["len()", "top()", "pop()", "append(%E)", "push(%E)", "insert(%I, %E)", "remove(%I)", "resize(%I)",
-              "resize(%I, %E)", "reverse()", "slice(%I)", "slice(%I, %I)", "find(%E)", "sort()",
-              "sort(@(a, b) a <=> b)", "sort(@(a, b) a > b)", "sort(@(a, b) b - a)", "map(@(v) v)",
-              "filter(@(i, v) i %% 2)", "reduce(@(a, b) a)", "apply(@(v) typeof v)", "extend(%A)", "clear()",
-              "tostring().len() > 0"],
+              "resize(%I, %E)", "reverse()", "slice(%I)", "slice(%I, %I)", "find(%E)", "map(@(v) v)",
+              "filter(@(i, v) i == 1)", "reduce(@(a, b) a)", "apply(@(v) typeof v)", "extend(%A)", "clear()",
+              "tostring().slice(0, 7)"],
     "table": ["len()", "rawget(%S)", "rawin(%S)", "rawset(%S, %E)", "rawdelete(%S)", "keys().len()",
               "values().len()", "filter(@(k, v) true).len()", "map(@(k, v) v).len()", "clear()",
               "getdelegate()"],
 }
-STDLIB = ["abs(%F)", "fabs(%N)", "sqrt(%N)", "floor(%N)", "ceil(%N)", "pow(%N, %N)", "log(%N)", "exp(%N)",
-          "sin(%N)", "atan2(%N, %N)", "format(\"%%d|%%s|%%5.2f\", %N, %E, %N)", "format(%S)", "strip(%S)",
-          "lstrip(%S)", "rstrip(%S)", "split(%S, %S)", "escape(%S + \"|\")", "startswith(%S, %S)", "endswith(%S, %S)",
+# Sorts run on arrays of ordered values only (see ORDERING below).
+SORTS = ["sort()", "sort(@(a, b) a <=> b)", "sort(@(a, b) a > b)", "sort(@(a, b) b - a)"]
+# Two tables, arrays, functions or instances without _cmp are ordered by their addresses in both
+# interpreters, so `<`, `<=>` and sorts only ever see values with an order of their own.
+ORDERING = ["<", "<=", ">", ">=", "<=>"]
+# Kept out, as known differences (Squirrel/README.md): transcendental results to the last bit (shown to
+# three decimals), `%` on non-numbers, `escape` of bytes from 0x80, library calls on strings holding
+# a NUL byte (`tochar` of a multiple of 256 makes one), blobs beyond our size limit, and the length
+# of a printed address (the reference writes "0x0x").
+STDLIB = ["abs(%F)", "fabs(%N)", "sqrt(%N)", "floor(%N)", "ceil(%N)", "format(\"%%.3f\", pow(%N, %N))",
+          "format(\"%%.3f\", log(%N))", "format(\"%%.3f\", exp(%N))", "format(\"%%.3f\", sin(%N))",
+          "format(\"%%.3f\", atan2(%N, %N))", "format(\"%%d|%%s|%%5.2f\", %N, %E, %N)", "format(%S)", "strip(%S)",
+          "lstrip(%S)", "rstrip(%S)", "split(%S, %S)", "escape(%P + \"|\")", "startswith(%S, %S)", "endswith(%S, %S)",
           "type(%E)", "array(%I)", "array(%I, %E)", "regexp(\"a+b\").match(%S)", "regexp(\"[0-9]+\").search(%S)",
-          "blob(%I).len()", "swap2(%I)", "swap4(%I)", "casti2f(%I)", "compilestring(%S)"]
+          "blob(%I & 255).len()", "swap2(%I)", "swap4(%I)", "casti2f(%I)", "compilestring(%S)",
+          "((%I & 63) + 48).tochar()"]
 
 
 class Generator:
@@ -103,7 +113,7 @@ class Generator:
             if template[i] == "%" and i + 1 < len(template):
                 code = template[i + 1]
                 out += {"I": self.integer, "F": lambda: self.pick(FLOATS), "N": self.number, "S": self.string,
-                        "E": self.expr, "A": self.array, "%": lambda: "%"}[code]()
+                        "E": self.expr, "A": self.array, "P": lambda: self.pick(STRINGS), "%": lambda: "%"}[code]()
                 i += 2
             else:
                 out += template[i]
@@ -112,6 +122,12 @@ class Generator:
 
     def integer(self):
         return self.pick(INTS[:8]) if self.rng.random() < 0.7 else self.pick(INTS)
+
+    def ordered(self):
+        """An expression whose value has an order that does not depend on where it lives in memory."""
+        return self.pick([self.integer, self.number, self.string, lambda: "null", lambda: self.pick(["true", "false"]),
+                          lambda: "Point(%s, %s)" % (self.integer(), self.integer()),
+                          lambda: "show(%s)" % self.expr(), lambda: "(typeof %s)" % self.expr()])()
 
     def number(self):
         return self.integer() if self.rng.random() < 0.5 else self.pick(FLOATS)
@@ -169,7 +185,8 @@ class Generator:
             lambda: "foreach (x in [a, b]) print(show(x) + \"\\n\");",
             lambda: "return a <=> b;"])())
         form = self.pick(["function %s(a, b) %s", "local function %s(a, b) %s", "local %s = function(a, b) %s"])
-        return "%s\n%s" % (form % (f, body), self.guarded("out(%s(%s, %s));" % (f, self.expr(), self.expr())))
+        argument = self.ordered if "<=>" in body else self.expr
+        return "%s\n%s" % (form % (f, body), self.guarded("out(%s(%s, %s));" % (f, argument(), argument())))
 
     def class_decl(self):
         c = self.name("C")
@@ -260,13 +277,17 @@ class Generator:
         if r < 0.30:
             e = self.atom()
         elif r < 0.50:
-            op = self.pick(["+", "-", "*", "/", "==", "!=", "<", "<=", ">", ">=", "<=>", "&&", "||", "&", "|",
-                            "^", "<<", ">>", ">>>", "in", "instanceof"])
-            e = "(%s %s %s)" % (self.expr(), op, self.expr())
+            op = self.pick(["+", "-", "*", "/", "==", "!=", "&&", "||", "&", "|", "^", "<<", ">>", ">>>", "in",
+                            "instanceof"] + ORDERING)
+            operand = self.ordered if op in ORDERING else self.expr
+            e = "(%s %s %s)" % (operand(), op, operand())
         elif r < 0.58:
             e = "(%s%s)" % (self.pick(["-", "!", "~", "typeof ", "clone "]), self.expr())
         elif r < 0.63:
-            e = "(%s ? %s : %s)" % (self.expr(), self.expr(), self.expr())
+            condition = self.expr()
+            if condition in self.locals:  # see "reference's compiler" in Squirrel/README.md
+                condition = "(!!%s)" % condition
+            e = "(%s ? %s : %s)" % (condition, self.expr(), self.expr())
         elif r < 0.83:
             kind = self.pick(list(METHODS))
             base = {"int": self.integer, "float": lambda: self.pick(FLOATS), "string": self.string,
@@ -274,6 +295,8 @@ class Generator:
             if self.locals and self.rng.random() < 0.3:
                 base = self.pick(self.locals)
             e = "(%s).%s" % (base, self.fill(self.pick(METHODS[kind])))
+            if kind == "array" and self.rng.random() < 0.15:
+                e = "([%s]).%s" % (", ".join(self.ordered() for _ in range(self.rng.randint(0, 4))), self.pick(SORTS))
         elif r < 0.93:
             e = self.fill(self.pick(STDLIB))
         else:
@@ -314,7 +337,7 @@ class Generator:
         return PRELUDE + body + "\n"
 
 
-ADDRESS = re.compile(r"0x(0x)?[0-9a-fA-F]+")
+ADDRESS = re.compile(r"0x(?:0x)?[0-9a-f]+", re.IGNORECASE)  # also after toupper
 
 
 def run(interpreter, script, timeout):
@@ -327,7 +350,11 @@ def run(interpreter, script, timeout):
         return None, "signal %d" % -done.returncode
     text = done.stdout.decode("utf-8", "replace")
     error = next((line for line in done.stderr.decode("utf-8", "replace").splitlines() if line.strip()), "")
-    return ADDRESS.sub("ADDR", text + "\n@error " + error), None
+    # Error texts are cut at a fixed length, and the reference's addresses are two bytes longer, so
+    # a line is compared only up to its first address.
+    lines = (ADDRESS.split(line, 1)[0] + "ADDR" if ADDRESS.search(line) else line
+             for line in (text + "\n@error " + error).split("\n"))
+    return "\n".join(lines), None
 
 
 def main():

@@ -1,5 +1,7 @@
 #include "Squirrel/stdlib/Blob.h"
 
+#include "Squirrel/SqMemory.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +10,7 @@
 
 CSqBlob::~CSqBlob()
 {
-    std::free(m_Data);
+    SqFree(m_Data);
 }
 
 bool CSqBlob::Reserve(size_t capacity)
@@ -19,7 +21,7 @@ bool CSqBlob::Reserve(size_t capacity)
         return false;
     // Grow geometrically so that byte-by-byte writes stay linear.
     size_t target = std::max(capacity, std::min(kMaxBlobSize, m_Capacity * 2));
-    void* grown = std::realloc(m_Data, std::max<size_t>(target, 1));
+    void* grown = SqRealloc(m_Data, std::max<size_t>(target, 1)); // counted against the VM's limit
     if (!grown)
         return false;
     m_Data = static_cast<unsigned char*>(grown);

@@ -1,10 +1,15 @@
+// The standard library's regular-expression matcher: a walk over the compiled node chains that
+// reproduces the stock library's results, bounded in steps and depth so that no pattern can hang
+// the server or overflow its stack.
 #include "Squirrel/stdlib/Regex.h"
 
 #include "Squirrel/stdlib/RegexParser.h"
 
 namespace
 {
-constexpr size_t kUnset = SIZE_MAX;
+// An unbounded closure stops after this many repetitions, as the stock library's does, so that
+// repeating something that matches nothing ends.
+constexpr size_t kUnboundedRepeatLimit = 65536;
 
 bool IsSpaceByte(char c)
 {
@@ -21,275 +26,193 @@ bool IsAtWordBoundary(const char* at, const char* begin, const char* end)
     return (at == begin && !spaceHere) || (at == end && at > begin && !IsSpaceByte(at[-1])) ||
            (at < end && spaceHere != spaceNext);
 }
-
-// A pending step of the walk through the non-consuming instructions: explore a program counter,
-// or put a capture slot back once everything reached through a SAVE has been explored.
-struct tFrame
-{
-    bool m_Restore;
-    uint32_t m_Target; // program counter, or slot when restoring
-    size_t m_Value;    // the slot's earlier value when restoring
-};
 } // namespace
-
-// The threads alive at one position, in priority order, each with its capture slots.
-struct CSqRegex::tThreadList
-{
-    std::vector<uint32_t> m_Pcs;
-    std::vector<size_t> m_Slots; // m_Pcs.size() * slot count
-
-    void Clear()
-    {
-        m_Pcs.clear();
-        m_Slots.clear();
-    }
-};
-
-bool CSqRegex::HasBalancedThread(const tThreadList& list, uint32_t pc, size_t depth) const
-{
-    const size_t slotCount = SlotCount();
-    const size_t counter = GetSubexpCount() * 2 + m_Program.m_Code[pc].m_Arg;
-    for (size_t i = 0; i < list.m_Pcs.size(); ++i)
-        if (list.m_Pcs[i] == pc && list.m_Slots[i * slotCount + counter] == depth)
-            return true;
-    return false;
-}
 
 bool CSqRegex::Compile(const char* pattern, size_t length, const char*& error)
 {
     CSqRegexParser parser;
     m_Compiled = parser.Parse(pattern, length, m_Program, error);
-    m_Captures.assign(SlotCount(), kUnset);
-    FindStartBytes();
+    m_Captures.assign(GetSubexpCount(), tCapture());
     return m_Compiled;
-}
-
-// Walks every path from the start through the instructions that consume nothing. Assertions are
-// passed as if they held, which can only add bytes to the set.
-void CSqRegex::FindStartBytes()
-{
-    m_StartBytes.reset();
-    m_CanSkip = m_Compiled;
-    const auto& code = m_Program.m_Code;
-    std::vector<bool> seen(code.size(), false);
-    std::vector<uint32_t> pending;
-    if (!code.empty())
-        pending.push_back(0);
-    while (!pending.empty())
-    {
-        const uint32_t pc = pending.back();
-        pending.pop_back();
-        if (seen[pc])
-            continue;
-        seen[pc] = true;
-        const tRegexInstruction& op = code[pc];
-        switch (op.m_Op)
-        {
-        case REGEXOP_CHAR:
-            m_StartBytes.set(op.m_Char);
-            break;
-        case REGEXOP_CLASS:
-            m_StartBytes |= m_Program.m_Sets[op.m_Arg];
-            break;
-        case REGEXOP_BALANCED:
-            m_StartBytes.set(op.m_Char);
-            break;
-        case REGEXOP_ANY:
-            m_StartBytes.set();
-            break;
-        case REGEXOP_MATCH:
-            m_CanSkip = false; // the empty string matches: every position is a start
-            break;
-        case REGEXOP_JUMP:
-            pending.push_back(op.m_Arg);
-            break;
-        case REGEXOP_SPLIT:
-            pending.push_back(op.m_Arg);
-            pending.push_back(op.m_Arg2);
-            break;
-        default: // SAVE and the assertions
-            pending.push_back(pc + 1);
-            break;
-        }
-    }
-}
-
-bool CSqRegex::Match(const char* begin, const char* end)
-{
-    return Run(begin, end, begin, true);
-}
-
-bool CSqRegex::Search(const char* begin, const char* end, const char* from)
-{
-    return Run(begin, end, from, false);
 }
 
 bool CSqRegex::GetSubexp(size_t index, size_t& start, size_t& stop) const
 {
-    if (index >= GetSubexpCount() || m_Captures[index * 2] == kUnset || m_Captures[index * 2 + 1] == kUnset)
+    if (index >= GetSubexpCount() || (index > 0 && m_Captures[index].m_Length == 0))
         return false;
-    start = m_Captures[index * 2];
-    stop = m_Captures[index * 2 + 1];
+    start = m_Captures[index].m_Begin;
+    stop = start + m_Captures[index].m_Length;
     return true;
 }
 
-bool CSqRegex::Run(const char* begin, const char* end, const char* from, bool whole)
+void CSqRegex::Start(const char* begin, const char* subjectStart, const char* end)
 {
     m_GaveUp = false;
-    if (!m_Compiled || from < begin || from > end)
+    m_Captures.assign(GetSubexpCount(), tCapture());
+    m_Base = begin;
+    m_Start = subjectStart;
+    m_End = end;
+    m_Steps = 0;
+    m_Depth = 0;
+}
+
+bool CSqRegex::Match(const char* begin, const char* end)
+{
+    if (!m_Compiled)
         return false;
-    const auto& code = m_Program.m_Code;
-    const size_t slotCount = SlotCount();
-    std::vector<uint32_t> marks(code.size(), 0); // generation that last visited each instruction
-    uint32_t generation = 1;
-    std::vector<size_t> work(slotCount, kUnset);
-    std::vector<tFrame> stack(code.size() + 1); // each instruction entered pushes at most one frame
-    tThreadList current, next;
-    std::vector<size_t> best;
-    size_t steps = 0; // also keeps `generation` far from wrapping around
+    Start(begin, begin, end);
+    m_NextGroup = 0;
+    return MatchNode(m_Program.m_Root, begin, kRegexNoNode) == end && !m_GaveUp;
+}
 
-    // Adds the thread at pc with the slots in `work`, following jumps, splits and assertions in
-    // priority order; an instruction already reached at this position is not entered again. The
-    // stack holds the lower-priority sides of splits and the slot values to put back.
-    auto addThread = [&](tThreadList& list, uint32_t pc, const char* at)
+bool CSqRegex::Search(const char* begin, const char* end, const char* from)
+{
+    if (!m_Compiled || from < begin || from >= end)
+        return false; // the empty subject holds no match, not even an empty one
+    Start(begin, from, end);
+    for (const char* at = from; at != end && !m_GaveUp; ++at)
     {
-        size_t depth = 0;
-        for (;;)
-        {
-            bool alive = true;
-            // A balanced match is entered again at another nesting depth: threads there differ by
-            // their counter, and only those with the same counter are duplicates.
-            while (alive && (marks[pc] != generation || code[pc].m_Op == REGEXOP_BALANCED))
-            {
-                marks[pc] = generation;
-                const tRegexInstruction& op = code[pc];
-                switch (op.m_Op)
-                {
-                case REGEXOP_JUMP:
-                    pc = op.m_Arg;
-                    break;
-                case REGEXOP_SPLIT:
-                    stack[depth++] = tFrame{false, op.m_Arg2, 0};
-                    pc = op.m_Arg;
-                    break;
-                case REGEXOP_SAVE:
-                    stack[depth++] = tFrame{true, op.m_Arg, work[op.m_Arg]};
-                    work[op.m_Arg] = static_cast<size_t>(at - begin);
-                    ++pc;
-                    break;
-                case REGEXOP_BEGIN:
-                    alive = at == begin;
-                    ++pc;
-                    break;
-                case REGEXOP_END:
-                    alive = at == end;
-                    ++pc;
-                    break;
-                case REGEXOP_WORDBOUNDARY:
-                case REGEXOP_NOTWORDBOUNDARY:
-                    alive = IsAtWordBoundary(at, begin, end) == (op.m_Op == REGEXOP_WORDBOUNDARY);
-                    ++pc;
-                    break;
-                case REGEXOP_BALANCED:
-                    if (!HasBalancedThread(list, pc, work[GetSubexpCount() * 2 + op.m_Arg]))
-                    {
-                        list.m_Pcs.push_back(pc);
-                        list.m_Slots.insert(list.m_Slots.end(), work.begin(), work.end());
-                    }
-                    alive = false;
-                    break;
-                default: // consuming instructions and MATCH wait in the list
-                    list.m_Pcs.push_back(pc);
-                    list.m_Slots.insert(list.m_Slots.end(), work.begin(), work.end());
-                    alive = false;
-                    break;
-                }
-            }
-            for (;;)
-            {
-                if (depth == 0)
-                    return;
-                const tFrame frame = stack[--depth];
-                if (!frame.m_Restore)
-                {
-                    pc = frame.m_Target;
-                    break;
-                }
-                work[frame.m_Target] = frame.m_Value;
-            }
-        }
-    };
+        m_NextGroup = 0;
+        if (MatchNode(m_Program.m_Root, at, kRegexNoNode))
+            return true;
+    }
+    return false;
+}
 
-    for (const char* at = from;; ++at)
+const char* CSqRegex::MatchNode(int32_t index, const char* at, int32_t next)
+{
+    if (m_GaveUp)
+        return nullptr;
+    if (++m_Steps > m_StepLimit || m_Depth >= kRegexMaxDepth)
     {
-        if (current.m_Pcs.empty() && best.empty() && !whole && m_CanSkip)
+        m_GaveUp = true;
+        return nullptr;
+    }
+    const tRegexNode& node = m_Program.m_Nodes[size_t(index)];
+    const unsigned char c = at < m_End ? static_cast<unsigned char>(*at) : 0;
+    switch (node.m_Op)
+    {
+    case REGEXOP_CHAR:
+        return at < m_End && c == node.m_Char ? at + 1 : nullptr;
+    case REGEXOP_ANY:
+        return at < m_End ? at + 1 : nullptr;
+    case REGEXOP_CLASS:
+        return at < m_End && m_Program.m_Sets[node.m_Index][c] ? at + 1 : nullptr;
+    case REGEXOP_BEGIN:
+        return at == m_Start ? at : nullptr;
+    case REGEXOP_END:
+        return at == m_End ? at : nullptr;
+    case REGEXOP_WORDBOUNDARY:
+    case REGEXOP_NOTWORDBOUNDARY:
+        return IsAtWordBoundary(at, m_Start, m_End) == (node.m_Op == REGEXOP_WORDBOUNDARY) ? at : nullptr;
+    case REGEXOP_BALANCED:
+        return MatchBalanced(node, at);
+    default:
+        break;
+    }
+    ++m_Depth;
+    const char* stop = node.m_Op == REGEXOP_GROUP         ? MatchGroup(node, at, next)
+                       : node.m_Op == REGEXOP_ALTERNATION ? MatchAlternation(node, at)
+                                                          : MatchRepeat(node, at, next);
+    --m_Depth;
+    return stop;
+}
+
+// A group captures only when the match reaches it in group order: entering a group counts it
+// off, so a group entered again (by a closure or a look-ahead) keeps what it captured first, and
+// one that fails captures nothing.
+const char* CSqRegex::MatchGroup(const tRegexNode& node, const char* at, int32_t next)
+{
+    tCapture* capture = nullptr;
+    if (node.m_Index == m_NextGroup) // the whole match is group 0
+    {
+        capture = &m_Captures[m_NextGroup++];
+        capture->m_Begin = size_t(at - m_Base);
+    }
+    const size_t groupsAfter = m_NextGroup;
+    for (int32_t child = node.m_Left; child != kRegexNoNode; child = m_Program.m_Nodes[size_t(child)].m_Next)
+    {
+        const int32_t following = m_Program.m_Nodes[size_t(child)].m_Next;
+        at = MatchNode(child, at, following != kRegexNoNode ? following : next);
+        if (!at)
         {
-            while (at != end && !m_StartBytes[static_cast<unsigned char>(*at)])
-                ++at;
-            if (at == end)
-                break; // no match can begin here or later
+            if (capture)
+                *capture = tCapture();
+            return nullptr;
         }
-        // A search tries every start but the end of the subject, as the reference's does.
-        if (best.empty() && (whole ? at == from : at != end))
+    }
+    m_NextGroup = groupsAfter;
+    if (capture)
+        capture->m_Length = size_t(at - m_Base) - capture->m_Begin;
+    return at;
+}
+
+// Each branch is a chain matched on its own, without look-ahead past it.
+const char* CSqRegex::MatchAlternation(const tRegexNode& node, const char* at)
+{
+    for (int32_t branch : {node.m_Left, node.m_Right})
+    {
+        const char* cursor = at;
+        for (int32_t part = branch; cursor; part = m_Program.m_Nodes[size_t(part)].m_Next)
         {
-            std::fill(work.begin(), work.end(), kUnset);
-            addThread(current, 0, at); // a new start ranks below every thread already running
+            if (part == kRegexNoNode)
+                return cursor;
+            cursor = MatchNode(part, cursor, kRegexNoNode);
         }
-        if (current.m_Pcs.empty() && (whole || !best.empty() || at == end))
-            break; // nothing alive and no new start to come
-        steps += current.m_Pcs.size() + 1;
-        if (steps > m_StepLimit)
-        {
-            m_GaveUp = true;
-            return false;
-        }
-        ++generation;
-        next.Clear();
-        for (size_t i = 0; i < current.m_Pcs.size(); ++i)
-        {
-            const tRegexInstruction& op = code[current.m_Pcs[i]];
-            const size_t* slots = &current.m_Slots[i * slotCount];
-            if (op.m_Op == REGEXOP_MATCH)
-            {
-                if (whole && at != end)
-                    continue;
-                best.assign(slots, slots + slotCount);
-                break; // the threads after this one have lower priority
-            }
-            if (at == end)
-                continue;
-            const unsigned char c = static_cast<unsigned char>(*at);
-            if (op.m_Op == REGEXOP_BALANCED)
-            { // stays on the instruction, counting nesting in its slot, until the opening byte is balanced
-                const size_t counter = GetSubexpCount() * 2 + op.m_Arg;
-                size_t depth = slots[counter];
-                if (depth == kUnset && c != op.m_Char)
-                    continue;
-                if (depth == kUnset)
-                    depth = 1;
-                else if (c == op.m_Arg2)
-                    --depth;
-                else if (c == op.m_Char)
-                    ++depth;
-                work.assign(slots, slots + slotCount);
-                work[counter] = depth == 0 ? kUnset : depth;
-                addThread(next, current.m_Pcs[i] + (depth == 0 ? 1 : 0), at + 1);
-                continue;
-            }
-            const bool accepted = op.m_Op == REGEXOP_ANY || (op.m_Op == REGEXOP_CHAR && op.m_Char == c) ||
-                                  (op.m_Op == REGEXOP_CLASS && m_Program.m_Sets[op.m_Arg][c]);
-            if (accepted)
-            {
-                work.assign(slots, slots + slotCount);
-                addThread(next, current.m_Pcs[i] + 1, at + 1);
-            }
-        }
-        std::swap(current, next);
-        if (at == end)
+    }
+    return nullptr;
+}
+
+// Repeats the body while it matches, up to the maximum, but stops as soon as it has its minimum
+// and the node after it (unless that is itself an optional closure) matches where it stands.
+const char* CSqRegex::MatchRepeat(const tRegexNode& node, const char* at, int32_t next)
+{
+    const auto& nodes = m_Program.m_Nodes;
+    const int32_t stop = node.m_Next != kRegexNoNode ? node.m_Next : next;
+    int32_t afterStop = kRegexNoNode;
+    bool lookAhead = false;
+    if (stop != kRegexNoNode)
+    {
+        const tRegexNode& stopNode = nodes[size_t(stop)];
+        lookAhead = stopNode.m_Op != REGEXOP_REPEAT || stopNode.m_Min != 0;
+        if (stopNode.m_Next != kRegexNoNode)
+            afterStop = stopNode.m_Next;
+        else if (next != kRegexNoNode)
+            afterStop = nodes[size_t(next)].m_Next;
+    }
+    const size_t limit = node.m_Max == kRegexUnbounded ? kUnboundedRepeatLimit : node.m_Max;
+    size_t count = 0;
+    const char* good = at;
+    while (count < limit)
+    {
+        at = MatchNode(node.m_Left, at, stop);
+        if (!at)
+            break;
+        ++count;
+        good = at;
+        if (lookAhead && MatchNode(stop, at, afterStop) && count >= node.m_Min)
+            break;
+        if (at >= m_End)
             break;
     }
-    if (best.empty())
-        return false;
-    m_Captures = best;
-    return true;
+    return count >= node.m_Min && !m_GaveUp ? good : nullptr;
+}
+
+const char* CSqRegex::MatchBalanced(const tRegexNode& node, const char* at) const
+{
+    if (at >= m_End || static_cast<unsigned char>(*at) != node.m_Char)
+        return nullptr;
+    size_t depth = 1;
+    while (++at < m_End)
+    {
+        const unsigned char c = static_cast<unsigned char>(*at);
+        if (c == node.m_Close)
+        {
+            if (--depth == 0)
+                return at + 1;
+        }
+        else if (c == node.m_Char)
+            ++depth;
+    }
+    return nullptr; // the subject ends out of balance
 }

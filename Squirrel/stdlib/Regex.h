@@ -1,8 +1,10 @@
-// A compiled standard-library regular expression and its matcher. Matching is breadth-first over
-// all alternatives at once (leftmost match, earlier alternatives and longer closures preferred), so
-// its cost is bounded by subject length times program size whatever the pattern: no input can make
-// it backtrack exponentially or recurse deeply. One object is used by one thread at a time; the
-// captures of the last successful match stay readable until the next match.
+// A compiled standard-library regular expression and its matcher. Matching follows the stock
+// Squirrel library, whose results scripts depend on: each node yields at most one result (no
+// backtracking), a closure stops repeating as soon as the node after it matches, an alternation
+// takes the first branch that matches by itself, and a group captures only the first time the
+// match enters it. Steps and recursion are bounded (RegexProgram.h): past either bound the matcher
+// gives up. One object is used by one thread at a time; the captures of the last match stay
+// readable until the next match.
 #pragma once
 
 #include "Squirrel/stdlib/RegexProgram.h"
@@ -19,11 +21,12 @@ public:
     // True when the whole of [begin, end) matches. False too when the matcher gave up.
     bool Match(const char* begin, const char* end);
 
-    // Finds the first match starting at or after from, where begin <= from <= end; '^' and '$'
-    // still mean begin and end. True when one was found.
+    // Finds the first match starting at or after from, where begin <= from <= end; '^' and \b
+    // take from as the start of the subject. Offsets of captures count from begin. True when one
+    // was found.
     bool Search(const char* begin, const char* end, const char* from);
 
-    // True when the last Match or Search stopped after its step limit without an answer.
+    // True when the last Match or Search stopped after its step or depth limit without an answer.
     bool HasGivenUp() const { return m_GaveUp; }
 
     // Replaces the step limit (kRegexMaxSteps) of later matches; for tests.
@@ -32,26 +35,38 @@ public:
     // The number of subexpressions: the whole match plus each capturing group.
     size_t GetSubexpCount() const { return m_Program.m_GroupCount + 1; }
 
-    // Reads subexpression index of the last successful match as offsets from its begin. Returns
-    // false when index is out of range or the group took no part in the match.
+    // Reads subexpression index of the last match as offsets from its begin. Returns false when
+    // index is out of range or the group captured nothing.
     bool GetSubexp(size_t index, size_t& start, size_t& stop) const;
 
 private:
-    struct tThreadList;
-    bool Run(const char* begin, const char* end, const char* from, bool whole);
-    // True when `list` holds a thread at the balanced match `pc` with nesting counter `depth`.
-    bool HasBalancedThread(const tThreadList& list, uint32_t pc, size_t depth) const;
-    // Capture slots (two per subexpression), then one nesting counter per balanced match.
-    size_t SlotCount() const { return GetSubexpCount() * 2 + m_Program.m_CounterCount; }
-    void FindStartBytes();
+    struct tCapture
+    {
+        size_t m_Begin = 0;
+        size_t m_Length = 0; // 0: nothing captured
+    };
+
+    void Start(const char* begin, const char* subjectStart, const char* end);
+    // Matches the node at index from at; next is the node that follows it in the enclosing
+    // chains (kRegexNoNode at the end), which closures look ahead at. Returns where the match
+    // ends, or null.
+    const char* MatchNode(int32_t index, const char* at, int32_t next);
+    const char* MatchGroup(const tRegexNode& node, const char* at, int32_t next);
+    const char* MatchAlternation(const tRegexNode& node, const char* at);
+    const char* MatchRepeat(const tRegexNode& node, const char* at, int32_t next);
+    const char* MatchBalanced(const tRegexNode& node, const char* at) const;
 
     tRegexProgram m_Program;
     bool m_Compiled = false;
-    // Bytes a match can begin with; when every match consumes at least one byte, a search skips
-    // positions holding other bytes instead of starting the matcher there.
-    tRegexSet m_StartBytes;
-    bool m_CanSkip = false;
     size_t m_StepLimit = kRegexMaxSteps;
     bool m_GaveUp = false;
-    std::vector<size_t> m_Captures; // SlotCount() slots, SIZE_MAX when unset
+    std::vector<tCapture> m_Captures; // one per subexpression
+
+    // State of the running match.
+    const char* m_Base = nullptr;  // what capture offsets count from
+    const char* m_Start = nullptr; // where '^' holds
+    const char* m_End = nullptr;
+    size_t m_NextGroup = 0; // the group the match captures when it next enters it
+    size_t m_Steps = 0;
+    size_t m_Depth = 0;
 };

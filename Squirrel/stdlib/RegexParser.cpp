@@ -21,7 +21,10 @@ enum eNodeKind
     NODE_REPEAT,
 };
 
-constexpr uint32_t kUnbounded = UINT32_MAX;
+// The node each leaf kind of the syntax tree becomes.
+constexpr eRegexOp kLeafOps[] = {REGEXOP_CHAR,    REGEXOP_CHAR, REGEXOP_ANY,          REGEXOP_CLASS,
+                                 REGEXOP_BEGIN,   REGEXOP_END,  REGEXOP_WORDBOUNDARY, REGEXOP_NOTWORDBOUNDARY,
+                                 REGEXOP_BALANCED};
 
 // ASCII only, so that matching never depends on the process locale.
 bool IsLower(int c)
@@ -150,19 +153,20 @@ bool CSqRegexParser::Parse(const char* pattern, size_t length, tRegexProgram& pr
         Fail("unexpected character"); // a stray ')': the only way the top level stops early
     if (!m_Error && program.m_GroupCount > kRegexMaxGroups)
         Fail("too many groups");
-    if (!m_Error && MeasureCode(*root) + 3 > kRegexMaxInstructions)
-        Fail("expression too big");
+    if (!m_Error)
+    {
+        const int32_t body = Emit(*root);
+        program.m_Root = AddNode(REGEXOP_GROUP);
+        program.m_Nodes[program.m_Root].m_Left = body;
+        if (program.m_Nodes.size() > kRegexMaxNodes)
+            Fail("expression too big");
+    }
     if (m_Error)
     {
         error = m_Error;
         program = tRegexProgram();
         return false;
     }
-    program.m_Code.reserve(MeasureCode(*root) + 3);
-    EmitOp(REGEXOP_SAVE, 0, 0);
-    Emit(*root);
-    EmitOp(REGEXOP_SAVE, 0, 1);
-    EmitOp(REGEXOP_MATCH);
     return true;
 }
 
@@ -192,6 +196,11 @@ CSqRegexParser::NodePtr CSqRegexParser::ParseAlternation(size_t depth)
         if (!next)
             return nullptr;
         alternation->m_Children.push_back(std::move(next));
+        if (alternation->m_Children.size() > kRegexMaxNodes)
+        { // each branch is one level of nesting when emitted and matched
+            Fail("expression too big");
+            return nullptr;
+        }
     }
     return alternation;
 }
@@ -199,6 +208,11 @@ CSqRegexParser::NodePtr CSqRegexParser::ParseAlternation(size_t depth)
 CSqRegexParser::NodePtr CSqRegexParser::ParseSequence(size_t depth)
 {
     auto sequence = std::make_unique<tNode>(NODE_SEQUENCE);
+    if (m_Cursor != m_End && *m_Cursor == '^') // an anchor only where a branch starts, a plain byte elsewhere
+    {
+        ++m_Cursor;
+        sequence->m_Children.push_back(std::make_unique<tNode>(NODE_BEGIN));
+    }
     while (m_Cursor != m_End && *m_Cursor != '|' && *m_Cursor != ')')
     {
         NodePtr atom = ParseAtom(depth);
@@ -222,12 +236,12 @@ CSqRegexParser::NodePtr CSqRegexParser::ParseRepeat(NodePtr atom)
     {
     case '*':
         min = 0;
-        max = kUnbounded;
+        max = kRegexUnbounded;
         ++m_Cursor;
         break;
     case '+':
         min = 1;
-        max = kUnbounded;
+        max = kRegexUnbounded;
         ++m_Cursor;
         break;
     case '?':
@@ -243,7 +257,7 @@ CSqRegexParser::NodePtr CSqRegexParser::ParseRepeat(NodePtr atom)
         if (m_Cursor != m_End && *m_Cursor == ',')
         {
             ++m_Cursor;
-            max = kUnbounded;
+            max = kRegexUnbounded;
             if (m_Cursor != m_End && *m_Cursor != '}' && !ParseNumber(max))
                 return nullptr;
         }
@@ -316,10 +330,8 @@ CSqRegexParser::NodePtr CSqRegexParser::ParseAtom(size_t depth)
             return nullptr;
         }
         ++m_Cursor;
-        if (!capture)
-            return inner;
         auto node = std::make_unique<tNode>(NODE_GROUP);
-        node->m_Index = group;
+        node->m_Index = capture ? group : kRegexNoCapture;
         node->m_Children.push_back(std::move(inner));
         return node;
     }
@@ -335,8 +347,6 @@ CSqRegexParser::NodePtr CSqRegexParser::ParseAtom(size_t depth)
         return ParseEscape();
     case '.':
         return std::make_unique<tNode>(NODE_ANY);
-    case '^':
-        return std::make_unique<tNode>(NODE_BEGIN);
     case '$':
         return std::make_unique<tNode>(NODE_END);
     default:
@@ -474,135 +484,68 @@ uint32_t CSqRegexParser::AddSet(const tRegexSet& set)
     return static_cast<uint32_t>(sets.size() - 1);
 }
 
-// The number of instructions Emit produces for node, saturated just above the limit so that
-// nested repeats cannot overflow.
-size_t CSqRegexParser::MeasureCode(const tNode& node) const
+int32_t CSqRegexParser::AddNode(eRegexOp op)
 {
-    const size_t cap = kRegexMaxInstructions + 1;
-    size_t total = 0;
+    tRegexNode node;
+    node.m_Op = op;
+    m_Program->m_Nodes.push_back(node);
+    return static_cast<int32_t>(m_Program->m_Nodes.size() - 1);
+}
+
+// Emits node and returns the first node of its chain (kRegexNoNode for an empty sequence). A
+// sequence is a chain; an alternation of n branches is a chain of one node whose right side
+// holds the alternation of the remaining branches; closures and groups hold their body.
+int32_t CSqRegexParser::Emit(const tNode& node)
+{
+    auto& nodes = m_Program->m_Nodes;
     switch (node.m_Kind)
     {
     case NODE_EMPTY:
-        return 0;
+        return kRegexNoNode;
     case NODE_SEQUENCE:
+    {
+        int32_t first = kRegexNoNode, last = kRegexNoNode;
         for (const auto& child : node.m_Children)
-            total = std::min(cap, total + MeasureCode(*child));
-        return total;
+        {
+            const int32_t index = Emit(*child);
+            if (last == kRegexNoNode)
+                first = index;
+            else
+                nodes[last].m_Next = index;
+            last = index;
+        }
+        return first;
+    }
     case NODE_ALTERNATION:
-        for (const auto& child : node.m_Children)
-            total = std::min(cap, total + MeasureCode(*child) + 2); // a split and a jump per branch
-        return total;
+        return EmitAlternation(node, 0);
     case NODE_GROUP:
-        return std::min(cap, MeasureCode(*node.m_Children[0]) + 2);
     case NODE_REPEAT:
     {
-        const size_t body = MeasureCode(*node.m_Children[0]);
-        total = std::min<size_t>(cap, size_t(node.m_Min) * body);
-        if (node.m_Max == kUnbounded)
-            return std::min(cap, total + body + 2);
-        return std::min(cap, total + size_t(node.m_Max - node.m_Min) * (body + 1));
+        const int32_t body = Emit(*node.m_Children[0]);
+        const int32_t index = AddNode(node.m_Kind == NODE_GROUP ? REGEXOP_GROUP : REGEXOP_REPEAT);
+        nodes[index].m_Left = body;
+        nodes[index].m_Index = node.m_Index;
+        nodes[index].m_Min = node.m_Min;
+        nodes[index].m_Max = node.m_Max;
+        return index;
     }
     default:
-        return 1;
+        break;
     }
+    const int32_t index = AddNode(kLeafOps[node.m_Kind]);
+    nodes[index].m_Char = node.m_Char;
+    nodes[index].m_Close = static_cast<uint8_t>(node.m_Index);
+    nodes[index].m_Index = node.m_Index;
+    return index;
 }
 
-void CSqRegexParser::EmitOp(eRegexOp op, uint8_t ch, uint32_t arg, uint32_t arg2)
+int32_t CSqRegexParser::EmitAlternation(const tNode& node, size_t from)
 {
-    m_Program->m_Code.push_back(tRegexInstruction{op, ch, arg, arg2});
-}
-
-void CSqRegexParser::Emit(const tNode& node)
-{
-    auto& code = m_Program->m_Code;
-    switch (node.m_Kind)
-    {
-    case NODE_EMPTY:
-        break;
-    case NODE_CHAR:
-        EmitOp(REGEXOP_CHAR, node.m_Char);
-        break;
-    case NODE_ANY:
-        EmitOp(REGEXOP_ANY);
-        break;
-    case NODE_SET:
-        EmitOp(REGEXOP_CLASS, 0, node.m_Index);
-        break;
-    case NODE_BEGIN:
-        EmitOp(REGEXOP_BEGIN);
-        break;
-    case NODE_END:
-        EmitOp(REGEXOP_END);
-        break;
-    case NODE_WORDBOUNDARY:
-        EmitOp(REGEXOP_WORDBOUNDARY);
-        break;
-    case NODE_NOTWORDBOUNDARY:
-        EmitOp(REGEXOP_NOTWORDBOUNDARY);
-        break;
-    case NODE_BALANCED: // each copy (a repeat emits several) counts its own nesting
-        EmitOp(REGEXOP_BALANCED, node.m_Char, uint32_t(m_Program->m_CounterCount++), node.m_Index);
-        break;
-    case NODE_SEQUENCE:
-        for (const auto& child : node.m_Children)
-            Emit(*child);
-        break;
-    case NODE_GROUP:
-        EmitOp(REGEXOP_SAVE, 0, node.m_Index * 2);
-        Emit(*node.m_Children[0]);
-        EmitOp(REGEXOP_SAVE, 0, node.m_Index * 2 + 1);
-        break;
-    case NODE_ALTERNATION:
-    {
-        std::vector<size_t> jumps; // patched to the end once it is known
-        for (size_t i = 0; i < node.m_Children.size(); ++i)
-        {
-            const bool last = i + 1 == node.m_Children.size();
-            const size_t split = code.size();
-            if (!last)
-                EmitOp(REGEXOP_SPLIT, 0, static_cast<uint32_t>(split + 1));
-            Emit(*node.m_Children[i]);
-            if (!last)
-            {
-                jumps.push_back(code.size());
-                EmitOp(REGEXOP_JUMP);
-                code[split].m_Arg2 = static_cast<uint32_t>(code.size());
-            }
-        }
-        for (size_t jump : jumps)
-            code[jump].m_Arg = static_cast<uint32_t>(code.size());
-        break;
-    }
-    case NODE_REPEAT:
-        EmitRepeat(node);
-        break;
-    }
-}
-
-// x{n,m} becomes n copies of x followed by m-n optional copies that all skip to the end;
-// x{n,} becomes n copies followed by a loop.
-void CSqRegexParser::EmitRepeat(const tNode& node)
-{
-    auto& code = m_Program->m_Code;
-    const tNode& body = *node.m_Children[0];
-    for (uint32_t i = 0; i < node.m_Min; ++i)
-        Emit(body);
-    if (node.m_Max == kUnbounded)
-    {
-        const size_t loop = code.size();
-        EmitOp(REGEXOP_SPLIT, 0, static_cast<uint32_t>(loop + 1));
-        Emit(body);
-        EmitOp(REGEXOP_JUMP, 0, static_cast<uint32_t>(loop));
-        code[loop].m_Arg2 = static_cast<uint32_t>(code.size());
-        return;
-    }
-    std::vector<size_t> splits;
-    for (uint32_t i = node.m_Min; i < node.m_Max; ++i)
-    {
-        splits.push_back(code.size());
-        EmitOp(REGEXOP_SPLIT, 0, static_cast<uint32_t>(code.size() + 1));
-        Emit(body);
-    }
-    for (size_t split : splits)
-        code[split].m_Arg2 = static_cast<uint32_t>(code.size());
+    const int32_t left = Emit(*node.m_Children[from]);
+    const int32_t right =
+        from + 2 == node.m_Children.size() ? Emit(*node.m_Children[from + 1]) : EmitAlternation(node, from + 1);
+    const int32_t index = AddNode(REGEXOP_ALTERNATION);
+    m_Program->m_Nodes[index].m_Left = left;
+    m_Program->m_Nodes[index].m_Right = right;
+    return index;
 }

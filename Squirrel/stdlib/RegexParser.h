@@ -1,9 +1,8 @@
 // Turns the text of a standard-library regular expression into a tRegexProgram.
-// The syntax: literals, '\' quoting, '.', '^', '$', '|', '(...)', '(?:...)', '[...]' sets with ranges
-// and negation, the greedy closures '*', '+', '?', '{n}', '{n,}', '{n,m}', the escapes \t \n \r \f,
-// the predefined sets \a \A \w \W \s \S \d \D \x \X \c \C \p \P \l \u, the word boundaries \b \B and the
-// balanced match \mOC (from the byte O to the C that balances it).
-// One parser compiles one pattern; it is not shared between threads.
+// The syntax: literals, '\' quoting, '.', '^' (at the start of a branch), '$', '|', '(...)', '(?:...)', '[...]' sets
+// with ranges and negation, the greedy closures '*', '+', '?', '{n}', '{n,}', '{n,m}', the escapes \t \n \r \f, the
+// predefined sets \a \A \w \W \s \S \d \D \x \X \c \C \p \P \l \u, the word boundaries \b \B and the balanced match
+// \mOC (from the byte O to the C that balances it). One parser compiles one pattern; it is not shared between threads.
 #pragma once
 
 #include "Squirrel/stdlib/RegexProgram.h"
@@ -33,10 +32,9 @@ private:
     bool Fail(const char* message);
     uint32_t AddSet(const tRegexSet& set);
 
-    size_t MeasureCode(const tNode& node) const;
-    void Emit(const tNode& node);
-    void EmitRepeat(const tNode& node);
-    void EmitOp(eRegexOp op, uint8_t ch = 0, uint32_t arg = 0, uint32_t arg2 = 0);
+    int32_t AddNode(eRegexOp op);
+    int32_t Emit(const tNode& node);
+    int32_t EmitAlternation(const tNode& node, size_t from);
 
     const char* m_Cursor = nullptr;
     const char* m_End = nullptr;

@@ -382,6 +382,14 @@ extern "C"
     // 0 or less removes it. Setting an instruction budget removes the hook and the reverse.
     typedef SQRESULT (*SQBUDGETHOOK)(HSQUIRRELVM v);
     SQUIRREL_API void sq_setbudgethook(HSQUIRRELVM v, SQInteger interval, SQBUDGETHOOK hook);
+    // Extension of this implementation: the memory scripts of the VM and all its threads may hold in
+    // values (objects, table, array and instance storage, strings, blobs) made while they run.
+    // Growth past `bytes` (0: no limit) is refused and the running script gets the catchable error
+    // "out of memory". sq_getmemoryused gives the bytes counted now; sq_takememoryrefused is true
+    // once after growth was refused.
+    SQUIRREL_API void sq_setmemorylimit(HSQUIRRELVM v, SQUnsignedInteger bytes);
+    SQUIRREL_API SQUnsignedInteger sq_getmemoryused(HSQUIRRELVM v);
+    SQUIRREL_API SQBool sq_takememoryrefused(HSQUIRRELVM v);
 
 // Helpers on raw objects
 #define sq_isnumeric(o) ((o)._type & SQOBJECT_NUMERIC)

@@ -54,7 +54,7 @@ const tStdScriptCase kRegexpErrors[] = {
     {"UnclosedGroup", R"sq(regexp("(ab"))sq", "expected paren"},
     {"ReversedRange", R"sq(regexp("[z-a]"))sq", "invalid range"},
     {"NothingToRepeat", R"sq(regexp("*"))sq", "unexpected character"},
-    {"TooBig", R"sq(regexp("(a{1000}){1000}"))sq", "expression too big"},
+    {"TooBig", R"sq(regexp(array(5000, "a").reduce(@(a, b) a + b)))sq", "expression too big"},
     {"MethodOnUnconstructed", R"sq(regexp.instance().search("a"))sq", "invalid regexp"},
     {"ConstructorOnOtherInstance", R"sq(regexp.constructor.call(blob(1), "a"))sq", "foreign object"},
 };
