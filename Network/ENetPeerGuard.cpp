@@ -5,7 +5,6 @@
 #include "Network/ENetPeerGuard.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "Engine/Context.h"
 #include "Engine/LogThrottle.h"
