@@ -274,8 +274,9 @@ void CENetPeerGuard::CheckIncoming(ENetHost* host, std::vector<ENetPeer*>& drops
 void CENetPeerGuard::MakeRoom(ENetHost* host, size_t& total, std::vector<ENetPeer*>& drops)
 {
     // Datagram by datagram the total stays under the cap, so the cap alone would end in every
-    // peer's next message being refused; the reserve keeps room for the largest message instead.
-    while (total > 0 && total + m_MaxMessageSize > m_HeldLimit)
+    // peer's next message being refused. A datagram may start messages worth half the room left
+    // (OnDatagram): with room for two of the largest, any peer can start one.
+    while (total > 0 && total + 2 * m_MaxMessageSize > m_HeldLimit)
     {
         ENetPeer* largest = nullptr;
         for (size_t i = 0; i < m_PeerCount; ++i)

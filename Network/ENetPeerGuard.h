@@ -61,8 +61,8 @@ public:
     bool OnDecompressed(const uint8_t* commands, size_t length);
     // After each service call: restores the host's limits for sending and appends the peers that
     // sent a message too long for its channel or hold more incoming data than they may, and while
-    // all peers together leave no room for one more of the largest messages, the largest holders
-    // (each with a log line).
+    // all peers together leave too little room for any peer to start one of the largest messages,
+    // the largest holders (each with a log line).
     void CheckIncoming(ENetHost* host, std::vector<ENetPeer*>& drops);
     // After the host was flushed: appends the peers whose outgoing data passes the send limit and
     // records which peers are behind.

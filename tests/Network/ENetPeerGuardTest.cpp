@@ -181,7 +181,7 @@ TEST(ENetPeerGuard, TogetherOverTheTotalTheLargestHolderGoes)
 {
     CLogCapture log;
     CFakeHost host(4);
-    host.m_Guard.SetHeldLimit(4 * kMaxMessage); // three held, and room kept for one more
+    host.m_Guard.SetHeldLimit(5 * kMaxMessage); // three held, and room kept for any peer to start one more
     for (size_t i = 0; i < 3; ++i)
     {
         host.Peer(i, ENET_PEER_STATE_CONNECTED, kAddressA).totalWaitingData = kMaxMessage + i;
@@ -305,14 +305,14 @@ TEST(ENetPeerGuard, OneBatchOfDatagramsCannotPassTheTotalCap)
         }
         ASSERT_LE(total, kCap) << "after datagram " << datagram;
     }
-    // Once nearly full, the largest holders go until the largest message fits again.
+    // Once nearly full, the largest holders go until any peer may start the largest message again.
     const std::vector<ENetPeer*> drops = host.CheckIncoming();
     EXPECT_FALSE(drops.empty());
     size_t kept = 0;
     for (const ENetPeer& peer : host.m_Peers)
         if (std::find(drops.begin(), drops.end(), &peer) == drops.end())
             kept += peer.totalWaitingData;
-    EXPECT_LE(kept + kMaxMessage, kCap);
+    EXPECT_LE(kept + 2 * kMaxMessage, kCap);
     EXPECT_NE(log.Text().find("all connections together hold"), std::string::npos);
 }
 
@@ -333,6 +333,29 @@ TEST(ENetPeerGuard, APeerThatStoppedAnsweringIsBehind)
 }
 
 // ---- Through the transport, on loopback ---------------------------------------------------------
+
+// Sends, outside ENet's queue, the first of 1024 fragments of a reliable message on channel 0 that
+// is never finished; message numbers the messages a client starts this way.
+void SendFirstFragment(CTestClient& client, uint32_t length, uint16_t message)
+{
+    ENetPeer* peer = client.m_pPeer;
+    const uint16_t sequence =
+        static_cast<uint16_t>(peer->channels[0].outgoingReliableSequenceNumber + 1 + message * 1024);
+    ENetCommands::Bytes datagram(2);
+    const uint16_t field =
+        htons(peer->outgoingPeerID | (peer->outgoingSessionID << ENET_PROTOCOL_HEADER_SESSION_SHIFT));
+    std::memcpy(datagram.data(), &field, sizeof(field));
+    ENetCommands::Bytes command = ENetCommands::Send(ENET_PROTOCOL_COMMAND_SEND_FRAGMENT, 0, 64, length);
+    ENetProtocolSendFragment* fragment = reinterpret_cast<ENetProtocolSendFragment*>(command.data());
+    fragment->header.reliableSequenceNumber = htons(sequence);
+    fragment->startSequenceNumber = htons(sequence);
+    fragment->fragmentCount = htonl(1024);
+    datagram.insert(datagram.end(), command.begin(), command.end());
+    ENetBuffer buffer;
+    buffer.data = datagram.data();
+    buffer.dataLength = datagram.size();
+    enet_socket_send(client.m_pHost->socket, &peer->address, &buffer, 1);
+}
 
 // Services the server and the clients until the condition holds; false after five seconds.
 bool PumpUntil(CENetSystem& server, const std::vector<CTestClient*>& clients, const std::function<bool()>& condition)
@@ -425,6 +448,35 @@ TEST(ENetPeerGuardLoopback, AJoinedClientsMessagesAreHeldToTheirChannels)
     EXPECT_NE(log.Text().find("it sent a message of 102400 bytes on channel 2 (at most 65521 there)"),
               std::string::npos)
         << log.Text();
+}
+
+// Admitted clients that each start the largest messages and never finish them: once they hold
+// nearly the total cap between them the largest holders are dropped, rather than the total staying
+// just under the cap and everyone's next large message being refused from then on.
+TEST(ENetPeerGuardLoopback, HoldersAtTheTotalCapAreDropped)
+{
+    constexpr size_t kClients = 12;
+    CLogCapture log;
+    CRecorder events;
+    CENetSystem server(&events);
+    ASSERT_TRUE(server.InitAsServer(0, "127.0.0.1", false, 32));
+    server.SetHeldLimit(16 * kMaxMessage); // four clients' worth at their own cap
+    std::vector<std::unique_ptr<CTestClient>> clients;
+    int record = 0;
+    for (size_t i = 0; i < kClients; ++i)
+    {
+        clients.push_back(std::make_unique<CTestClient>(server.GetPort(), 2));
+        ASSERT_TRUE(PumpUntil(server, {clients.back().get()}, [&] { return events.m_Connects.size() == i + 1; }));
+        server.SetPeerData(events.m_Connects[i], &record); // admitted
+    }
+    for (uint16_t message = 0; message < 3; ++message)
+        for (const auto& client : clients)
+            SendFirstFragment(*client, static_cast<uint32_t>(kMaxMessage), message);
+    std::vector<CTestClient*> all;
+    for (const auto& client : clients)
+        all.push_back(client.get());
+    EXPECT_TRUE(PumpUntil(server, all, [&] { return !events.m_Disconnects.empty(); })) << log.Text();
+    EXPECT_NE(log.Text().find("all connections together hold"), std::string::npos);
 }
 
 // A client that stops acknowledging while reliable messages keep coming: it is dropped once what
