@@ -498,7 +498,9 @@ TEST_P(FastResultTest, KeepsOnlyTheFirstResult)
     const CArgument* boxed = state.GetResults().GetReturnArgument();
     EXPECT_EQ(boxed ? boxed->GetType() : ARGUMENT_TYPE_COUNT, c.boxed);
     if (fast && fast->m_Type == ARGUMENT_STRING)
+    {
         EXPECT_EQ(std::string(fast->m_String.m_pText, fast->m_String.m_Length), c.text);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, FastResultTest, testing::ValuesIn(kFastResultCases),
