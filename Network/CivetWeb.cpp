@@ -42,10 +42,14 @@ bool CCivetWeb::Start(const std::string& Address, uint16_t Port, unsigned Thread
     InitialiseLibrary();
     const std::string Listen = Address.empty() ? std::to_string(Port) : Address + ":" + std::to_string(Port);
     const std::string ThreadCount = std::to_string(Threads == 0 ? 1 : Threads);
+    const std::string RequestTimeout = std::to_string(kRequestTimeoutMs);
+    const std::string WebSocketWake = std::to_string(kWebSocketWakeMs);
     // decode_url off: handlers see the path as sent and decode it themselves, so an encoded NUL
-    // or ".." can still be told apart from a plain one. The time-outs keep a silent client from
-    // holding a worker thread for long. No Nagle delay: a console reply of several small frames
-    // would otherwise wait for the peer's delayed acknowledgement.
+    // or ".." can still be told apart from a plain one. The request time-out is the whole time a
+    // connection may take to send its request, however slowly it trickles in. An idle WebSocket's
+    // read times out at the wake interval only to look whether EndConnection was called; without
+    // ping-pong the time-out alone closes nothing. No Nagle delay: a console reply of several small
+    // frames would otherwise wait for the peer's delayed acknowledgement.
     const char* Options[] = {"listening_ports",
                              Listen.c_str(),
                              "num_threads",
@@ -55,7 +59,9 @@ bool CCivetWeb::Start(const std::string& Address, uint16_t Port, unsigned Thread
                              "enable_directory_listing",
                              "no",
                              "request_timeout_ms",
-                             "10000",
+                             RequestTimeout.c_str(),
+                             "websocket_timeout_ms",
+                             WebSocketWake.c_str(),
                              "enable_auth_domain_check",
                              "no",
                              "tcp_nodelay",

@@ -12,6 +12,13 @@
 class CCivetWeb
 {
 public:
+    // A connection must have sent its whole request (an upgrade or a plain HTTP request) this long
+    // after it was accepted, or it is closed: until then it holds a worker thread.
+    static constexpr unsigned kRequestTimeoutMs = 5000;
+    // An idle WebSocket's worker wakes this often, so a connection ended with EndConnection closes
+    // within this time even when the peer sends nothing.
+    static constexpr unsigned kWebSocketWakeMs = 500;
+
     CCivetWeb() = default;
     CCivetWeb(const CCivetWeb&) = delete;
     CCivetWeb& operator=(const CCivetWeb&) = delete;
@@ -44,6 +51,9 @@ public:
                                            const std::string& Protocol, const std::string& ExtraHeaders,
                                            mg_websocket_data_handler Data, mg_websocket_close_handler Close,
                                            void* UserData, std::string& Error);
+    // Makes the worker thread of a listener's connection close it at its next wake-up, whether or
+    // not the peer answers a close frame. REQUIRES: the connection's close handler has not run yet.
+    static void EndConnection(mg_connection* pConnection) { mg_disable_connection_keep_alive(pConnection); }
     // Closes a connection from ConnectWebSocket and joins its reader thread; the handlers are not
     // called afterwards.
     static void CloseClient(mg_connection* pConnection) { mg_close_connection(pConnection); }

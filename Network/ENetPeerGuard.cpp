@@ -1,28 +1,71 @@
 // CENetPeerGuard: the limits that keep one remote party from making the transport hold more than
-// its share: half-open connections per address, message sizes before and after admission, bytes
-// held in incomplete messages per peer and in total, and the outgoing queue per peer.
+// its share: half-open connections per address, message sizes per channel before and after
+// admission, bytes held in incomplete messages per peer and in total, and the outgoing queue per
+// peer.
 #include "Network/ENetPeerGuard.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
-#include <cstring>
 
 #include "Engine/Context.h"
+#include "Engine/LogThrottle.h"
+#include "Network/ENetCommandScan.h"
 #include "Network/IPAddress.h"
+#include "Network/NetSystem.h"
+#include "Network/Packet.h"
 
+using Tarnwell3D::CLogThrottle;
 using Tarnwell3D::Context;
+
+// Channel 0 carries every reliable game message. The longest are network events, whose values a
+// client script chooses; the server's own network events may be as long as anything the transport
+// sends, so a client's may be too.
+const size_t CENetPeerGuard::kGameChannelLimit = CNetSystem::kMaxMessageSize;
+// Channel 1 carries sync: records together up to 1,200 bytes, or one longer record alone, and a
+// record's size is a uint16. The largest: the header, the record count and one record of 65,535.
+const size_t CENetPeerGuard::kSyncChannelLimit = PACKET_HEADER_SIZE + sizeof(uint16_t) + 0xFFFF;
+// Channel 2 carries the GTA IV session relays: three uint16 and one datagram of the game's own
+// session, which UDP over IPv4 keeps to 65,507 bytes.
+const size_t CENetPeerGuard::kRelayChannelLimit = PACKET_HEADER_SIZE + 3 * sizeof(uint16_t) + 65507;
 
 namespace
 {
-// The peer id as ENet writes it in every datagram's header, without its flag and session bits.
-bool ReadHeaderPeerId(const ENetHost* host, uint16_t& peerId)
+// Whether ENet will take the datagram as the peer's: the same checks ENet's parser makes, so a
+// datagram forged from another address never gets a peer dropped.
+bool IsFromPeer(const ENetHost* host, const ENetPeer& peer, const tENetHeader& header)
 {
-    if (host->receivedDataLength < sizeof(uint16_t))
+    if (peer.state == ENET_PEER_STATE_DISCONNECTED || peer.state == ENET_PEER_STATE_ZOMBIE)
         return false;
-    uint16_t field;
-    std::memcpy(&field, host->receivedData, sizeof(field));
-    peerId = ntohs(field) & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
-    return true;
+    if ((host->receivedAddress.host != peer.address.host || host->receivedAddress.port != peer.address.port) &&
+        peer.address.host != ENET_HOST_BROADCAST)
+        return false;
+    return peer.outgoingPeerID >= ENET_PROTOCOL_MAXIMUM_PEER_ID || header.m_SessionId == peer.incomingSessionID;
+}
+
+// The range coder with the guard beside it, as the host's compressor context.
+struct tGuardedCoder
+{
+    void* coder;
+    CENetPeerGuard* guard;
+};
+
+size_t ENET_CALLBACK Compress(void* context, const ENetBuffer* in, size_t inCount, size_t inLimit, enet_uint8* out,
+                              size_t outLimit)
+{
+    return enet_range_coder_compress(static_cast<tGuardedCoder*>(context)->coder, in, inCount, inLimit, out, outLimit);
+}
+
+size_t ENET_CALLBACK Decompress(void* context, const enet_uint8* in, size_t inLimit, enet_uint8* out, size_t outLimit)
+{
+    tGuardedCoder* guarded = static_cast<tGuardedCoder*>(context);
+    const size_t length = enet_range_coder_decompress(guarded->coder, in, inLimit, out, outLimit);
+    return length > 0 && !guarded->guard->OnDecompressed(out, length) ? 0 : length; // 0: ENet drops it
+}
+
+void ENET_CALLBACK DestroyCoder(void* context)
+{
+    tGuardedCoder* guarded = static_cast<tGuardedCoder*>(context);
+    enet_range_coder_destroy(guarded->coder);
+    delete guarded;
 }
 
 // Milliseconds from then to now on ENet's wrapping 32-bit clock; negative when then is later.
@@ -40,6 +83,37 @@ std::string AddressText(const ENetAddress& address)
 }
 } // namespace
 
+size_t CENetPeerGuard::GetChannelLimit(uint8_t channel, bool admitted)
+{
+    if (!admitted)
+        return kMaxPreJoinMessageSize;
+    switch (channel)
+    {
+    case kGameChannel:
+        return kGameChannelLimit;
+    case kSyncChannel:
+        return kSyncChannelLimit;
+    case kRelayChannel:
+        return kRelayChannelLimit;
+    default:
+        return kMaxPreJoinMessageSize;
+    }
+}
+
+bool CENetPeerGuard::CompressWithRangeCoder(ENetHost* host)
+{
+    void* coder = enet_range_coder_create();
+    if (!coder)
+        return false;
+    ENetCompressor compressor;
+    compressor.context = new tGuardedCoder{coder, this};
+    compressor.compress = Compress;
+    compressor.decompress = Decompress;
+    compressor.destroy = DestroyCoder;
+    enet_host_compress(host, &compressor); // the host destroys it with itself
+    return true;
+}
+
 void CENetPeerGuard::Init(ENetHost* host, size_t maxMessageSize, size_t maxWaitingData)
 {
     m_PeerCount = host->peerCount;
@@ -49,25 +123,85 @@ void CENetPeerGuard::Init(ENetHost* host, size_t maxMessageSize, size_t maxWaiti
         m_Behind[i] = false;
     m_MaxMessageSize = maxMessageSize;
     m_MaxWaitingData = maxWaitingData;
+    m_pPeers = host->peers;
+    m_pDatagramPeer = nullptr;
+    m_Held = 0;
+    m_Oversized.clear();
 }
 
 bool CENetPeerGuard::OnDatagram(ENetHost* host)
 {
-    uint16_t peerId;
-    if (!ReadHeaderPeerId(host, peerId))
+    SettleHeld();
+    tENetHeader header;
+    if (!ReadENetHeader(host->receivedData, host->receivedDataLength, host->checksum != nullptr, header))
         return false; // ENet drops it
-    if (peerId < m_PeerCount)
-    {
-        // ENet knows no per-peer limits, but it parses one datagram at a time for one peer.
-        const bool admitted = m_Admitted[peerId];
-        host->maximumPacketSize = admitted ? m_MaxMessageSize : kMaxPreJoinMessageSize;
-        host->maximumWaitingData = admitted ? m_MaxWaitingData : 2 * kMaxPreJoinMessageSize;
-        return false;
-    }
-    if (peerId != ENET_PROTOCOL_MAXIMUM_PEER_ID)
-        return false; // no such peer: ENet ignores it
+    if (header.m_PeerId == ENET_PROTOCOL_MAXIMUM_PEER_ID)
+        return RefuseConnectRequest(host);
+    if (header.m_PeerId >= m_PeerCount || !IsFromPeer(host, host->peers[header.m_PeerId], header))
+        return false; // ENet ignores it
+    ENetPeer* peer = &host->peers[header.m_PeerId];
+    m_pDatagramPeer = peer;
+    m_DatagramPeerHeld = peer->totalWaitingData;
 
-    // A connection request. ENet would take a peer slot for it and hold it until it times out.
+    // ENet knows no per-peer limits, but it parses one datagram at a time for one peer. It starts a
+    // new message while the peer holds less than maximumWaitingData, each at most maximumPacketSize
+    // long: with half the room left under the cap for each, the datagram cannot pass the cap however
+    // many messages it starts.
+    const bool admitted = m_Admitted[header.m_PeerId];
+    const size_t share = (m_HeldLimit > m_Held ? m_HeldLimit - m_Held : 0) / 2;
+    host->maximumPacketSize = std::min(admitted ? m_MaxMessageSize : kMaxPreJoinMessageSize, share);
+    host->maximumWaitingData =
+        std::min(admitted ? m_MaxWaitingData : 2 * kMaxPreJoinMessageSize, peer->totalWaitingData + share);
+    if (header.m_bCompressed)
+        return false; // OnDecompressed reads its commands
+    return !AcceptMessages(host->receivedData + header.m_Size, host->receivedDataLength - header.m_Size);
+}
+
+bool CENetPeerGuard::OnDecompressed(const uint8_t* commands, size_t length)
+{
+    return !m_pDatagramPeer || AcceptMessages(commands, length);
+}
+
+bool CENetPeerGuard::AcceptMessages(const uint8_t* commands, size_t length)
+{
+    const bool admitted = m_Admitted[static_cast<size_t>(m_pDatagramPeer - m_pPeers)];
+    tENetMessage longest = {};
+    const bool fits = VisitENetMessages(commands, length,
+                                        [&](const tENetMessage& message)
+                                        {
+                                            longest = message;
+                                            return message.m_Length <= GetChannelLimit(message.m_Channel, admitted);
+                                        });
+    if (fits)
+        return true;
+    if (std::find(m_Oversized.begin(), m_Oversized.end(), m_pDatagramPeer) == m_Oversized.end())
+    {
+        const std::string address = AddressText(m_pDatagramPeer->address);
+        CLogThrottle::Remote().Log(address.c_str(), Tarnwell3D::LOGTYPE_WARN,
+                                   "Dropped the connection from %s: it sent a message of %zu bytes on channel %u "
+                                   "(at most %zu there%s)",
+                                   address.c_str(), longest.m_Length, static_cast<unsigned>(longest.m_Channel),
+                                   GetChannelLimit(longest.m_Channel, admitted), admitted ? "" : " before joining");
+        m_Oversized.push_back(m_pDatagramPeer);
+    }
+    return false;
+}
+
+void CENetPeerGuard::SettleHeld()
+{
+    if (!m_pDatagramPeer)
+        return;
+    const size_t now = m_pDatagramPeer->totalWaitingData;
+    if (now >= m_DatagramPeerHeld)
+        m_Held += now - m_DatagramPeerHeld;
+    else
+        m_Held -= std::min(m_Held, m_DatagramPeerHeld - now); // the datagram reset the peer
+    m_pDatagramPeer = nullptr;
+}
+
+bool CENetPeerGuard::RefuseConnectRequest(ENetHost* host)
+{
+    // ENet would take a peer slot for it and hold it until it times out.
     const ENetAddress& sender = host->receivedAddress;
     size_t waiting = 0;
     for (size_t i = 0; i < m_PeerCount; ++i)
@@ -109,16 +243,19 @@ bool CENetPeerGuard::ShouldLog(uint32_t address, uint32_t now, uint32_t& refused
 
 void CENetPeerGuard::CheckIncoming(ENetHost* host, std::vector<ENetPeer*>& drops)
 {
+    m_pDatagramPeer = nullptr;                  // recounted below
     host->maximumPacketSize = m_MaxMessageSize; // ENet also checks it on every send
     host->maximumWaitingData = m_MaxWaitingData;
+    drops.insert(drops.end(), m_Oversized.begin(), m_Oversized.end());
+    m_Oversized.clear();
     size_t total = 0;
-    ENetPeer* largest = nullptr;
     for (size_t i = 0; i < m_PeerCount; ++i)
     {
         ENetPeer* peer = &host->peers[i];
         if (peer->state == ENET_PEER_STATE_DISCONNECTED)
             m_Admitted[i] = false; // the next connection in this slot starts unadmitted
-        if (peer->state == ENET_PEER_STATE_DISCONNECTED || peer->totalWaitingData == 0)
+        if (peer->state == ENET_PEER_STATE_DISCONNECTED || peer->totalWaitingData == 0 ||
+            std::find(drops.begin(), drops.end(), peer) != drops.end())
             continue;
         const size_t cap = m_Admitted[i] ? m_MaxWaitingData : 2 * kMaxPreJoinMessageSize;
         if (peer->totalWaitingData >= cap)
@@ -129,15 +266,34 @@ void CENetPeerGuard::CheckIncoming(ENetHost* host, std::vector<ENetPeer*>& drops
             continue;
         }
         total += peer->totalWaitingData;
-        if (!largest || peer->totalWaitingData > largest->totalWaitingData)
-            largest = peer;
     }
-    if (largest && total > m_HeldLimit)
+    MakeRoom(host, total, drops);
+    m_Held = total;
+}
+
+void CENetPeerGuard::MakeRoom(ENetHost* host, size_t& total, std::vector<ENetPeer*>& drops)
+{
+    // Datagram by datagram the total stays under the cap, so the cap alone would end in every
+    // peer's next message being refused. A datagram may start messages worth half the room left
+    // (OnDatagram): with room for two of the largest, any peer can start one.
+    while (total > 0 && total + 2 * m_MaxMessageSize > m_HeldLimit)
     {
+        ENetPeer* largest = nullptr;
+        for (size_t i = 0; i < m_PeerCount; ++i)
+        {
+            ENetPeer* peer = &host->peers[i];
+            if (peer->state != ENET_PEER_STATE_DISCONNECTED && peer->totalWaitingData > 0 &&
+                (!largest || peer->totalWaitingData > largest->totalWaitingData) &&
+                std::find(drops.begin(), drops.end(), peer) == drops.end())
+                largest = peer;
+        }
+        if (!largest)
+            return;
         Context::LogWarn("Dropped the connection from %s: all connections together hold %zu bytes of unfinished "
                          "messages (at most %zu), this one the most",
                          AddressText(largest->address).c_str(), total, m_HeldLimit);
-        drops.push_back(largest); // one per service call; the next call sees the rest
+        drops.push_back(largest);
+        total -= std::min(total, largest->totalWaitingData);
     }
 }
 

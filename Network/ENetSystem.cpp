@@ -144,7 +144,7 @@ bool CENetSystem::InitAsServer(uint16_t port, const char* bindIP, bool multithre
     host->maximumPacketSize = kMaxMessageSize;
     host->maximumWaitingData = kMaxWaitingData;
     host->intercept = InterceptCallback;
-    if (enet_host_compress_with_range_coder(host) != 0)
+    if (!m_Guard.CompressWithRangeCoder(host))
     {
         enet_host_destroy(host);
         return false;

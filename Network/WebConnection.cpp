@@ -157,8 +157,9 @@ int WebConnection::HandleWebSocketData(mg_connection* pConnection, int Flags, ch
         return 1; // text, ping, pong and fragments are not part of the protocol
     std::lock_guard<std::mutex> Guard(pSelf->m_Mutex);
     const ConnectionId Id = IdOf(pConnection);
-    if (pSelf->m_Open.count(Id) != 0)
-        pSelf->Queue(EVENT_FRAME, Id, pData, Length);
+    if (pSelf->m_Open.count(Id) == 0)
+        return 0; // closed by the owner: no need to wait for the worker's next wake-up
+    pSelf->Queue(EVENT_FRAME, Id, pData, Length);
     return 1;
 }
 
@@ -294,8 +295,11 @@ void WebConnection::CloseConnection(ConnectionId Connection)
     m_Open.erase(Found);
     if (!Open.m_bClient)
     {
-        // The server side ends with a close frame; CivetWeb then drops the connection.
+        // A close frame for a peer that answers it; a peer that never does would keep its worker
+        // thread, so the worker is also told to hang up. Still under the mutex: CivetWeb reuses the
+        // connection object once the close handler, which takes it, has run.
         mg_websocket_write(Open.m_pConnection, MG_WEBSOCKET_OPCODE_CONNECTION_CLOSE, "", 0);
+        CCivetWeb::EndConnection(Open.m_pConnection);
         return;
     }
     // Closing joins CivetWeb's reader thread, which may sleep out a receive time-out of some seconds

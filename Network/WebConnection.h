@@ -60,7 +60,9 @@ public:
     bool SendPacket(ConnectionId Connection, Packet* pPacket);
     // To every open connection.
     void SendPacket(Packet* pPacket);
-    // Sends a close frame and forgets the connection; its frames are no longer delivered.
+    // Sends a close frame and forgets the connection; its frames are no longer delivered. A
+    // listener's connection is closed within CCivetWeb::kWebSocketWakeMs even if the peer never
+    // answers the close frame, which frees its worker thread and its place in the quota.
     void CloseConnection(ConnectionId Connection);
     bool IsActive() const;
     size_t GetOpenCount() const;

@@ -70,7 +70,7 @@ bool FunctionTimeGetDay(CNativeState* pState, int, void* pUser)
 
 bool FunctionTimeSetDay(CNativeState* pState, int, void* pUser)
 {
-    int32_t Day;
+    int32_t Day = 0;
     if (!pState->CheckNumber(0, Day))
         return false;
     World(pUser)->GetClock().SetDay(Day); // clients do not show the day: nothing to send

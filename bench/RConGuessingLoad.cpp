@@ -2,8 +2,9 @@
 // folder with the remote console on (loopback only), joins one game client and times 200 chat
 // lines from sending to their echo, first on a quiet server, then while eight remote-console
 // connections send wrong passwords as fast as they are answered. Password checks are slow on
-// purpose (bcrypt); where they run decides whether the game's pass waits for them.
-// Usage: rcon-guessing [path to brindle-server]
+// purpose (bcrypt); where they run decides whether the game's pass waits for them. With -join the
+// server has a game password and the eight guessers join the game with wrong ones instead.
+// Usage: rcon-guessing [-join] [path to brindle-server]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -75,11 +76,28 @@ void Guess(uint16_t Port, const std::atomic<bool>& bStop, std::atomic<long>& Ans
             bOpen = false;
     }
 }
+// One guessing player: joins with a wrong password, is refused, joins again.
+void GuessJoin(uint16_t Port, const std::atomic<bool>& bStop, std::atomic<long>& Answers)
+{
+    ProtoClient::tConnectOptions Options;
+    Options.port = Port;
+    Options.nickname = "guesser";
+    Options.game = 1;
+    Options.password = "guess";
+    while (!bStop)
+    {
+        ProtoClient::CProtocolClient Client;
+        if (Client.Connect(Options) && Client.WaitForDisconnect(2000))
+            ++Answers;
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::string Binary = argc > 1 ? argv[1] : BRINDLE_BINARY_DIR "/Server/brindle-server";
+    const bool bJoin = argc > 1 && std::string(argv[1]) == "-join";
+    const int Rest = bJoin ? 2 : 1;
+    const std::string Binary = argc > Rest ? argv[Rest] : BRINDLE_BINARY_DIR "/Server/brindle-server";
     char szFolder[] = "/tmp/brindle-guessXXXXXX";
     if (mkdtemp(szFolder) == nullptr)
         return 1;
@@ -90,7 +108,7 @@ int main(int argc, char** argv)
         << "<server><bindip>127.0.0.1</bindip><port>" << GamePort
         << "</port><httpserver>false</httpserver><rcon>true</rcon><rconport>" << RConPort
         << "</rconport><rconpassword>bench</rconpassword><chatrate>0</chatrate>"
-           "</server>";
+        << (bJoin ? "<password>bench</password>" : "") << "</server>";
     pid_t Pid = -1;
     if (std::system(("cp '" + Binary + "' " + Folder + "/").c_str()) == 0)
         Pid = StartServerIn(Folder, {"-noinput"}, false);
@@ -101,6 +119,7 @@ int main(int argc, char** argv)
     Options.port = GamePort;
     Options.nickname = "pinger";
     Options.game = 1;
+    Options.password = "bench";
     bFailed = bFailed || !Player.Connect(Options) || !Player.Admit() || !Player.Join();
     if (!bFailed)
     {
@@ -109,14 +128,19 @@ int main(int argc, char** argv)
         std::atomic<long> Answers{0};
         std::vector<std::thread> Guessers;
         for (int Guesser = 0; Guesser < kGuessers; ++Guesser)
-            Guessers.emplace_back(Guess, RConPort, std::cref(bStop), std::ref(Answers));
+        {
+            if (bJoin)
+                Guessers.emplace_back(GuessJoin, GamePort, std::cref(bStop), std::ref(Answers));
+            else
+                Guessers.emplace_back(Guess, RConPort, std::cref(bStop), std::ref(Answers));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const Clock::time_point Start = Clock::now();
         const long AnswersBefore = Answers;
         Print("during password guessing:", TimeChat(Player));
         const double Seconds = std::chrono::duration<double>(Clock::now() - Start).count();
-        printf("%-28s %.1f refused logins a second from %d connections\n", "", (Answers - AnswersBefore) / Seconds,
-               kGuessers);
+        printf("%-28s %.1f refused %s a second from %d connections\n", "", (Answers - AnswersBefore) / Seconds,
+               bJoin ? "joins" : "logins", kGuessers);
         bStop = true;
         for (std::thread& Guesser : Guessers)
             Guesser.join();

@@ -1,12 +1,16 @@
 // Runs arbitrary bytes as the JavaScript file of a resource: one engine for the process, a fresh
 // environment per input with a few native functions and a native class to call, a 50 ms time
 // budget so that loops end, and a collection every input so that finalisers run. Script errors
-// are expected; crashes, hangs and leaks are not. The engine starts before the first input (its
-// start-up memory is not an input's leak) and is shut down before the process exits, so that
-// libFuzzer's exit after -max_total_time or -runs finds nothing running.
+// are expected; crashes, hangs and leaks are not. The engine starts before the first input and is
+// shut down before the process exits. Leaks are looked for once, at exit, after that shutdown:
+// libFuzzer's check after single inputs sees the engine's own malloc'd memory as leaked, because
+// the engine keeps the only pointers to it in the garbage-collected heap it maps itself, which
+// LeakSanitizer does not scan; so the target turns that check off (-detect_leaks=0, which a later
+// flag on the command line overrides) and the documented command runs to -max_total_time.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "Engine/MemoryStream.h"
 #include "Engine/ReflectionCalls.h"
@@ -112,8 +116,16 @@ void ShutDownEngine()
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
+    // libFuzzer reads its flags after this returns: ours goes first, so the caller's still win.
+    static char s_szNoInputLeakChecks[] = "-detect_leaks=0";
+    static std::vector<char*> s_Arguments;
+    s_Arguments.assign(*argv, *argv + *argc);
+    s_Arguments.insert(s_Arguments.begin() + 1, s_szNoInputLeakChecks);
+    s_Arguments.push_back(nullptr);
+    *argc += 1;
+    *argv = s_Arguments.data();
     s_pEngine = new tFuzzEngine();
     std::atexit(ShutDownEngine);
     return 0;

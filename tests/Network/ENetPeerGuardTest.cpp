@@ -1,6 +1,7 @@
 // What one remote party may make the ENet transport hold: the guard's decisions on hand-made host
 // state, then the same limits through the transport against real ENet clients and raw datagrams
 // on loopback (half-open floods, messages before admission, a client that stops acknowledging).
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
@@ -12,10 +13,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Engine/LogThrottle.h"
 #include "Network/ENetPeerGuard.h"
 #include "Network/ENetSystem.h"
 #include "Network/Packet.h"
 #include "tests/Engine/LogCapture.h"
+#include "tests/Network/ENetCommands.h"
 #include "tests/Network/RawConnectRequest.h"
 #include "tests/Network/RecordingEvents.h"
 #include "tests/Network/TestClient.h"
@@ -49,21 +52,31 @@ public:
         m_Peers[index].address.host = address;
         return m_Peers[index];
     }
-    // A datagram whose header names the peer id, as it arrives from the address.
-    bool Datagram(uint16_t peerId, uint32_t from)
+    // A datagram whose header names the peer id, as it arrives from the address (port 0), with the
+    // commands after the header (by default none).
+    bool Datagram(uint16_t peerId, uint32_t from, const ENetCommands::Bytes& commands = {}, uint16_t fromPort = 0)
     {
         const uint16_t field = htons(peerId);
-        std::memcpy(m_Bytes, &field, sizeof(field));
-        m_Host.receivedData = m_Bytes;
-        m_Host.receivedDataLength = sizeof(m_Bytes);
+        m_Bytes.assign(sizeof(field), 0);
+        std::memcpy(m_Bytes.data(), &field, sizeof(field));
+        m_Bytes.insert(m_Bytes.end(), commands.begin(), commands.end());
+        m_Host.receivedData = m_Bytes.data();
+        m_Host.receivedDataLength = m_Bytes.size();
         m_Host.receivedAddress.host = from;
+        m_Host.receivedAddress.port = fromPort;
         return m_Guard.OnDatagram(&m_Host);
+    }
+    std::vector<ENetPeer*> CheckIncoming()
+    {
+        std::vector<ENetPeer*> drops;
+        m_Guard.CheckIncoming(&m_Host, drops);
+        return drops;
     }
 
     ENetHost m_Host;
     std::vector<ENetPeer> m_Peers;
     CENetPeerGuard m_Guard;
-    enet_uint8 m_Bytes[4] = {};
+    ENetCommands::Bytes m_Bytes;
 };
 
 struct HalfOpenCase
@@ -168,7 +181,7 @@ TEST(ENetPeerGuard, TogetherOverTheTotalTheLargestHolderGoes)
 {
     CLogCapture log;
     CFakeHost host(4);
-    host.m_Guard.SetHeldLimit(3 * kMaxMessage);
+    host.m_Guard.SetHeldLimit(5 * kMaxMessage); // three held, and room kept for any peer to start one more
     for (size_t i = 0; i < 3; ++i)
     {
         host.Peer(i, ENET_PEER_STATE_CONNECTED, kAddressA).totalWaitingData = kMaxMessage + i;
@@ -182,6 +195,125 @@ TEST(ENetPeerGuard, TogetherOverTheTotalTheLargestHolderGoes)
     drops.clear();
     host.m_Guard.CheckIncoming(&host.m_Host, drops);
     EXPECT_TRUE(drops.empty());
+}
+
+struct ChannelCase
+{
+    const char* name;
+    bool admitted;
+    uint8_t channel;
+    size_t length; // of the whole message; sent as one small fragment of it
+    bool refused;
+};
+
+const ChannelCase kChannelCases[] = {
+    {"GameMessageAtItsLimit", true, 0, CENetPeerGuard::kGameChannelLimit, false},
+    {"GameMessageOverItsLimit", true, 0, CENetPeerGuard::kGameChannelLimit + 1, true},
+    {"SyncAtItsLimit", true, 1, CENetPeerGuard::kSyncChannelLimit, false},
+    {"SyncOverItsLimit", true, 1, CENetPeerGuard::kSyncChannelLimit + 1, true},
+    {"SyncOfAMegabyte", true, 1, 1 << 20, true},
+    {"RelayAtItsLimit", true, 2, CENetPeerGuard::kRelayChannelLimit, false},
+    {"RelayOverItsLimit", true, 2, CENetPeerGuard::kRelayChannelLimit + 1, true},
+    {"UnusedChannelSmall", true, 9, CENetPeerGuard::kMaxPreJoinMessageSize, false},
+    {"UnusedChannelLarge", true, 9, CENetPeerGuard::kMaxPreJoinMessageSize + 1, true},
+    {"BeforeJoiningConnectSize", false, 0, CENetPeerGuard::kMaxPreJoinMessageSize, false},
+    {"BeforeJoiningLarger", false, 0, CENetPeerGuard::kMaxPreJoinMessageSize + 1, true},
+    {"BeforeJoiningOnTheSyncChannel", false, 1, CENetPeerGuard::kMaxPreJoinMessageSize + 1, true},
+};
+
+class ChannelTest : public ::testing::TestWithParam<ChannelCase>
+{
+};
+
+// The size ENet gathers for is the one the fragment names, however little of it has come.
+TEST_P(ChannelTest, AMessageLongerThanItsChannelCarriesDropsThePeer)
+{
+    const ChannelCase& c = GetParam();
+    Tarnwell3D::CLogThrottle::Remote().Clear(); // each case starts with the address's full allowance
+    CLogCapture log;
+    CFakeHost host(4);
+    host.Peer(1, ENET_PEER_STATE_CONNECTED, kAddressA);
+    host.m_Guard.SetAdmitted(1, c.admitted);
+    const auto commands =
+        ENetCommands::Join({ENetCommands::Ping(), ENetCommands::Send(ENET_PROTOCOL_COMMAND_SEND_FRAGMENT, c.channel, 1,
+                                                                     static_cast<uint32_t>(c.length))});
+    EXPECT_EQ(host.Datagram(1, kAddressA, commands), c.refused);
+    const std::vector<ENetPeer*> drops = host.CheckIncoming();
+    EXPECT_EQ(drops.size(), c.refused ? 1u : 0u);
+    EXPECT_EQ(log.Text().find("Dropped the connection from 127.0.0.2: it sent a message of " +
+                              std::to_string(c.length)) != std::string::npos,
+              c.refused)
+        << log.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, ChannelTest, ::testing::ValuesIn(kChannelCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ENetPeerGuard, ACompressedDatagramIsJudgedOnceDecompressed)
+{
+    CFakeHost host(2);
+    host.Peer(0, ENET_PEER_STATE_CONNECTED, kAddressA);
+    host.m_Guard.SetAdmitted(0, true);
+    // Compressed: the guard cannot read the commands before ENet has decompressed them.
+    EXPECT_FALSE(host.Datagram(ENET_PROTOCOL_HEADER_FLAG_COMPRESSED, kAddressA, {0x12, 0x34}));
+    const auto commands = ENetCommands::Send(ENET_PROTOCOL_COMMAND_SEND_FRAGMENT, 1, 1, 1 << 20);
+    EXPECT_FALSE(host.m_Guard.OnDecompressed(commands.data(), commands.size()));
+    EXPECT_EQ(host.CheckIncoming().size(), 1u);
+}
+
+TEST(ENetPeerGuard, ADatagramENetWouldNotTakeAsThePeersDropsNobody)
+{
+    CFakeHost host(2);
+    ENetPeer& peer = host.Peer(0, ENET_PEER_STATE_CONNECTED, kAddressA);
+    peer.address.port = 5000;
+    peer.incomingSessionID = 1;
+    host.m_Guard.SetAdmitted(0, true);
+    const auto oversized = ENetCommands::Send(ENET_PROTOCOL_COMMAND_SEND_FRAGMENT, 1, 1, 1 << 20);
+    EXPECT_FALSE(host.Datagram(0, kAddressB, oversized, 5000));       // another address
+    EXPECT_FALSE(host.Datagram(0, kAddressA, oversized, 5001));       // another port
+    EXPECT_FALSE(host.Datagram(2 << 12, kAddressA, oversized, 5000)); // another session
+    EXPECT_TRUE(host.CheckIncoming().empty());
+    EXPECT_TRUE(host.Datagram(1 << 12, kAddressA, oversized, 5000)); // the peer itself
+    EXPECT_EQ(host.CheckIncoming().size(), 1u);
+}
+
+// Many peers starting the largest messages within one service call, with no CheckIncoming between
+// their datagrams: what ENet may start for each (it starts a new message while the peer holds less
+// than maximumWaitingData, each at most maximumPacketSize) never takes the total past the cap.
+TEST(ENetPeerGuard, OneBatchOfDatagramsCannotPassTheTotalCap)
+{
+    constexpr size_t kPeers = 128; // two datagrams each, so none reaches its own cap
+    constexpr size_t kCap = 16 * kMaxMessage;
+    CLogCapture log;
+    CFakeHost host(kPeers);
+    host.m_Guard.SetHeldLimit(kCap);
+    for (size_t i = 0; i < kPeers; ++i)
+    {
+        host.Peer(i, ENET_PEER_STATE_CONNECTED, kAddressA);
+        host.m_Guard.SetAdmitted(i, true);
+    }
+    size_t total = 0;
+    for (int datagram = 0; datagram < 256; ++datagram)
+    {
+        ENetPeer& peer = host.m_Peers[datagram % kPeers];
+        ASSERT_FALSE(host.Datagram(static_cast<uint16_t>(datagram % kPeers), kAddressA));
+        for (int message = 0; message < 3 && peer.totalWaitingData < host.m_Host.maximumWaitingData; ++message)
+        {
+            const size_t length = std::min(kMaxMessage, host.m_Host.maximumPacketSize);
+            peer.totalWaitingData += length;
+            total += length;
+        }
+        ASSERT_LE(total, kCap) << "after datagram " << datagram;
+    }
+    // Once nearly full, the largest holders go until any peer may start the largest message again.
+    const std::vector<ENetPeer*> drops = host.CheckIncoming();
+    EXPECT_FALSE(drops.empty());
+    size_t kept = 0;
+    for (const ENetPeer& peer : host.m_Peers)
+        if (std::find(drops.begin(), drops.end(), &peer) == drops.end())
+            kept += peer.totalWaitingData;
+    EXPECT_LE(kept + 2 * kMaxMessage, kCap);
+    EXPECT_NE(log.Text().find("all connections together hold"), std::string::npos);
 }
 
 TEST(ENetPeerGuard, APeerThatStoppedAnsweringIsBehind)
@@ -201,6 +333,29 @@ TEST(ENetPeerGuard, APeerThatStoppedAnsweringIsBehind)
 }
 
 // ---- Through the transport, on loopback ---------------------------------------------------------
+
+// Sends, outside ENet's queue, the first of 1024 fragments of a reliable message on channel 0 that
+// is never finished; message numbers the messages a client starts this way.
+void SendFirstFragment(CTestClient& client, uint32_t length, uint16_t message)
+{
+    ENetPeer* peer = client.m_pPeer;
+    const uint16_t sequence =
+        static_cast<uint16_t>(peer->channels[0].outgoingReliableSequenceNumber + 1 + message * 1024);
+    ENetCommands::Bytes datagram(2);
+    const uint16_t field =
+        htons(peer->outgoingPeerID | (peer->outgoingSessionID << ENET_PROTOCOL_HEADER_SESSION_SHIFT));
+    std::memcpy(datagram.data(), &field, sizeof(field));
+    ENetCommands::Bytes command = ENetCommands::Send(ENET_PROTOCOL_COMMAND_SEND_FRAGMENT, 0, 64, length);
+    ENetProtocolSendFragment* fragment = reinterpret_cast<ENetProtocolSendFragment*>(command.data());
+    fragment->header.reliableSequenceNumber = htons(sequence);
+    fragment->startSequenceNumber = htons(sequence);
+    fragment->fragmentCount = htonl(1024);
+    datagram.insert(datagram.end(), command.begin(), command.end());
+    ENetBuffer buffer;
+    buffer.data = datagram.data();
+    buffer.dataLength = datagram.size();
+    enet_socket_send(client.m_pHost->socket, &peer->address, &buffer, 1);
+}
 
 // Services the server and the clients until the condition holds; false after five seconds.
 bool PumpUntil(CENetSystem& server, const std::vector<CTestClient*>& clients, const std::function<bool()>& condition)
@@ -270,6 +425,58 @@ TEST(ENetPeerGuardLoopback, BeforeAdmissionOnlySmallMessagesAreGathered)
     for (int pass = 0; pass < 50; ++pass)
         PumpUntil(server, {&admitted, &stranger}, [] { return true; });
     EXPECT_EQ(events.m_Packets.size(), 1u) << "the stranger's message was never gathered";
+}
+
+// Through ENet's own compression: the guard reads the commands ENet decompressed.
+TEST(ENetPeerGuardLoopback, AJoinedClientsMessagesAreHeldToTheirChannels)
+{
+    CLogCapture log;
+    CRecorder events;
+    CENetSystem server(&events);
+    ASSERT_TRUE(server.InitAsServer(0, "127.0.0.1", false, 8));
+    CTestClient client(server.GetPort(), 4);
+    ASSERT_TRUE(PumpUntil(server, {&client}, [&] { return client.m_bConnected && events.m_Connects.size() == 1; }));
+    int record = 0;
+    server.SetPeerData(events.m_Connects[0], &record);
+    const std::vector<unsigned char> large(100 * 1024, 'x');
+    client.Send(large, ENET_PACKET_FLAG_RELIABLE, CENetPeerGuard::kGameChannel);
+    ASSERT_TRUE(PumpUntil(server, {&client}, [&] { return events.m_Packets.size() == 1; }));
+    EXPECT_EQ(events.m_Packets[0].second.size(), large.size());
+    client.Send(large, ENET_PACKET_FLAG_RELIABLE, CENetPeerGuard::kRelayChannel);
+    ASSERT_TRUE(PumpUntil(server, {&client}, [&] { return events.m_Disconnects.size() == 1; }));
+    EXPECT_EQ(events.m_Packets.size(), 1u);
+    EXPECT_NE(log.Text().find("it sent a message of 102400 bytes on channel 2 (at most 65521 there)"),
+              std::string::npos)
+        << log.Text();
+}
+
+// Admitted clients that each start the largest messages and never finish them: once they hold
+// nearly the total cap between them the largest holders are dropped, rather than the total staying
+// just under the cap and everyone's next large message being refused from then on.
+TEST(ENetPeerGuardLoopback, HoldersAtTheTotalCapAreDropped)
+{
+    constexpr size_t kClients = 12;
+    CLogCapture log;
+    CRecorder events;
+    CENetSystem server(&events);
+    ASSERT_TRUE(server.InitAsServer(0, "127.0.0.1", false, 32));
+    server.SetHeldLimit(16 * kMaxMessage); // four clients' worth at their own cap
+    std::vector<std::unique_ptr<CTestClient>> clients;
+    int record = 0;
+    for (size_t i = 0; i < kClients; ++i)
+    {
+        clients.push_back(std::make_unique<CTestClient>(server.GetPort(), 2));
+        ASSERT_TRUE(PumpUntil(server, {clients.back().get()}, [&] { return events.m_Connects.size() == i + 1; }));
+        server.SetPeerData(events.m_Connects[i], &record); // admitted
+    }
+    for (uint16_t message = 0; message < 3; ++message)
+        for (const auto& client : clients)
+            SendFirstFragment(*client, static_cast<uint32_t>(kMaxMessage), message);
+    std::vector<CTestClient*> all;
+    for (const auto& client : clients)
+        all.push_back(client.get());
+    EXPECT_TRUE(PumpUntil(server, all, [&] { return !events.m_Disconnects.empty(); })) << log.Text();
+    EXPECT_NE(log.Text().find("all connections together hold"), std::string::npos);
 }
 
 // A client that stops acknowledging while reliable messages keep coming: it is dropped once what

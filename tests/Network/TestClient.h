@@ -44,9 +44,9 @@ public:
             }
         }
     }
-    void Send(const Bytes& bytes, enet_uint32 flags = ENET_PACKET_FLAG_RELIABLE)
+    void Send(const Bytes& bytes, enet_uint32 flags = ENET_PACKET_FLAG_RELIABLE, uint8_t channel = 0)
     {
-        enet_peer_send(m_pPeer, 0, enet_packet_create(bytes.data(), bytes.size(), flags));
+        enet_peer_send(m_pPeer, channel, enet_packet_create(bytes.data(), bytes.size(), flags));
         enet_host_flush(m_pHost);
     }
     void Leave()

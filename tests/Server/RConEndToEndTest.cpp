@@ -1,51 +1,15 @@
 // End-to-end remote console: the built server with rcon on, driven by the operator's client over
 // loopback: login, commands with their replies captured, malformed frames, the login limits, the
 // login deadline and the caps on logged-in and waiting connections.
-#include "tests/Network/LoopbackConnect.h"
+#include "tests/Network/IdleWebSocket.h"
 #include "tests/Server/ServerProcess.h"
 #include "tools/RConClient/RConClient.h"
 
 #include <algorithm>
-#include <poll.h>
 
 namespace
 {
 using namespace RConClient;
-
-// A WebSocket connection from a loopback source address that completes its handshake and then
-// says nothing; -1 when the server refused it.
-int OpenIdleWebSocket(const char* pszSource, uint16_t Port)
-{
-    const int Socket = ConnectFromLoopback(pszSource, Port);
-    const char Upgrade[] = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
-    char Answer[512] = {};
-    pollfd Wait = {Socket, POLLIN, 0};
-    if (Socket < 0)
-        return -1;
-    if (send(Socket, Upgrade, sizeof(Upgrade) - 1, MSG_NOSIGNAL) <= 0 || poll(&Wait, 1, 5000) != 1 ||
-        recv(Socket, Answer, sizeof(Answer) - 1, 0) <= 0 || std::string(Answer).find(" 101 ") == std::string::npos)
-    {
-        close(Socket);
-        return -1;
-    }
-    return Socket;
-}
-
-// Whether the server closes the connection within the time (end of stream, or a close frame then
-// end of stream).
-bool ClosedWithin(int Socket, int TimeoutMs)
-{
-    char Buffer[256];
-    for (auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-         std::chrono::steady_clock::now() < End;)
-    {
-        pollfd Wait = {Socket, POLLIN, 0};
-        if (poll(&Wait, 1, 100) == 1 && recv(Socket, Buffer, sizeof(Buffer), 0) <= 0)
-            return true;
-    }
-    return false;
-}
 
 constexpr int kWaitMs = 5000;
 const char kNotRecognised[] = "' is not recognized as an internal or external command, operable program or batch file.";
@@ -245,16 +209,26 @@ TEST_F(RConEndToEnd, IdleConnectionsFromOneAddressDoNotLockTheOperatorOut)
         close(Socket);
 }
 
-// Disabled: the deadline is logged and the connection forgotten, but CivetWeb keeps the TCP
-// connection of a peer that never answers the close frame open; this test shows it.
-TEST_F(RConEndToEnd, DISABLED_AConnectionThatDoesNotLogInIsClosedAtTheDeadline)
+// The peer never answers the close frame: its TCP connection still ends at the deadline.
+TEST_F(RConEndToEnd, AConnectionThatDoesNotLogInIsClosedAtTheDeadline)
 {
     StartServer();
     const int Idle = OpenIdleWebSocket("127.0.0.3", m_RConPort);
+    const int Second = OpenIdleWebSocket("127.0.0.3", m_RConPort);
     ASSERT_GE(Idle, 0);
+    ASSERT_GE(Second, 0);
     EXPECT_TRUE(ClosedWithin(Idle, 10000));
+    EXPECT_TRUE(ClosedWithin(Second, 2000));
     EXPECT_TRUE(WaitForConsole("closed the connection from 127.0.0.3: no login within 5 seconds", 5s)) << Console();
     close(Idle);
+    close(Second);
+    // Their places among the address's waiting connections are free again.
+    const int Again = OpenIdleWebSocket("127.0.0.3", m_RConPort);
+    const int AgainSecond = OpenIdleWebSocket("127.0.0.3", m_RConPort);
+    EXPECT_GE(Again, 0);
+    EXPECT_GE(AgainSecond, 0);
+    close(Again);
+    close(AgainSecond);
 }
 
 TEST_F(RConEndToEnd, FailedLoginsNameTheAddressAndItsWaitGrows)
