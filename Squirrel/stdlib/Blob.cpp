@@ -1,3 +1,4 @@
+// The blob's byte buffer: reads, writes, seeking and growth within the size limit.
 #include "Squirrel/stdlib/Blob.h"
 
 #include "Squirrel/SqMemory.h"

@@ -1,3 +1,4 @@
+// The file stream over stdio: opening, reading, writing and closing what it owns.
 #include "Squirrel/stdlib/File.h"
 
 #include <cstring>

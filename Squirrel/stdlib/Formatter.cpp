@@ -1,3 +1,4 @@
+// format() and printf(): each directive of a script's format text checked, then rendered.
 #include "Squirrel/stdlib/Formatter.h"
 
 #include <cstdio>

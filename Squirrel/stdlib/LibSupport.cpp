@@ -1,3 +1,4 @@
+// Registering library natives, raising formatted errors and reading their arguments.
 #include "Squirrel/stdlib/LibSupport.h"
 
 #include <cstdarg>

@@ -1,3 +1,4 @@
+// Parsing a regular expression's text into the node chains the matcher walks.
 #include "Squirrel/stdlib/RegexParser.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The script methods blobs and files share, bound once over the stream interface.
 #include "Squirrel/stdlib/StreamLib.h"
 
 #include "Squirrel/sqstdblob.h"
