@@ -124,7 +124,13 @@ public:
     uint16_t GetFlags() const { return m_Flags; }
     bool HasFlag(uint16_t flag) const { return (m_Flags & flag) != 0; }
     void SetFlag(uint16_t flag, bool on) { m_Flags = on ? (m_Flags | flag) : (m_Flags & ~flag); }
-    void SetFlags(uint16_t flags) { m_Flags = flags; }
+    // The registry's own bits (registered, being deleted) are kept whatever `flags` says: losing
+    // them would make the manager skip the object's release when it is destroyed.
+    void SetFlags(uint16_t flags)
+    {
+        constexpr uint16_t kRegistryFlags = NETOBJECT_REGISTERED | NETOBJECT_DELETING;
+        m_Flags = static_cast<uint16_t>((flags & ~kRegistryFlags) | (m_Flags & kRegistryFlags));
+    }
 
     // ---- Syncer ----
     CNetMachine* GetSyncer() const { return m_pSyncer.Get(); }

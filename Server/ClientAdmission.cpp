@@ -1,6 +1,6 @@
-// CClientAdmission: each connection check in its order with its warning and disconnect reason,
-// the admission of a client and its joining data, the proof of game files, the join sequence and
-// the clean-up when a client leaves.
+// CClientAdmission: each connection check in its order with its warning and disconnect reason
+// (the password's answered off the main thread), the admission of a client and its joining data,
+// the proof of game files, the join sequence and the clean-up when a client leaves.
 #include "Server/ClientAdmission.h"
 
 #include <algorithm>
@@ -113,7 +113,7 @@ bool CClientAdmission::IsNameInUse(const char* pszName) const
 
 void CClientAdmission::ProcessConnect(void* pPeer, Stream* pPayload)
 {
-    if (m_RefusedPeers.count(pPeer) != 0)
+    if (m_RefusedPeers.count(pPeer) != 0 || m_Checking.count(pPeer) != 0)
         return;
     m_Unadmitted.Remove(pPeer); // it spoke: admitted or refused below, it is no longer silent
     char szAddress[kAddressSize];
@@ -141,37 +141,76 @@ void CClientAdmission::ProcessConnect(void* pPeer, Stream* pPayload)
     // The length prefix is checked against what the message still holds before anything is allocated.
     size_t PasswordLength = 0;
     char* pszPassword = Reader.ReadString(&PasswordLength);
-    const bool bPasswordRead = pszPassword != nullptr;
-    const bool bPasswordGood =
-        bPasswordRead && (!m_Host.GetPassword().HasPassword() || m_Host.GetPassword().Verify(pszPassword));
-    GFree(pszPassword);
-    if (!bPasswordGood)
+    if (pszPassword == nullptr)
         return Refuse(pPeer, DISCONNECT_WRONG_PASSWORD, szAddress, "WRONG PASSWORD");
+    std::string Password(pszPassword, PasswordLength);
+    GFree(pszPassword);
+    const tRequestRest Rest = ReadRest(Reader);
+    if (!m_Host.GetPassword().HasPassword())
+        return ContinueConnect(pPeer, szAddress, Rest);
+    tChecking& Checking = m_Checking[pPeer];
+    Checking = {m_NextTicket++, false, std::move(Password), Rest};
+    Checking.m_bSubmitted = m_PasswordChecker.Submit(Checking.m_Ticket, m_Host.GetPassword(), Checking.m_Password);
+}
 
-    uint16_t NameLength = 0;
-    if (!Reader.ReadUInt16(&NameLength) || NameLength == 0 || NameLength > kMaxNicknameLength)
-        return Refuse(pPeer, DISCONNECT_INVALID_NICKNAME, szAddress, "INVALID NICKNAME");
-    char szName[kMaxNicknameLength + 1] = {}; // bytes missing at the end of the message stay zero
-    const size_t Available = Reader.GetRemaining();
-    Reader.Read(szName, NameLength < Available ? NameLength : Available);
+CClientAdmission::tRequestRest CClientAdmission::ReadRest(CBinaryReader& Reader)
+{
+    tRequestRest Rest;
+    Rest.m_bNameRead =
+        Reader.ReadUInt16(&Rest.m_NameLength) && Rest.m_NameLength != 0 && Rest.m_NameLength <= kMaxNicknameLength;
+    if (Rest.m_bNameRead)
+    {
+        const size_t Available = Reader.GetRemaining(); // bytes missing at the end of the message stay zero
+        Reader.Read(Rest.m_szName, Rest.m_NameLength < Available ? Rest.m_NameLength : Available);
+        Rest.m_bGameRead = Reader.ReadUInt8(&Rest.m_Game);
+    }
+    return Rest;
+}
+
+void CClientAdmission::FinishPasswordChecks()
+{
+    for (const CPasswordChecker::tResult& Result : m_PasswordChecker.TakeResults())
+    {
+        auto Found = std::find_if(m_Checking.begin(), m_Checking.end(),
+                                  [&](const auto& Entry) { return Entry.second.m_Ticket == Result.m_Ticket; });
+        if (Found == m_Checking.end())
+            continue; // the peer left while its password was checked
+        void* pPeer = Found->first;
+        const tRequestRest Rest = Found->second.m_Rest;
+        m_Checking.erase(Found);
+        char szAddress[kAddressSize];
+        GetAddress(pPeer, szAddress);
+        if (!Result.m_bAccepted)
+            Refuse(pPeer, DISCONNECT_WRONG_PASSWORD, szAddress, "WRONG PASSWORD");
+        else
+            ContinueConnect(pPeer, szAddress, Rest);
+    }
+    for (auto& Entry : m_Checking) // those the full queue turned away wait for their turn
+        if (!Entry.second.m_bSubmitted)
+            Entry.second.m_bSubmitted =
+                m_PasswordChecker.Submit(Entry.second.m_Ticket, m_Host.GetPassword(), Entry.second.m_Password);
+}
+
+void CClientAdmission::ContinueConnect(void* pPeer, const char* pszAddress, const tRequestRest& Rest)
+{
     // A zero byte would silently cut the name, and other control characters would travel to every
     // client and the log; either makes the whole name invalid.
-    if (ContainsControlCharacter(szName, NameLength))
-        return Refuse(pPeer, DISCONNECT_INVALID_NICKNAME, szAddress, "INVALID NICKNAME");
+    if (!Rest.m_bNameRead || ContainsControlCharacter(Rest.m_szName, Rest.m_NameLength))
+        return Refuse(pPeer, DISCONNECT_INVALID_NICKNAME, pszAddress, "INVALID NICKNAME");
+    const char* pszName = Rest.m_szName;
 
-    uint8_t Game = 0;
     const std::vector<int32_t>& Allowed = m_Host.GetSettings().m_AllowedGames;
-    if (!Reader.ReadUInt8(&Game) || std::find(Allowed.begin(), Allowed.end(), Game) == Allowed.end())
-        return Refuse(pPeer, DISCONNECT_WRONG_GAME, szName, "WRONG GAME");
+    if (!Rest.m_bGameRead || std::find(Allowed.begin(), Allowed.end(), Rest.m_Game) == Allowed.end())
+        return Refuse(pPeer, DISCONNECT_WRONG_GAME, pszName, "WRONG GAME");
 
-    if (!m_Host.GetSettings().m_bDuplicateNames && IsNameInUse(szName))
-        return Refuse(pPeer, DISCONNECT_NICKNAME_IN_USE, szName, "NICKNAME IN USE");
+    if (!m_Host.GetSettings().m_bDuplicateNames && IsNameInUse(pszName))
+        return Refuse(pPeer, DISCONNECT_NICKNAME_IN_USE, pszName, "NICKNAME IN USE");
 
     const int Slot = m_Host.GetMachines().FindFreeSlot();
     if (m_Host.GetMachines().GetPlayerCount() >= m_Host.GetSettings().m_MaxPlayers || Slot < 0)
-        return Refuse(pPeer, DISCONNECT_SERVER_FULL, szName, "SERVER FULL");
+        return Refuse(pPeer, DISCONNECT_SERVER_FULL, pszName, "SERVER FULL");
 
-    Admit(pPeer, Slot, Game, szName);
+    Admit(pPeer, Slot, Rest.m_Game, pszName);
 }
 
 void CClientAdmission::Admit(void* pPeer, int Slot, int32_t Game, const char* pszName)
@@ -322,6 +361,7 @@ void CClientAdmission::OnPlayerDisconnect(void* pPeer, uint32_t Reason)
     // Every reason cleans up, the nickname refusal's included: a record must never outlive its peer.
     m_RefusedPeers.erase(pPeer);
     m_Unadmitted.Remove(pPeer);
+    m_Checking.erase(pPeer);
     CNetMachines& Machines = m_Host.GetMachines();
     CNetMachine* pClient = Machines.GetMachineFromPeer(pPeer);
     if (pClient == nullptr)

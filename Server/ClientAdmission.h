@@ -3,13 +3,17 @@
 // client record in the machine table, sends the joining data, checks the proof of game files,
 // runs the join sequence and cleans up when a client leaves. It reaches the server only through
 // its host (IAdmissionHost), which it borrows; everything runs on the main thread in the network
-// step of the main loop.
+// step of the main loop, except the join password's bcrypt check, which runs on a checker thread
+// of its own (about 76 ms each: guessers must not stall the game) and is finished in a later pass.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "Engine/PasswordChecker.h"
 #include "Server/AdmissionHost.h"
 #include "Server/UnadmittedPeers.h"
 
@@ -18,8 +22,9 @@ class CNetMachine;
 
 namespace Tarnwell3D
 {
+class CBinaryReader;
 class Stream;
-}
+} // namespace Tarnwell3D
 
 // Carried by the transport's disconnect.
 enum eDisconnectReason : uint32_t
@@ -55,8 +60,13 @@ public:
     // Drops the peers that have not sent PACKET_CONNECT within the time allowed; once per pass.
     void DropSilentPeers(uint64_t NowMs);
     // PACKET_CONNECT from a peer without a client record: refuses it (warning and disconnect with
-    // the reason of the first failing check) or admits it and sends the joining data.
+    // the reason of the first failing check) or admits it and sends the joining data. With a join
+    // password the checks after the password wait for its answer (FinishPasswordChecks).
     void ProcessConnect(void* pPeer, Tarnwell3D::Stream* pPayload);
+    // Goes on with the requests whose password answer has come; once per pass.
+    void FinishPasswordChecks();
+    // Whether requests still wait for their password answer.
+    bool HasPasswordChecks() const { return !m_Checking.empty(); }
     // PACKET_ANTICHEAT from a client that has not passed yet: marks it passed or refuses it.
     void ProcessAnticheat(CGTAClient* pClient, Tarnwell3D::Stream* pPayload);
     // PACKET_JOINED_GAME from a client that passed: the join sequence (again on a repeat).
@@ -74,6 +84,27 @@ public:
     bool IsNameInUse(const char* pszName) const;
 
 private:
+    // What a connection request holds after its password, read but not yet judged.
+    struct tRequestRest
+    {
+        bool m_bNameRead = false; // a length within 1..kMaxNicknameLength was there
+        uint16_t m_NameLength = 0;
+        char m_szName[kMaxNicknameLength + 1] = {};
+        bool m_bGameRead = false;
+        uint8_t m_Game = 0;
+    };
+    // A request waiting for its password answer (or, when the checker's queue was full, its turn).
+    struct tChecking
+    {
+        uint64_t m_Ticket;
+        bool m_bSubmitted;
+        std::string m_Password;
+        tRequestRest m_Rest;
+    };
+
+    static tRequestRest ReadRest(Tarnwell3D::CBinaryReader& Reader);
+    // The checks after the password, in their order, then the admission.
+    void ContinueConnect(void* pPeer, const char* pszAddress, const tRequestRest& Rest);
     // Warns "CONNECT: <who> revoked connection [<tag>]" and disconnects the peer.
     void Refuse(void* pPeer, uint32_t Reason, const char* pszWho, const char* pszTag);
     // Renders the peer's address without the port; false when it cannot be.
@@ -85,4 +116,7 @@ private:
     // Peers refused at connection: their requests in flight are ignored until they go.
     std::unordered_set<void*> m_RefusedPeers;
     CUnadmittedPeers m_Unadmitted;
+    std::unordered_map<void*, tChecking> m_Checking; // by peer; a peer that leaves is forgotten
+    uint64_t m_NextTicket = 1;
+    Tarnwell3D::CPasswordChecker m_PasswordChecker; // last: its thread stops before the rest goes
 };

@@ -188,6 +188,7 @@ void CGTAServer::OnPlayerDisconnect(void* pPeer, uint32_t Reason)
 void CGTAServer::OnProcess(const FrameTimeInfo* pFrameTime)
 {
     m_Admission.DropSilentPeers(OS::GetTicks());
+    m_Admission.FinishPasswordChecks();
     m_World.Process(pFrameTime->m_fFrameTime);
     CBaseServer::OnProcess(pFrameTime);
 }

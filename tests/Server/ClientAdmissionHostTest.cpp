@@ -3,7 +3,9 @@
 // of each stage (connecting, admitted, joined, leaving), and a refused peer staying refused.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Engine/MemoryStream.h"
@@ -123,8 +125,14 @@ protected:
     template <typename T> using Strong = Tarnwell3D::Strong<T>;
 
     void* Peer(int Number) { return &m_Peers[Number]; }
-    // The transport's new peer, then its connection request.
+    // The transport's new peer, then its connection request, answered in full.
     void Connect(int Number, const tRequest& Request)
+    {
+        Send(Number, Request);
+        WaitForPasswordChecks();
+    }
+    // The connection request as it arrives; a password check may still be running after it.
+    void Send(int Number, const tRequest& Request)
     {
         m_Host.m_pTransport->Connect(Peer(Number));
         if (!m_Admission.OnPlayerConnect(Peer(Number)))
@@ -133,6 +141,15 @@ protected:
         Tarnwell3D::Strong<Tarnwell3D::Stream> pStream = Tarnwell3D::Strong<Tarnwell3D::Stream>::Adopt(
             new Tarnwell3D::CMemoryStream(Payload.data(), Payload.size()));
         m_Admission.ProcessConnect(Peer(Number), pStream.Get());
+    }
+    // The passes that come while the checker thread works on the join passwords.
+    void WaitForPasswordChecks()
+    {
+        while (m_Admission.HasPasswordChecks())
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            m_Admission.FinishPasswordChecks();
+        }
     }
     CNetMachine* Client(int Number) { return m_Host.m_Machines.GetMachineFromPeer(Peer(Number)); }
     // The reason of the peer's last disconnect, or 0.
@@ -156,7 +173,7 @@ protected:
     CLogCapture m_Capture;
     CFakeAdmissionHost m_Host;
     CClientAdmission m_Admission{m_Host};
-    char m_Peers[8] = {};
+    char m_Peers[32] = {};
 };
 
 struct RefusalCase
@@ -232,6 +249,41 @@ TEST_F(ClientAdmissionHostTest, BannedAddressIsRefusedBeforeAnythingIsRead)
     Connect(0, With([](tRequest& r) { r.m_Protocol = 28; }));
     EXPECT_EQ(DisconnectReason(0), uint32_t(DISCONNECT_BANNED));
     EXPECT_NE(m_Capture.Text().find("CONNECT: 1.2.3.4 revoked connection [BANNED]"), std::string::npos);
+}
+
+// The bcrypt check must not hold up the pass that received the request: the client is admitted
+// in a later pass, and a peer that leaves meanwhile is simply forgotten.
+TEST_F(ClientAdmissionHostTest, ThePasswordIsCheckedOffThePassThatReceivedIt)
+{
+    m_Host.m_Password.SetPassword("secret");
+    tRequest Request;
+    Request.m_Password = "secret";
+    Send(0, Request);
+    EXPECT_EQ(Client(0), nullptr);
+    EXPECT_TRUE(m_Admission.HasPasswordChecks());
+    Send(1, With(
+                [](tRequest& r)
+                {
+                    r.m_Password = "secret";
+                    r.m_Nickname = "Carol";
+                }));
+    m_Admission.OnPlayerDisconnect(Peer(1), DISCONNECT_LEFT);
+    WaitForPasswordChecks();
+    ASSERT_NE(Client(0), nullptr);
+    EXPECT_EQ(Client(1), nullptr);
+    EXPECT_EQ(DisconnectReason(1), 0u);
+}
+
+// More guesses than the checker queues: none is lost, each gets its answer.
+TEST_F(ClientAdmissionHostTest, GuessesBeyondTheCheckerQueueAreAnsweredInTurn)
+{
+    m_Host.m_Password.SetPassword("secret");
+    constexpr int kGuesses = static_cast<int>(Tarnwell3D::CPasswordChecker::kMaxWaiting) + 4;
+    for (int Number = 0; Number < kGuesses; ++Number)
+        Send(Number, With([](tRequest& r) { r.m_Password = "guess"; }));
+    WaitForPasswordChecks();
+    for (int Number = 0; Number < kGuesses; ++Number)
+        EXPECT_EQ(DisconnectReason(Number), uint32_t(DISCONNECT_WRONG_PASSWORD)) << Number;
 }
 
 TEST_F(ClientAdmissionHostTest, AdmitsIntoTheLowestSlotAndSendsTheJoiningData)

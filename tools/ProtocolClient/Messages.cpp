@@ -163,8 +163,9 @@ bool ReadSingleEntry(CWireReader& reader)
 
 std::string DescribeRecord(const tMachineRecord& record)
 {
-    std::string text = FormatText("[%u %s game=%u player=%d%s%s", record.index, record.name.c_str(), record.game,
-                              record.player, record.administrator ? " admin" : "", record.console ? " console" : "");
+    std::string text =
+        FormatText("[%u %s game=%u player=%d%s%s", record.index, record.name.c_str(), record.game, record.player,
+                   record.administrator ? " admin" : "", record.console ? " console" : "");
     for (const auto& entry : record.data)
         text += " " + entry.first + "=" + DescribeValue(entry.second);
     return text + "]";
@@ -485,7 +486,7 @@ std::string DescribeMessage(uint32_t id, const Bytes& payload)
         tConnectAccepted accepted;
         if (DecodeConnectAccepted(payload, accepted))
             return FormatText("CONNECT_ACCEPTED index=%d http=%u url=%s sync=%ums method=%u", accepted.index,
-                          accepted.httpPort, accepted.httpUrl.c_str(), accepted.syncInterval, accepted.syncMethod);
+                              accepted.httpPort, accepted.httpUrl.c_str(), accepted.syncInterval, accepted.syncMethod);
         break;
     }
     case MSG_CHAT:

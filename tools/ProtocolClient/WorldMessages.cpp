@@ -210,8 +210,8 @@ std::string DescribeWorldMessage(uint32_t id, const Bytes& payload)
     {
         tLocalResult result;
         if (DecodeLocalResult(payload, result))
-            return FormatText("LOCAL_RESULT type=%d reference=%d token=%" PRIu64 " id=%d", result.type, result.reference,
-                        result.token, result.id);
+            return FormatText("LOCAL_RESULT type=%d reference=%d token=%" PRIu64 " id=%d", result.type,
+                              result.reference, result.token, result.id);
         break;
     }
     default:
