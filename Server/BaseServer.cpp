@@ -81,6 +81,7 @@ void CBaseServer::AddServerCommands()
     RegisterChatFunctions();
     RegisterHttpFunctions(m_Scripting.GetGlobal(), &m_HTTPMgr);
     AddBanCommands(&Commands, &m_BanList);
+    AddOperatorCommands(&Commands, this, &m_Monitor);
     m_ResourceMgr.GetKeyBinds().SetPassClient(true);
 }
 
