@@ -19,22 +19,25 @@ std::string ShortText(const char* pszText, size_t Length)
 {
     return std::string(pszText, strnlen(pszText, std::min(Length, kMaxShortText)));
 }
+
+void SendTextToEveryone(CPacketRouter& Network, uint32_t MessageId, const std::string& Text)
+{
+    Packet Message(MessageId);
+    CBinaryWriter(&Message).WriteString(Text.data(), Text.size());
+    Network.SendEveryonePacket(&Message, PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0);
+}
 } // namespace
 
 void CBaseServer::SetServerName(const char* pszName, size_t Length)
 {
     m_ServerName = ShortText(pszName, Length);
     m_Masterlist.SetName(m_ServerName.data(), m_ServerName.size());
-    Packet Message(PACKET_SERVER_NAME);
-    CBinaryWriter(&Message).WriteString(m_ServerName.data(), m_ServerName.size());
-    m_Network.SendEveryonePacket(&Message, PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0);
+    SendTextToEveryone(m_Network, PACKET_SERVER_NAME, m_ServerName);
 }
 
 void CBaseServer::SetGameMode(const char* pszGameMode, size_t Length)
 {
     m_GameMode = ShortText(pszGameMode, Length);
     m_Masterlist.SetGameMode(m_GameMode.data(), m_GameMode.size());
-    Packet Message(PACKET_GAME_MODE);
-    CBinaryWriter(&Message).WriteString(m_GameMode.data(), m_GameMode.size());
-    m_Network.SendEveryonePacket(&Message, PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0);
+    SendTextToEveryone(m_Network, PACKET_GAME_MODE, m_GameMode);
 }

@@ -1,5 +1,6 @@
 // Lifetimes of reference-counted objects, strong and weak references and the user-data slots.
 #include "Engine/TarnwellReference.h"
+#include "tests/Engine/CountedObject.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +12,6 @@ using namespace Tarnwell3D;
 
 namespace
 {
-
-// Counts its destructions so a test can prove "exactly once".
-class CCounted : public CBaseObject
-{
-public:
-    explicit CCounted(int* destroyed) : m_pDestroyed(destroyed) {}
-    ~CCounted() override { ++*m_pDestroyed; }
-
-private:
-    int* m_pDestroyed;
-};
 
 // User data that records its deletion and can claim the end of the object's life.
 class CProbeData : public IUserData

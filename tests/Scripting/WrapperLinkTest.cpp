@@ -4,21 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "Scripting/WrapperLink.h"
+#include "tests/Engine/CountedObject.h"
 
 using namespace Tarnwell3D;
 
 namespace
 {
-class CCounted : public CBaseObject
-{
-public:
-    explicit CCounted(int* destroyed) : m_pDestroyed(destroyed) {}
-    ~CCounted() override { ++*m_pDestroyed; }
-
-private:
-    int* m_pDestroyed;
-};
-
 struct Case
 {
     const char* name;
