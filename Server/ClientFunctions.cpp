@@ -225,7 +225,7 @@ bool FunctionGetClients(CNativeState* pState, int, void* pUser)
 
 bool FunctionGetClient(CNativeState* pState, int, void* pUser)
 {
-    int64_t Index;
+    int64_t Index{};
     if (!pState->CheckNumber(0, Index))
         return false;
     if (Index < 0 || Index >= CNetMachines::kSlotCount)

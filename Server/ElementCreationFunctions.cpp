@@ -91,7 +91,7 @@ bool RegisterAndReturn(CNativeState* pState, CGTAServerManager* pManager, CNetOb
 // Whether the configured game has the vehicle model: its colour table lists every one it has.
 bool FunctionIsVehicleModel(CNativeState* pState, int, void* pUser)
 {
-    int32_t Model;
+    int32_t Model{};
     if (!pState->CheckNumber(0, Model))
         return false;
     CVehicleColours* pColours = Manager(pUser)->GetVehicleColours();
@@ -101,7 +101,7 @@ bool FunctionIsVehicleModel(CNativeState* pState, int, void* pUser)
 
 bool FunctionCreateVehicle(CNativeState* pState, int, void* pUser)
 {
-    int32_t Model;
+    int32_t Model{};
     CVector3D Position;
     if (!pState->CheckNumber(0, Model) || !ReadPosition(pState, 1, Position))
         return false;
@@ -122,7 +122,7 @@ bool FunctionCreateVehicle(CNativeState* pState, int, void* pUser)
 template <int32_t Type> bool FunctionCreateEntity(CNativeState* pState, int, void* pUser)
 {
     const char* pszError = Type == ELEMENT_BUILDING ? "Failed to create building" : "Failed to create object";
-    int32_t Model;
+    int32_t Model{};
     CVector3D Position;
     if (!pState->CheckNumber(0, Model) || !ReadPosition(pState, 1, Position))
         return false;
@@ -138,7 +138,7 @@ template <int32_t Type> bool FunctionCreateEntity(CNativeState* pState, int, voi
 template <int32_t Type> bool FunctionCreatePed(CNativeState* pState, int, void* pUser)
 {
     const char* pszError = Type == ELEMENT_PLAYER ? "Failed to create player" : "Failed to create ped";
-    int32_t Model;
+    int32_t Model{};
     CVector3D Position;
     if (!pState->CheckNumber(0, Model) || !ReadPosition(pState, 1, Position))
         return false;
@@ -169,7 +169,7 @@ void SetBlipLook(CServerBlip* pBlip, int32_t Icon, uint32_t Colour)
 
 bool FunctionCreateBlip(CNativeState* pState, int, void* pUser)
 {
-    int32_t Icon;
+    int32_t Icon{};
     CVector3D Position;
     uint8_t Size;
     uint32_t Colour;
@@ -216,7 +216,7 @@ bool FunctionCreateBlipAttachedTo(CNativeState* pState, int, void* pUser)
 
 bool FunctionCreatePickup(CNativeState* pState, int, void* pUser)
 {
-    int32_t Model;
+    int32_t Model{};
     CVector3D Position;
     uint8_t Type;
     if (!pState->CheckNumber(0, Model) || !ReadPosition(pState, 1, Position) ||

@@ -277,7 +277,7 @@ template <float (CNetObject::*Get)() const> bool FunctionNetObjectGetDistance(CN
 template <void (CNetObject::*Set)(float)> bool FunctionNetObjectSetDistance(CNativeState* pState, int, void* pUser)
 {
     CNetObject* pElement = nullptr;
-    float Distance;
+    float Distance{};
     if (!GetThisElement(pState, pUser, &pElement) || !pState->CheckNumber(0, Distance))
         return false;
     if (Distance != Distance || Distance < 0)
@@ -505,7 +505,7 @@ bool FunctionDestroyElement(CNativeState* pState, int, void* pUser)
 
 bool FunctionGetElementsByType(CNativeState* pState, int, void* pUser)
 {
-    int32_t Type;
+    int32_t Type{};
     if (!pState->CheckNumber(0, Type))
         return false;
     pState->ReturnAndOwn(Manager(pUser)->GetElementsOfType(Type));
@@ -514,7 +514,7 @@ bool FunctionGetElementsByType(CNativeState* pState, int, void* pUser)
 
 bool FunctionGetElementFromId(CNativeState* pState, int, void* pUser)
 {
-    int32_t Id;
+    int32_t Id{};
     if (!pState->CheckNumber(0, Id))
         return false;
     pState->ReturnObject(Id < 0 ? nullptr : Manager(pUser)->FromId(Id));

@@ -42,7 +42,7 @@ template <typename T, int32_t Type, typename V, auto Setter>
 bool FunctionSet(Tarnwell3D::CNativeState* pState, int, void* pUser)
 {
     T* pElement = nullptr;
-    std::decay_t<V> Value;
+    std::decay_t<V> Value{};
     if (!GetThis<T, Type>(pState, pUser, &pElement) || !Take(pState, 0, Value))
         return false;
     (pElement->*Setter)(Value);

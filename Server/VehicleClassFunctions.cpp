@@ -39,7 +39,7 @@ bool FunctionVehicleSetLocked(CNativeState* pState, int, void* pUser)
 bool FunctionVehicleSetLockedStatus(CNativeState* pState, int, void* pUser)
 {
     V* pVehicle = nullptr;
-    int64_t Status;
+    int64_t Status{};
     if (!GetThisVehicle(pState, pUser, &pVehicle) || !pState->CheckNumber(0, Status))
         return false;
     if (Status < 0 || Status > kHighestLockState)
@@ -133,7 +133,7 @@ bool FunctionVehicleFix(CNativeState* pState, int, void* pUser)
 bool FunctionVehicleGetOccupant(CNativeState* pState, int, void* pUser)
 {
     V* pVehicle = nullptr;
-    int64_t Seat;
+    int64_t Seat{};
     if (!GetThisVehicle(pState, pUser, &pVehicle) || !pState->CheckNumber(0, Seat))
         return false;
     const bool bSeat = Seat >= 0 && Seat < CServerPed::kSeatCount;

@@ -22,7 +22,7 @@ bool FunctionTimeGetHour(CNativeState* pState, int, void* pUser)
 // Any integer for an hour or a minute; it carries into the larger units and is sent this pass.
 bool SetClockUnit(CNativeState* pState, void* pUser, void (CGameClock::*Set)(int64_t))
 {
-    int64_t Value;
+    int64_t Value{};
     if (!pState->CheckNumber(0, Value))
         return false;
     (World(pUser)->GetClock().*Set)(Value);
@@ -54,7 +54,7 @@ bool FunctionTimeGetSecond(CNativeState* pState, int, void* pUser)
 
 bool FunctionTimeSetSecond(CNativeState* pState, int, void* pUser)
 {
-    double Second;
+    double Second{};
     if (!pState->CheckNumber(0, Second))
         return false;
     World(pUser)->GetClock().SetSecond(Second);
@@ -85,7 +85,7 @@ bool FunctionTimeGetMinuteDuration(CNativeState* pState, int, void* pUser)
 
 bool FunctionTimeSetMinuteDuration(CNativeState* pState, int, void* pUser)
 {
-    double Seconds;
+    double Seconds{};
     if (!pState->CheckNumber(0, Seconds))
         return false;
     World(pUser)->SetMinuteDuration(Seconds);
@@ -101,7 +101,7 @@ bool FunctionWorldGetWeather(CNativeState* pState, int, void* pUser)
 // Any integer; the game knows only the low byte.
 bool SetWeatherFromArgument(CNativeState* pState, void* pUser, bool bForced)
 {
-    int64_t Weather;
+    int64_t Weather{};
     if (!pState->CheckNumber(0, Weather))
         return false;
     World(pUser)->SetWeather(static_cast<uint8_t>(Weather & 0xFF), bForced);

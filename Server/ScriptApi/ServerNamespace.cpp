@@ -72,7 +72,7 @@ bool FunctionServerGetDistance(CNativeState* pState, int, void* pUser)
 template <float CGTAServerManager::tSettings::*Field>
 bool FunctionServerSetDistance(CNativeState* pState, int, void* pUser)
 {
-    float Distance;
+    float Distance{};
     if (!pState->CheckNumber(0, Distance))
         return false;
     if (!std::isfinite(Distance) || Distance < 0)
