@@ -234,7 +234,7 @@ JSObject* CJSScripting::GetWrapper(CBaseObject* object)
     JS::SetReservedSlot(wrapper, kWrapperSlot, JS::PrivateValue(data));
     if (!record && !object->GetJSScriptReference())
     {
-        record = new CJSReferenceable(this, object);
+        record = new CJSReferenceable(this);
         object->AddJSScriptReference(record);
     }
     if (record)

@@ -6,7 +6,7 @@
 namespace Tarnwell3D
 {
 
-CJSReferenceable::CJSReferenceable(CJSScripting* vm, CBaseObject* object) : m_pVM(vm), m_pObject(object)
+CJSReferenceable::CJSReferenceable(CJSScripting* vm) : m_pVM(vm)
 {
     m_pVM->AddRecord(this);
 }

@@ -27,7 +27,7 @@ struct CJSWrapperData
 class CJSReferenceable : public IUserData
 {
 public:
-    CJSReferenceable(CJSScripting* vm, CBaseObject* object);
+    explicit CJSReferenceable(CJSScripting* vm);
     ~CJSReferenceable() override;
 
     // The object's record, or null when it has none or one of an engine that has shut down.
@@ -44,7 +44,6 @@ public:
 
 private:
     CJSScripting* m_pVM;
-    CBaseObject* m_pObject; // not counted: the record dies with its object
     JS::Heap<JSObject*> m_Wrapper;
 };
 
