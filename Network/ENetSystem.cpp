@@ -155,6 +155,9 @@ bool CENetSystem::InitAsServer(uint16_t port, const char* bindIP, bool multithre
     CLockable::CLock lock(m_HostLock);
     m_pHost = host;
     m_PeerSlots.assign(host->peerCount, tPeerSlot());
+    m_UnsentState.reset(new std::atomic<uint32_t>[host->peerCount]);
+    for (size_t i = 0; i < host->peerCount; ++i)
+        m_UnsentState[i] = 0;
     m_Guard.Init(host, kMaxMessageSize, kMaxWaitingData);
     return true;
 }
@@ -416,7 +419,7 @@ bool CENetSystem::SendPacket(void* peer, Packet* packet, ePacketPriority priorit
 {
     if (!m_pHost || !packet)
         return false;
-    tPendingPacket pending{priority, flags, channel, {}, nullptr, 0, false};
+    tPendingPacket pending{priority, flags, channel, {}, nullptr, 0, false, false};
     if (flags & PACKETFLAG_BROADCAST)
     {
         CollectAdmitted(pending.targets);
@@ -445,7 +448,8 @@ void CENetSystem::Disconnect(void* peer, uint32_t reason)
     if (!slot || !slot->connected)
         return;
     // Queued like a message, so everything sent before it leaves first.
-    tPendingPacket pending{PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0, {}, nullptr, reason, slot->data == nullptr};
+    tPendingPacket pending{
+        PACKETPRIORITY_LOW, PACKETFLAG_RELIABLE, 0, {}, nullptr, reason, slot->data == nullptr, false};
     pending.targets.push_back({static_cast<ENetPeer*>(peer), slot->connectId});
     Dispatch(std::move(pending));
 }
@@ -454,6 +458,12 @@ bool CENetSystem::Dispatch(tPendingPacket&& pending)
 {
     if (m_pThread)
     {
+        if (pending.packet && !(pending.flags & PACKETFLAG_RELIABLE))
+        {
+            pending.countedUnsent = true;
+            for (const tTarget& target : pending.targets)
+                ++m_UnsentState[target.peer - m_pHost->peers];
+        }
         CLockable::CLock lock(m_PendingLock);
         m_PendingPackets.push_back(std::move(pending));
         m_PendingWaiting.Signal();
@@ -474,6 +484,7 @@ void CENetSystem::ProcessPendingPackets()
 
 int CENetSystem::SendPending(tPendingPacket& pending)
 {
+    ReleaseUnsent(pending);
     int taken = 0;
     for (const tTarget& target : pending.targets)
     {
@@ -507,8 +518,20 @@ void CENetSystem::ClearThreadEvents()
 void CENetSystem::ClearPendingPackets()
 {
     for (tPendingPacket& pending : TakeQueued(m_PendingPackets, m_PendingLock, m_PendingWaiting))
+    {
+        ReleaseUnsent(pending);
         if (pending.packet)
             enet_packet_destroy(pending.packet);
+    }
+}
+
+void CENetSystem::ReleaseUnsent(tPendingPacket& pending)
+{
+    if (!pending.countedUnsent)
+        return;
+    pending.countedUnsent = false;
+    for (const tTarget& target : pending.targets)
+        --m_UnsentState[target.peer - m_pHost->peers];
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -548,7 +571,10 @@ void CENetSystem::SetPeerData(void* peer, void* data)
 bool CENetSystem::IsPeerBehind(void* peer)
 {
     tPeerSlot* slot = GetSlot(peer);
-    return slot && m_Guard.IsBehind(static_cast<size_t>(slot - m_PeerSlots.data()));
+    if (!slot)
+        return false;
+    const size_t index = static_cast<size_t>(slot - m_PeerSlots.data());
+    return m_UnsentState[index] > 0 || m_Guard.IsBehind(index);
 }
 
 void CENetSystem::SetPeerSendLimit(size_t bytes)

@@ -5,6 +5,7 @@
 // queued. Every ENet call happens under the host lock; the two queues have locks of their own.
 #pragma once
 
+#include <atomic>
 #include <enet/enet.h>
 #include <memory>
 #include <vector>
@@ -26,7 +27,6 @@ public:
     CENetSystem(const CENetSystem&) = delete;
     CENetSystem& operator=(const CENetSystem&) = delete;
 
-    // Client mode is not supported by this backend: always false.
     void Disconnect(void* peer, uint32_t reason) override;
     void Update() override;
     bool SendPacket(void* peer, Packet* packet, ePacketPriority priority, ePacketFlags flags, uint8_t channel) override;
@@ -80,7 +80,8 @@ private:
         std::vector<tTarget> targets;
         ENetPacket* packet;
         uint32_t reason;
-        bool unadmitted; // a disconnect of a peer that never became a client
+        bool unadmitted;    // a disconnect of a peer that never became a client
+        bool countedUnsent; // an unreliable message counted in m_UnsentState for each target
     };
     // An ENet event with what the main thread needs to know about the connection behind it.
     struct tThreadEvent
@@ -120,6 +121,8 @@ private:
     bool Dispatch(tPendingPacket&& pending);
     void ClearThreadEvents();
     void ClearPendingPackets();
+    // Takes an unreliable entry out of its targets' unsent counts, once it leaves the queue.
+    void ReleaseUnsent(tPendingPacket& pending);
 
     tPeerSlot* GetSlot(void* peer);
     // The targets of a broadcast: admitted, connected peers.
@@ -143,4 +146,8 @@ private:
     CENetPeerGuard m_Guard; // under the host lock
     int m_ConnectedPeers = 0;
     std::vector<tPeerSlot> m_PeerSlots; // main thread only
+    // Per peer, unreliable messages queued for the thread and not yet handed to ENet. The thread
+    // may fall behind what the main thread produces; a peer whose last state has not left yet is
+    // reported behind, so the sync pass skips it instead of queueing stale state behind it.
+    std::unique_ptr<std::atomic<uint32_t>[]> m_UnsentState;
 };

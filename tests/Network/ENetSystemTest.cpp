@@ -293,6 +293,22 @@ TEST_P(ENetSystemTest, UnreliableMessageLargerThanADatagramStaysUnreliable)
     EXPECT_EQ(client.m_ReceivedFlags[0] & ENET_PACKET_FLAG_RELIABLE, 0u);
 }
 
+// A peer counts as behind while unreliable state for it waits to leave; once everything has gone
+// out it must not stay behind, or the sync pass would skip it for good.
+TEST_P(ENetSystemTest, APeerIsNoLongerBehindOnceItsStateHasLeft)
+{
+    CTestClient& client = AddClient();
+    void* peer = ConnectClient(client);
+    constexpr size_t kMessages = 20;
+    for (size_t i = 0; i < kMessages; ++i)
+    {
+        Packet packet(4);
+        packet.Write(std::string(900, 's').data(), 900);
+        ASSERT_TRUE(m_pServer->SendPacket(peer, &packet, PACKETPRIORITY_LOW, PACKETFLAG_NONE, 1));
+    }
+    EXPECT_TRUE(PumpUntil([&] { return client.m_Received.size() == kMessages && !m_pServer->IsPeerBehind(peer); }));
+}
+
 TEST(ENetSystemSocketTest, ReceiveBufferHoldsTheBurstsOfAFullServer)
 {
     CRecorder events;
