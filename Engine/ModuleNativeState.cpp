@@ -28,11 +28,14 @@ Result CModuleNativeState::GetInterface(const tUUID& id, void** out)
 
 bool CModuleNativeState::SetError(const char* format, ...)
 {
-    char message[4096];
-    va_list arguments;
-    va_start(arguments, format);
-    vsnprintf(message, sizeof(message), format ? format : "", arguments);
-    va_end(arguments);
+    char message[4096] = "";
+    if (format)
+    {
+        va_list arguments;
+        va_start(arguments, format);
+        vsnprintf(message, sizeof(message), format, arguments);
+        va_end(arguments);
+    }
     return m_pState->Error("%s", message);
 }
 
