@@ -10,10 +10,7 @@
 #include "Engine/LogThrottle.h"
 #include "Engine/OS.h"
 #include "Engine/StandardStream.h"
-#include "JSScripting/JSScripting.h"
 #include "Multiplayer/NetObjectMgr.h"
-#include "LuaScripting/LuaScripting.h"
-#include "SquirrelScripting/SqScripting.h"
 #include "Scripting/DumpDocumentationCommandHandler.h"
 #include "Scripting/ResourceCommands.h"
 #include "Server/BanFunctions.h"
@@ -26,20 +23,10 @@
 
 using namespace Tarnwell3D;
 
-CBaseServer::CBaseServer(Context* pContext)
-    : m_pContext(pContext), m_Network(*this), m_Scripting(pContext),
-      m_ResourceMgr(&pContext->GetFileSystem(), &m_Scripting, &m_Network)
-{
-    AddScriptEngines();
-    AddServerEvents();
-    AddServerCommands();
-}
-
 CBaseServer::CBaseServer(Context* pContext, CNetSystem* pTransport)
     : m_pContext(pContext), m_Network(*this, pTransport), m_Scripting(pContext),
       m_ResourceMgr(&pContext->GetFileSystem(), &m_Scripting, &m_Network)
 {
-    AddScriptEngines();
     AddServerEvents();
     AddServerCommands();
 }
@@ -51,20 +38,6 @@ CBaseServer::~CBaseServer()
     m_ResourceMgr.ClearAllResources();
     for (int Index = CNetMachines::kSlotCount - 1; Index >= 0; --Index)
         m_Machines.RemoveMachine(Index);
-}
-
-void CBaseServer::AddScriptEngines()
-{
-    m_Scripting.AddVM(CLuaScripting::GetId(), new CLuaScripting(&m_Scripting));
-    m_Scripting.AddVM(CJSScripting::GetId(), new CJSScripting(&m_Scripting));
-    m_Scripting.AddVM(CSqScripting::GetId(), new CSqScripting(&m_Scripting));
-    // A script's os.exit asks for the orderly stop an operator's "quit" gets.
-    m_Scripting.SetExitHandler(
-        [this](int Status)
-        {
-            Context::Log("A script asked the server to stop (status %d)", Status);
-            RequestStop();
-        });
 }
 
 void CBaseServer::AddServerCommands()

@@ -65,9 +65,8 @@ public:
     static constexpr int32_t kDefaultChatRate = 5;
     static constexpr int32_t kMaxChatRate = 1000;
 
-    // The context is borrowed and must outlive the server. The first form builds the ENet transport;
-    // the second takes ownership of the given one (tests pass a fake).
-    explicit CBaseServer(Tarnwell3D::Context* pContext);
+    // The context is borrowed and must outlive the server; the transport is owned from here on.
+    // The script engines are installed by whoever composes the server (ComposeServer).
     CBaseServer(Tarnwell3D::Context* pContext, CNetSystem* pTransport);
     ~CBaseServer() override;
 
@@ -217,7 +216,6 @@ private:
     // Registers message, messageClient and messageAllExcept.
     void RegisterChatFunctions();
     // Installs the Lua, JavaScript and Squirrel engines in the facade.
-    void AddScriptEngines();
     // Installs "say", "quit", "exit", the resource commands and the unknown-command reply.
     void AddServerCommands();
     // Runs the console lines queued since the last pass, outside the server lock.

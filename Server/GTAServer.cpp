@@ -15,11 +15,6 @@
 
 using namespace Tarnwell3D;
 
-CGTAServer::CGTAServer(Context* pContext) : CBaseServer(pContext)
-{
-    Initialise();
-}
-
 CGTAServer::CGTAServer(Context* pContext, CNetSystem* pTransport) : CBaseServer(pContext, pTransport)
 {
     Initialise();

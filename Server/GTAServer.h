@@ -36,7 +36,6 @@ class CGTAServer : public CBaseServer
 public:
     using tAnticheatFile = CAnticheatList::tFile;
 
-    explicit CGTAServer(Tarnwell3D::Context* pContext);
     CGTAServer(Tarnwell3D::Context* pContext, CNetSystem* pTransport);
     // Stops the resources while the world they made still exists.
     ~CGTAServer() override;

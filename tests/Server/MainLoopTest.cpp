@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Network/ENetSystem.h"
 #include "Server/Deadline.h"
 #include "tests/Server/InProcessServer.h"
 #include "tests/Server/ServerTestSupport.h"
@@ -125,7 +126,10 @@ namespace
 class CRecordingServer : public CGTAServer
 {
 public:
-    CRecordingServer() : CGTAServer(Tarnwell3D::Context::Get()) {}
+    CRecordingServer() : CGTAServer(Tarnwell3D::Context::Get(), new CENetSystem(nullptr))
+    {
+        InstallScriptEngines(*this);
+    }
     std::vector<std::string> m_Lines;
 
 protected:
