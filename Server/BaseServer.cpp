@@ -13,8 +13,9 @@
 #include "Multiplayer/NetObjectMgr.h"
 #include "Scripting/DumpDocumentationCommandHandler.h"
 #include "Scripting/ResourceCommands.h"
-#include "Server/BanFunctions.h"
-#include "Server/HttpFunctions.h"
+#include "Server/ScriptApi/BanFunctions.h"
+#include "Server/ScriptApi/ChatFunctions.h"
+#include "Server/ScriptApi/HttpFunctions.h"
 #include "Server/OperatorCommands.h"
 #include "Server/ConsoleInput.h"
 #include "Server/ServerCommands.h"
@@ -51,7 +52,7 @@ void CBaseServer::AddServerCommands()
     AddResourceCommands(&m_ResourceMgr);
     Commands.AddUnhandledCmdProc(new CUnhandledCommandHandler2(&Commands));
     m_ResourceMgr.RegisterFunctions();
-    RegisterChatFunctions();
+    RegisterChatFunctions(m_Scripting.GetGlobal(), this);
     RegisterHttpFunctions(m_Scripting.GetGlobal(), &m_HTTPMgr);
     AddBanCommands(&Commands, &m_BanList);
     AddOperatorCommands(&Commands, this, &m_Monitor);

@@ -213,9 +213,6 @@ private:
     void CreateConsoleClient();
     // Defines the server's events (OnPlayerConnect ... OnServerStart) in the event registry.
     void AddServerEvents();
-    // Registers message, messageClient and messageAllExcept.
-    void RegisterChatFunctions();
-    // Installs the Lua, JavaScript and Squirrel engines in the facade.
     // Installs "say", "quit", "exit", the resource commands and the unknown-command reply.
     void AddServerCommands();
     // Runs the console lines queued since the last pass, outside the server lock.

@@ -10,6 +10,7 @@
 #include "Multiplayer/GTAClient.h"
 #include "Network/Packet.h"
 #include "Network/PacketIds.h"
+#include "Server/ScriptApi/ElementApi.h"
 #include "Server/ScriptApi/ServerNamespace.h"
 #include "Server/ServerConfiguration.h"
 
@@ -73,9 +74,9 @@ void CGTAServer::Initialise()
     m_Elements.SetVehicleColours(&m_VehicleColours);
     m_Elements.SetEvents(&m_ElementEvents);
     m_Elements.CreateEvents(GetResourceMgr().GetEventHandlers());
-    m_Elements.RegisterFunctions(&GetScripting());
+    RegisterElementApi(&GetScripting(), &m_Elements);
     GetResourceMgr().SetWorldManager(&m_Elements);
-    m_World.RegisterFunctions(GetScripting().GetGlobal()->AddNamespace("gta")); // after the element manager's
+    RegisterWorldNamespace(GetScripting().GetGlobal()->AddNamespace("gta"), &m_World); // after the element API's
     RegisterServerNamespace(GetScripting().GetGlobal()->AddNamespace("server"), *this);
     CNetworkHandlers& NetworkHandlers = GetResourceMgr().GetNetworkHandlers();
     NetworkHandlers.SetPassSource(true);

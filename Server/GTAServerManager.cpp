@@ -71,19 +71,6 @@ bool CGTAServerManager::TriggerEvent(const char* pszName, const CArgumentArray& 
     return bPrevented;
 }
 
-void CGTAServerManager::RegisterFunctions(CScripting* pScripting)
-{
-    CServerManager::RegisterFunctions(pScripting);
-    ReflectedNamespace* pGlobal = pScripting->GetGlobal();
-    ReflectedNamespace* pGame = pGlobal->AddNamespace("gta");
-    pGame->SetAlias("game");
-    RegisterEntityClasses(pGame);
-    RegisterVehicleClasses(pGame);
-    RegisterPedClasses(pGame);
-    RegisterCreationFunctions(pGame, pGlobal);
-    RegisterLookupFunctions(pGlobal);
-}
-
 ReflectedClass* CGTAServerManager::GetElementClass(int32_t Type) const
 {
     // The most specific kind the type contains: a player is a ped is a physical is an entity.

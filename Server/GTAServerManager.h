@@ -57,27 +57,22 @@ public:
     bool TriggerEvent(const char* pszName, const Tarnwell3D::CArgumentArray& Arguments);
     Tarnwell3D::CEventType* GetEventType(const char* pszName) const;
 
-    // The generic interface, then the namespace "gta" with the element classes and functions.
-    void RegisterFunctions(Tarnwell3D::CScripting* pScripting) override;
     // The most derived class registered for the element type.
     Tarnwell3D::ReflectedClass* GetElementClass(int32_t Type) const override;
 
     // The vehicles and pickups of a map, owned by the resource; always true.
     bool LoadMap(const Tarnwell3D::CElementChunk* pRoot, Tarnwell3D::CResource* pResource) override;
 
-private:
-    void RegisterCreationFunctions(Tarnwell3D::ReflectedNamespace* pGame, Tarnwell3D::ReflectedNamespace* pGlobal);
-    void RegisterLookupFunctions(Tarnwell3D::ReflectedNamespace* pGlobal);
-    void RegisterEntityClasses(Tarnwell3D::ReflectedNamespace* pGame);
-    void RegisterVehicleClasses(Tarnwell3D::ReflectedNamespace* pGame);
-    void RegisterPedClasses(Tarnwell3D::ReflectedNamespace* pGame);
-
     struct tKindClass
     {
         int32_t m_Type;
         Tarnwell3D::ReflectedClass* m_pClass;
     };
+    // The script class of one element kind, made by the script interface's registration
+    // (ScriptApi/ElementApi.h); GetElementClass picks the most specific one.
+    void AddKindClass(const tKindClass& Kind) { m_KindClasses.push_back(Kind); }
 
+private:
     CGTAServer* m_pGTAServer;
     tSettings m_Settings;
     std::vector<tKindClass> m_KindClasses;

@@ -44,18 +44,10 @@ size_t CServerManager::CountElementsOfType(int32_t Type) const
     return Count;
 }
 
-void CServerManager::RegisterFunctions(CScripting* pScripting)
+void CServerManager::SetElementClasses(ReflectedClass* pElementClass, ReflectedClass* pFlagsClass)
 {
-    CDefineHandlers& Defines = pScripting->GetDefineHandlers();
-    Defines.Define("INVALID_NETWORK_ID", INVALID_NETWORK_ID);
-    Defines.Define("INVALID_CLIENT_ID", -1);
-    Defines.Define("CHAT_TYPE_NONE", 0);
-    Defines.Define("CHAT_TYPE_CHAT", 1);
-    Defines.Define("CHAT_TYPE_INFO", 2);
-    Defines.Define("CHAT_TYPE_DEBUG", 3);
-    ReflectedNamespace* pGlobal = pScripting->GetGlobal();
-    RegisterElementFunctions(pGlobal);
-    RegisterClientFunctions(pGlobal);
+    m_pElementClass = pElementClass;
+    m_pFlagsClass = pFlagsClass;
 }
 
 void CServerManager::SetPlayer(CNetMachine* pMachine, CNetObject* pElement)

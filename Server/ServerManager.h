@@ -29,8 +29,10 @@ public:
     // Every registered element the resource owns is destroyed, its delete reaching the clients.
     void RemoveThingsAssociatedWithResource(Tarnwell3D::CResource* pResource) override;
 
-    // Registers the generic element and client script interface in the facade's tree.
-    virtual void RegisterFunctions(Tarnwell3D::CScripting* pScripting);
+    // The script classes its elements and clients are handed to scripts as, made by the script
+    // interface's registration (ScriptApi/ElementApi.h); null before it.
+    void SetElementClasses(Tarnwell3D::ReflectedClass* pElementClass, Tarnwell3D::ReflectedClass* pFlagsClass);
+    void SetClientClass(Tarnwell3D::ReflectedClass* pClientClass) { m_pClientClass = pClientClass; }
 
     Tarnwell3D::ReflectedClass* GetElementClass(int32_t) const override { return m_pElementClass; }
     Tarnwell3D::ReflectedClass* GetClientClass() const override { return m_pClientClass; }
@@ -52,9 +54,6 @@ public:
     void DespawnPlayer(CNetMachine* pMachine);
 
 private:
-    void RegisterElementFunctions(Tarnwell3D::ReflectedNamespace* pGlobal);
-    void RegisterClientFunctions(Tarnwell3D::ReflectedNamespace* pGlobal);
-
     CBaseServer* m_pServer;
     Tarnwell3D::ReflectedClass* m_pElementClass = nullptr;
     Tarnwell3D::ReflectedClass* m_pFlagsClass = nullptr;

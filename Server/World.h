@@ -68,10 +68,6 @@ public:
     // Sent at once to the clients of the game that has the bridge.
     void SetSSVBridgeEnabled(bool bEnabled);
 
-    // The class gta.World (the world's own), gta.time.*, gta.weather, gta.forceWeather and
-    // gta.ssvBridgeEnabled.
-    void RegisterFunctions(Tarnwell3D::ReflectedNamespace* pGame);
-
 private:
     // To every client record of the server's game in the player slots, joined or not (admission
     // never fills a slot beyond the player limit).

@@ -10,7 +10,7 @@
 
 #include "Engine/Native.h"
 #include "Engine/Reflection.h"
-#include "Server/BanFunctions.h"
+#include "Server/ScriptApi/BanFunctions.h"
 #include "Server/GTAServer.h"
 #include "Server/ScriptApi/Marshalling.h"
 

@@ -1,6 +1,8 @@
-// CGTAServerManager: the lookup functions of each element kind (getVehicles, getVehicleCount and
+// The lookup functions of each element kind (getVehicles, getVehicleCount and
 // the like): every registered element whose type contains the kind's, in slot order, so getPeds
 // includes players and getVehicles trains.
+#include "Server/ScriptApi/ElementApi.h"
+
 #include "Engine/Native.h"
 #include "Engine/Reflection.h"
 #include "Multiplayer/ElementTypes.h"
@@ -50,11 +52,13 @@ const tLookup kLookups[] = {
 };
 } // namespace
 
-void CGTAServerManager::RegisterLookupFunctions(ReflectedNamespace* pGlobal)
+void RegisterLookupFunctions(const tElementApiContext& Api)
 {
+    CGTAServerManager* pManager = Api.m_pElements;
+    ReflectedNamespace* pGlobal = Api.m_pGlobal;
     for (const tLookup& Entry : kLookups)
     {
-        pGlobal->RegisterFunction(Entry.m_pszList, "", Entry.m_pList, this);
-        pGlobal->RegisterFunction(Entry.m_pszCount, "", Entry.m_pCount, this);
+        pGlobal->RegisterFunction(Entry.m_pszList, "", Entry.m_pList, pManager);
+        pGlobal->RegisterFunction(Entry.m_pszCount, "", Entry.m_pCount, pManager);
     }
 }

@@ -1,10 +1,12 @@
-// CServerManager: the script class "Client" and the global client functions. Each receives the
+// The script class "Client" and the global client functions. Each receives the
 // manager as its user pointer; a client that has left fails every member with a script error.
+#include "Server/ScriptApi/ElementApi.h"
+
 #include "Engine/ArgumentArray.h"
 #include "Engine/Native.h"
 #include "Engine/Reflection.h"
 #include "Multiplayer/NetMachines.h"
-#include "Server/ElementArguments.h"
+#include "Server/ScriptApi/ElementArguments.h"
 #include "Server/ServerManager.h"
 
 using namespace Tarnwell3D;
@@ -247,29 +249,32 @@ bool FunctionGetClientFromPlayerElement(CNativeState* pState, int, void* pUser)
 }
 } // namespace
 
-void CServerManager::RegisterClientFunctions(ReflectedNamespace* pGlobal)
+void RegisterClientClass(const tElementApiContext& Api)
 {
-    pGlobal->AddProperty(this, "localClient", ARGUMENT_OBJECT, FunctionGetLocalClient);
-    pGlobal->AddProperty(this, "localPlayer", ARGUMENT_OBJECT, FunctionGetLocalPlayer);
-    pGlobal->RegisterFunction("getConsole", "", FunctionGetConsole, this);
-    pGlobal->RegisterFunction("getClients", "", FunctionGetClients, this);
-    pGlobal->RegisterFunction("getClient", "i", FunctionGetClient, this);
-    pGlobal->RegisterFunction("getClientFromPlayerElement", "x", FunctionGetClientFromPlayerElement, this);
+    CServerManager* pManager = Api.m_pElements;
+    ReflectedNamespace* pGlobal = Api.m_pGlobal;
+    pGlobal->AddProperty(pManager, "localClient", ARGUMENT_OBJECT, FunctionGetLocalClient);
+    pGlobal->AddProperty(pManager, "localPlayer", ARGUMENT_OBJECT, FunctionGetLocalPlayer);
+    pGlobal->RegisterFunction("getConsole", "", FunctionGetConsole, pManager);
+    pGlobal->RegisterFunction("getClients", "", FunctionGetClients, pManager);
+    pGlobal->RegisterFunction("getClient", "i", FunctionGetClient, pManager);
+    pGlobal->RegisterFunction("getClientFromPlayerElement", "x", FunctionGetClientFromPlayerElement, pManager);
 
-    ReflectedClass* pClass = m_pClientClass = pGlobal->NewClass("Client");
-    pClass->AddProperty(this, "index", ARGUMENT_INTEGER, FunctionClientGetIndex);
-    pClass->AddProperty(this, "name", ARGUMENT_STRING, FunctionClientGetName);
-    pClass->AddProperty(this, "game", ARGUMENT_INTEGER, FunctionClientGetGame);
-    pClass->AddProperty(this, "player", ARGUMENT_OBJECT, FunctionClientGetPlayer, FunctionClientSetPlayer);
-    pClass->AddProperty(this, "administrator", ARGUMENT_BOOLEAN, FunctionClientGetAdministrator,
+    ReflectedClass* pClass = pGlobal->NewClass("Client");
+    pManager->SetClientClass(pClass);
+    pClass->AddProperty(pManager, "index", ARGUMENT_INTEGER, FunctionClientGetIndex);
+    pClass->AddProperty(pManager, "name", ARGUMENT_STRING, FunctionClientGetName);
+    pClass->AddProperty(pManager, "game", ARGUMENT_INTEGER, FunctionClientGetGame);
+    pClass->AddProperty(pManager, "player", ARGUMENT_OBJECT, FunctionClientGetPlayer, FunctionClientSetPlayer);
+    pClass->AddProperty(pManager, "administrator", ARGUMENT_BOOLEAN, FunctionClientGetAdministrator,
                         FunctionClientSetAdministrator);
-    pClass->AddProperty(this, "console", ARGUMENT_BOOLEAN, FunctionClientGetConsole);
-    pClass->AddProperty(this, "ip", ARGUMENT_STRING, FunctionClientGetIP);
-    pClass->AddProperty(this, "ping", ARGUMENT_INTEGER, FunctionClientGetPing);
-    pClass->RegisterFunction("despawnPlayer", "t", FunctionClientDespawnPlayer, this);
-    pClass->RegisterFunction("disconnect", "t", FunctionClientDisconnect, this);
-    pClass->RegisterFunction("getData", "ts", FunctionClientGetData, this);
-    pClass->RegisterFunction("setData", "ts.|b", FunctionClientSetData, this);
-    pClass->RegisterFunction("removeData", "ts", FunctionClientRemoveData, this);
-    pClass->RegisterFunction("removeAllData", "t", FunctionClientRemoveAllData, this);
+    pClass->AddProperty(pManager, "console", ARGUMENT_BOOLEAN, FunctionClientGetConsole);
+    pClass->AddProperty(pManager, "ip", ARGUMENT_STRING, FunctionClientGetIP);
+    pClass->AddProperty(pManager, "ping", ARGUMENT_INTEGER, FunctionClientGetPing);
+    pClass->RegisterFunction("despawnPlayer", "t", FunctionClientDespawnPlayer, pManager);
+    pClass->RegisterFunction("disconnect", "t", FunctionClientDisconnect, pManager);
+    pClass->RegisterFunction("getData", "ts", FunctionClientGetData, pManager);
+    pClass->RegisterFunction("setData", "ts.|b", FunctionClientSetData, pManager);
+    pClass->RegisterFunction("removeData", "ts", FunctionClientRemoveData, pManager);
+    pClass->RegisterFunction("removeAllData", "t", FunctionClientRemoveAllData, pManager);
 }

@@ -1,6 +1,9 @@
-// CBaseServer: the chat functions scripts call (message, messageClient, messageAllExcept). Each
-// receives the server as its user pointer.
+// The chat functions scripts call (message, messageClient, messageAllExcept). Each receives the
+// server as its user pointer.
+#include "Server/ScriptApi/ChatFunctions.h"
+
 #include "Engine/Native.h"
+#include "Engine/Reflection.h"
 #include "Multiplayer/NetMachine.h"
 #include "Server/BaseServer.h"
 
@@ -68,10 +71,9 @@ bool FunctionMessageAllExcept(CNativeState* pState, int, void* pUser)
 }
 } // namespace
 
-void CBaseServer::RegisterChatFunctions()
+void RegisterChatFunctions(ReflectedNamespace* pGlobal, CBaseServer* pServer)
 {
-    ReflectedNamespace* pGlobal = m_Scripting.GetGlobal();
-    pGlobal->RegisterFunction("message", "s|i", FunctionMessage, this);
-    pGlobal->RegisterFunction("messageClient", "sx|i", FunctionMessageClient, this);
-    pGlobal->RegisterFunction("messageAllExcept", "sx|i", FunctionMessageAllExcept, this);
+    pGlobal->RegisterFunction("message", "s|i", FunctionMessage, pServer);
+    pGlobal->RegisterFunction("messageClient", "sx|i", FunctionMessageClient, pServer);
+    pGlobal->RegisterFunction("messageAllExcept", "sx|i", FunctionMessageAllExcept, pServer);
 }

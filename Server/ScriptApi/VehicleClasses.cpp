@@ -1,10 +1,12 @@
-// CGTAServerManager: the classes "Vehicle" and "Train" of the namespace "gta": locks, engine,
+// The classes "Vehicle" and "Train" of the namespace "gta": locks, engine,
 // colours, repairs, grip, occupants and the train's track state.
+#include "Server/ScriptApi/ElementApi.h"
+
 #include <algorithm>
 
 #include "Engine/ArgumentArray.h"
 #include "Engine/Reflection.h"
-#include "Server/ElementMembers.h"
+#include "Server/ScriptApi/ElementMembers.h"
 #include "Server/Elements/Ped.h"
 #include "Server/Elements/Train.h"
 
@@ -155,41 +157,47 @@ bool FunctionVehicleGetOccupants(CNativeState* pState, int, void* pUser)
 }
 } // namespace
 
-void CGTAServerManager::RegisterVehicleClasses(ReflectedNamespace* pGame)
+void RegisterVehicleClasses(const tElementApiContext& Api)
 {
-    ReflectedClass* pVehicle = pGame->NewClass("Vehicle", GetElementClass(ELEMENT_PHYSICAL));
-    pVehicle->AddProperty(this, "locked", ARGUMENT_BOOLEAN, FunctionGet<V, kVehicle, &V::AreDoorsLocked>,
+    CGTAServerManager* pManager = Api.m_pElements;
+    ReflectedNamespace* pGame = Api.m_pGame;
+    ReflectedClass* pVehicle = pGame->NewClass("Vehicle", pManager->GetElementClass(ELEMENT_PHYSICAL));
+    pVehicle->AddProperty(pManager, "locked", ARGUMENT_BOOLEAN, FunctionGet<V, kVehicle, &V::AreDoorsLocked>,
                           FunctionVehicleSetLocked);
-    pVehicle->AddProperty(this, "lockedStatus", ARGUMENT_INTEGER, FunctionGet<V, kVehicle, &V::GetLockState>,
+    pVehicle->AddProperty(pManager, "lockedStatus", ARGUMENT_INTEGER, FunctionGet<V, kVehicle, &V::GetLockState>,
                           FunctionVehicleSetLockedStatus);
-    pVehicle->AddProperty(this, "engine", ARGUMENT_BOOLEAN, FunctionGet<V, kVehicle, &V::GetEngine>,
+    pVehicle->AddProperty(pManager, "engine", ARGUMENT_BOOLEAN, FunctionGet<V, kVehicle, &V::GetEngine>,
                           FunctionSet<V, kVehicle, bool, &V::SetEngine>);
-    pVehicle->AddProperty(this, "colour1", ARGUMENT_INTEGER, FunctionVehicleGetColour<0>, FunctionVehicleSetColour<0>);
-    pVehicle->AddProperty(this, "colour2", ARGUMENT_INTEGER, FunctionVehicleGetColour<1>, FunctionVehicleSetColour<1>);
-    pVehicle->AddProperty(this, "colour3", ARGUMENT_INTEGER, FunctionVehicleGetColour<2>, FunctionVehicleSetColour<2>);
-    pVehicle->AddProperty(this, "colour4", ARGUMENT_INTEGER, FunctionVehicleGetColour<3>, FunctionVehicleSetColour<3>);
-    pVehicle->RegisterFunction("setColours", "tii|ii", FunctionVehicleSetColours, this);
-    pVehicle->RegisterFunction("setRGBColours", "tii|ii", FunctionVehicleSetRGBColours, this);
-    pVehicle->RegisterFunction("randomiseColours", "t", FunctionVehicleRandomiseColours, this);
-    pVehicle->RegisterFunction("fix", "t", FunctionVehicleFix, this);
-    pVehicle->AddProperty(this, "strongGrip", ARGUMENT_BOOLEAN, FunctionGet<V, kVehicle, &V::HasStrongGrip>,
+    pVehicle->AddProperty(pManager, "colour1", ARGUMENT_INTEGER, FunctionVehicleGetColour<0>,
+                          FunctionVehicleSetColour<0>);
+    pVehicle->AddProperty(pManager, "colour2", ARGUMENT_INTEGER, FunctionVehicleGetColour<1>,
+                          FunctionVehicleSetColour<1>);
+    pVehicle->AddProperty(pManager, "colour3", ARGUMENT_INTEGER, FunctionVehicleGetColour<2>,
+                          FunctionVehicleSetColour<2>);
+    pVehicle->AddProperty(pManager, "colour4", ARGUMENT_INTEGER, FunctionVehicleGetColour<3>,
+                          FunctionVehicleSetColour<3>);
+    pVehicle->RegisterFunction("setColours", "tii|ii", FunctionVehicleSetColours, pManager);
+    pVehicle->RegisterFunction("setRGBColours", "tii|ii", FunctionVehicleSetRGBColours, pManager);
+    pVehicle->RegisterFunction("randomiseColours", "t", FunctionVehicleRandomiseColours, pManager);
+    pVehicle->RegisterFunction("fix", "t", FunctionVehicleFix, pManager);
+    pVehicle->AddProperty(pManager, "strongGrip", ARGUMENT_BOOLEAN, FunctionGet<V, kVehicle, &V::HasStrongGrip>,
                           FunctionSet<V, kVehicle, bool, &V::SetStrongGrip>);
-    pVehicle->RegisterFunction("getOccupant", "ti", FunctionVehicleGetOccupant, this);
-    pVehicle->RegisterFunction("getOccupants", "t", FunctionVehicleGetOccupants, this);
-    m_KindClasses.push_back({ELEMENT_VEHICLE, pVehicle});
+    pVehicle->RegisterFunction("getOccupant", "ti", FunctionVehicleGetOccupant, pManager);
+    pVehicle->RegisterFunction("getOccupants", "t", FunctionVehicleGetOccupants, pManager);
+    pManager->AddKindClass({ELEMENT_VEHICLE, pVehicle});
 
     ReflectedClass* pTrain = pGame->NewClass("Train", pVehicle);
-    pTrain->AddProperty(this, "track", ARGUMENT_INTEGER, FunctionGet<T, kTrain, &T::GetTrack>,
+    pTrain->AddProperty(pManager, "track", ARGUMENT_INTEGER, FunctionGet<T, kTrain, &T::GetTrack>,
                         FunctionSet<T, kTrain, uint8_t, &T::SetTrack>);
-    pTrain->AddProperty(this, "trackPosition", ARGUMENT_FLOAT, FunctionGet<T, kTrain, &T::GetTrackPosition>,
+    pTrain->AddProperty(pManager, "trackPosition", ARGUMENT_FLOAT, FunctionGet<T, kTrain, &T::GetTrackPosition>,
                         FunctionSet<T, kTrain, float, &T::SetTrackPosition>);
-    pTrain->AddProperty(this, "speed", ARGUMENT_FLOAT, FunctionGet<T, kTrain, &T::GetSpeed>,
+    pTrain->AddProperty(pManager, "speed", ARGUMENT_FLOAT, FunctionGet<T, kTrain, &T::GetSpeed>,
                         FunctionSet<T, kTrain, float, &T::SetSpeed>);
-    pTrain->AddProperty(this, "derailed", ARGUMENT_BOOLEAN, FunctionGet<T, kTrain, &T::IsDerailed>,
+    pTrain->AddProperty(pManager, "derailed", ARGUMENT_BOOLEAN, FunctionGet<T, kTrain, &T::IsDerailed>,
                         FunctionSet<T, kTrain, bool, &T::SetDerailed>);
-    pTrain->AddProperty(this, "headlights", ARGUMENT_BOOLEAN, FunctionGet<T, kTrain, &T::HasHeadlights>,
+    pTrain->AddProperty(pManager, "headlights", ARGUMENT_BOOLEAN, FunctionGet<T, kTrain, &T::HasHeadlights>,
                         FunctionSet<T, kTrain, bool, &T::SetHeadlights>);
-    pTrain->AddProperty(this, "taillights", ARGUMENT_BOOLEAN, FunctionGet<T, kTrain, &T::HasTaillights>,
+    pTrain->AddProperty(pManager, "taillights", ARGUMENT_BOOLEAN, FunctionGet<T, kTrain, &T::HasTaillights>,
                         FunctionSet<T, kTrain, bool, &T::SetTaillights>);
-    m_KindClasses.push_back({ELEMENT_TRAIN, pTrain});
+    pManager->AddKindClass({ELEMENT_TRAIN, pTrain});
 }

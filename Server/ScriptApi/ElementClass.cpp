@@ -1,12 +1,14 @@
-// CServerManager: the script class "Element", its companion "NetObjectFlags" and the global
+// The script class "Element", its companion "NetObjectFlags" and the global
 // element functions (destroy, lookups, registration). Each receives the manager as its user
 // pointer; every receiver and element argument is checked through ElementArguments.
+#include "Server/ScriptApi/ElementApi.h"
+
 #include "Engine/ArgumentArray.h"
 #include "Engine/Native.h"
 #include "Engine/Reflection.h"
 #include "Multiplayer/NetMachines.h"
 #include "Scripting/Resource.h"
-#include "Server/ElementArguments.h"
+#include "Server/ScriptApi/ElementArguments.h"
 #include "Server/ScriptApi/Marshalling.h"
 #include "Server/ServerManager.h"
 
@@ -540,56 +542,61 @@ bool FunctionRegisterNetObject(CNativeState* pState, int, void* pUser)
 }
 } // namespace
 
-void CServerManager::RegisterElementFunctions(ReflectedNamespace* pGlobal)
+void RegisterElementClass(const tElementApiContext& Api)
 {
-    pGlobal->RegisterFunction("destroyElement", "x", FunctionDestroyElement, this);
-    pGlobal->RegisterFunction("getElementsByType", "i", FunctionGetElementsByType, this);
-    pGlobal->RegisterFunction("getElementFromId", "i", FunctionGetElementFromId, this);
-    pGlobal->RegisterFunction("getElementFromName", "s", FunctionGetElementFromName, this);
-    pGlobal->RegisterFunction("registerNetObject", "x", FunctionRegisterNetObject, this);
-    pGlobal->RegisterFunction("addToWorld", "x", FunctionRegisterNetObject, this, true);
+    CServerManager* pManager = Api.m_pElements;
+    ReflectedNamespace* pGlobal = Api.m_pGlobal;
+    pGlobal->RegisterFunction("destroyElement", "x", FunctionDestroyElement, pManager);
+    pGlobal->RegisterFunction("getElementsByType", "i", FunctionGetElementsByType, pManager);
+    pGlobal->RegisterFunction("getElementFromId", "i", FunctionGetElementFromId, pManager);
+    pGlobal->RegisterFunction("getElementFromName", "s", FunctionGetElementFromName, pManager);
+    pGlobal->RegisterFunction("registerNetObject", "x", FunctionRegisterNetObject, pManager);
+    pGlobal->RegisterFunction("addToWorld", "x", FunctionRegisterNetObject, pManager, true);
 
-    m_pFlagsClass = pGlobal->NewClass("NetObjectFlags");
+    ReflectedClass* pFlagsClass = pGlobal->NewClass("NetObjectFlags");
     for (const tFlagProperty& Flag : kFlagProperties)
-        m_pFlagsClass->AddProperty(const_cast<tFlagProperty*>(&Flag), Flag.m_pszName, ARGUMENT_BOOLEAN,
-                                   FunctionNetObjectFlagsGet, Flag.m_bWritable ? FunctionNetObjectFlagsSet : nullptr);
+        pFlagsClass->AddProperty(const_cast<tFlagProperty*>(&Flag), Flag.m_pszName, ARGUMENT_BOOLEAN,
+                                 FunctionNetObjectFlagsGet, Flag.m_bWritable ? FunctionNetObjectFlagsSet : nullptr);
 
-    ReflectedClass* pClass = m_pElementClass = pGlobal->NewClass("Element");
-    pClass->AddProperty(this, "id", ARGUMENT_INTEGER, FunctionNetObjectGetId);
-    pClass->AddProperty(this, "type", ARGUMENT_INTEGER, FunctionNetObjectGetType);
-    pClass->RegisterFunction("isType", "ti", FunctionNetObjectIsType, this);
-    pClass->AddProperty(this, "netFlags", ARGUMENT_OBJECT, FunctionNetObjectGetFlags);
-    pClass->AddProperty(this, "isLocal", ARGUMENT_BOOLEAN, FunctionNetObjectIsLocal);
-    pClass->AddProperty(this, "isSyncer", ARGUMENT_BOOLEAN, FunctionNetObjectIsSyncer);
-    pClass->AddProperty(this, "isOwner", ARGUMENT_BOOLEAN, FunctionNetObjectIsOwner);
-    pClass->AddProperty(this, "syncer", ARGUMENT_OBJECT, FunctionNetObjectGetSyncer,
+    ReflectedClass* pClass = pGlobal->NewClass("Element");
+    pManager->SetElementClasses(pClass, pFlagsClass);
+    pClass->AddProperty(pManager, "id", ARGUMENT_INTEGER, FunctionNetObjectGetId);
+    pClass->AddProperty(pManager, "type", ARGUMENT_INTEGER, FunctionNetObjectGetType);
+    pClass->RegisterFunction("isType", "ti", FunctionNetObjectIsType, pManager);
+    pClass->AddProperty(pManager, "netFlags", ARGUMENT_OBJECT, FunctionNetObjectGetFlags);
+    pClass->AddProperty(pManager, "isLocal", ARGUMENT_BOOLEAN, FunctionNetObjectIsLocal);
+    pClass->AddProperty(pManager, "isSyncer", ARGUMENT_BOOLEAN, FunctionNetObjectIsSyncer);
+    pClass->AddProperty(pManager, "isOwner", ARGUMENT_BOOLEAN, FunctionNetObjectIsOwner);
+    pClass->AddProperty(pManager, "syncer", ARGUMENT_OBJECT, FunctionNetObjectGetSyncer,
                         FunctionNetObjectSetSyncerProperty);
-    pClass->AddProperty(this, "syncerId", ARGUMENT_INTEGER, FunctionNetObjectGetSyncerId, FunctionNetObjectSetSyncerId);
-    pClass->RegisterFunction("setSyncer", "tx|b", FunctionNetObjectSetSyncer, this);
-    pClass->AddProperty(this, "dimension", ARGUMENT_INTEGER, FunctionNetObjectGetDimension,
+    pClass->AddProperty(pManager, "syncerId", ARGUMENT_INTEGER, FunctionNetObjectGetSyncerId,
+                        FunctionNetObjectSetSyncerId);
+    pClass->RegisterFunction("setSyncer", "tx|b", FunctionNetObjectSetSyncer, pManager);
+    pClass->AddProperty(pManager, "dimension", ARGUMENT_INTEGER, FunctionNetObjectGetDimension,
                         FunctionNetObjectSetDimension);
-    pClass->AddProperty(this, "parent", ARGUMENT_OBJECT, FunctionNetObjectGetParent, FunctionNetObjectSetParent);
-    pClass->AddProperty(this, "children", ARGUMENT_ARRAY, FunctionNetObjectGetChildren);
-    pClass->AddProperty(this, "name", ARGUMENT_STRING, FunctionNetObjectGetName, FunctionNetObjectSetName);
-    pClass->AddProperty(this, "resource", ARGUMENT_OBJECT, FunctionNetObjectGetResource, FunctionNetObjectSetResource);
-    pClass->AddProperty(this, "streamInDistance", ARGUMENT_FLOAT,
+    pClass->AddProperty(pManager, "parent", ARGUMENT_OBJECT, FunctionNetObjectGetParent, FunctionNetObjectSetParent);
+    pClass->AddProperty(pManager, "children", ARGUMENT_ARRAY, FunctionNetObjectGetChildren);
+    pClass->AddProperty(pManager, "name", ARGUMENT_STRING, FunctionNetObjectGetName, FunctionNetObjectSetName);
+    pClass->AddProperty(pManager, "resource", ARGUMENT_OBJECT, FunctionNetObjectGetResource,
+                        FunctionNetObjectSetResource);
+    pClass->AddProperty(pManager, "streamInDistance", ARGUMENT_FLOAT,
                         FunctionNetObjectGetDistance<&CNetObject::GetStreamInDistance>,
                         FunctionNetObjectSetDistance<&CNetObject::SetStreamInDistance>);
-    pClass->AddProperty(this, "streamOutDistance", ARGUMENT_FLOAT,
+    pClass->AddProperty(pManager, "streamOutDistance", ARGUMENT_FLOAT,
                         FunctionNetObjectGetDistance<&CNetObject::GetStreamOutDistance>,
                         FunctionNetObjectSetDistance<&CNetObject::SetStreamOutDistance>);
-    pClass->RegisterFunction("getData", "ts", FunctionNetObjectGetData, this);
-    pClass->RegisterFunction("setData", "ts.|b", FunctionNetObjectSetData, this);
-    pClass->RegisterFunction("removeData", "ts", FunctionNetObjectRemoveData, this);
-    pClass->RegisterFunction("removeAllData", "t", FunctionNetObjectRemoveAllData, this);
-    pClass->RegisterFunction("isCreatedFor", "tx", FunctionNetObjectIsCreatedFor, this);
-    pClass->RegisterFunction("clearExistsFor", "t", FunctionNetObjectClearExistsFor, this);
-    pClass->RegisterFunction("setExistsFor", "txb", FunctionNetObjectSetExistsFor, this);
-    pClass->RegisterFunction("existsFor", "tx", FunctionNetObjectExistsFor, this);
-    pClass->AddProperty(this, "position", ARGUMENT_VECTOR3D, FunctionNetObjectGetPosition,
+    pClass->RegisterFunction("getData", "ts", FunctionNetObjectGetData, pManager);
+    pClass->RegisterFunction("setData", "ts.|b", FunctionNetObjectSetData, pManager);
+    pClass->RegisterFunction("removeData", "ts", FunctionNetObjectRemoveData, pManager);
+    pClass->RegisterFunction("removeAllData", "t", FunctionNetObjectRemoveAllData, pManager);
+    pClass->RegisterFunction("isCreatedFor", "tx", FunctionNetObjectIsCreatedFor, pManager);
+    pClass->RegisterFunction("clearExistsFor", "t", FunctionNetObjectClearExistsFor, pManager);
+    pClass->RegisterFunction("setExistsFor", "txb", FunctionNetObjectSetExistsFor, pManager);
+    pClass->RegisterFunction("existsFor", "tx", FunctionNetObjectExistsFor, pManager);
+    pClass->AddProperty(pManager, "position", ARGUMENT_VECTOR3D, FunctionNetObjectGetPosition,
                         FunctionNetObjectSetPosition);
-    pClass->AddProperty(this, "rotation", ARGUMENT_VECTOR3D, FunctionNetObjectGetRotation,
+    pClass->AddProperty(pManager, "rotation", ARGUMENT_VECTOR3D, FunctionNetObjectGetRotation,
                         FunctionNetObjectSetRotation);
-    pClass->RegisterFunction("getRotation", "t", FunctionNetObjectGetRotation, this, true);
-    pClass->RegisterFunction("setRotation", "tv", FunctionNetObjectSetRotation, this, true);
+    pClass->RegisterFunction("getRotation", "t", FunctionNetObjectGetRotation, pManager, true);
+    pClass->RegisterFunction("setRotation", "tv", FunctionNetObjectSetRotation, pManager, true);
 }

@@ -1,5 +1,5 @@
 // httpGet and the script request.
-#include "Server/HttpFunctions.h"
+#include "Server/ScriptApi/HttpFunctions.h"
 
 #include "Engine/ArgumentArray.h"
 #include "Engine/Native.h"

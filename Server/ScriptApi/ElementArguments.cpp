@@ -1,6 +1,6 @@
 // Reading element names and data entries out of script calls, and the wire-size arithmetic that
 // keeps every element's data within what its create record can carry.
-#include "Server/ElementArguments.h"
+#include "Server/ScriptApi/ElementArguments.h"
 
 #include <cstring>
 

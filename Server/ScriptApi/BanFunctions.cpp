@@ -1,5 +1,5 @@
 // Script functions and console commands over the ban list.
-#include "Server/BanFunctions.h"
+#include "Server/ScriptApi/BanFunctions.h"
 
 #include <cinttypes>
 #include <cstdlib>

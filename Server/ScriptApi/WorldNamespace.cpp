@@ -2,6 +2,7 @@
 // the Shoreside Vale bridge under gta.
 #include "Engine/Native.h"
 #include "Engine/Reflection.h"
+#include "Server/ScriptApi/ElementApi.h"
 #include "Server/World.h"
 
 using namespace Tarnwell3D;
@@ -134,18 +135,18 @@ bool FunctionWorldSetSSVBridgeEnabled(CNativeState* pState, int, void* pUser)
 }
 } // namespace
 
-void CWorld::RegisterFunctions(ReflectedNamespace* pGame)
+void RegisterWorldNamespace(ReflectedNamespace* pGame, CWorld* pWorld)
 {
-    SetReflectedClass(pGame->NewClass("World"));
+    pWorld->SetReflectedClass(pGame->NewClass("World"));
     ReflectedNamespace* pTime = pGame->AddNamespace("time");
-    pTime->AddProperty(this, "hour", ARGUMENT_INTEGER, FunctionTimeGetHour, FunctionTimeSetHour);
-    pTime->AddProperty(this, "minute", ARGUMENT_INTEGER, FunctionTimeGetMinute, FunctionTimeSetMinute);
-    pTime->AddProperty(this, "second", ARGUMENT_FLOAT, FunctionTimeGetSecond, FunctionTimeSetSecond);
-    pTime->AddProperty(this, "day", ARGUMENT_INTEGER, FunctionTimeGetDay, FunctionTimeSetDay);
-    pTime->AddProperty(this, "minuteDuration", ARGUMENT_FLOAT, FunctionTimeGetMinuteDuration,
+    pTime->AddProperty(pWorld, "hour", ARGUMENT_INTEGER, FunctionTimeGetHour, FunctionTimeSetHour);
+    pTime->AddProperty(pWorld, "minute", ARGUMENT_INTEGER, FunctionTimeGetMinute, FunctionTimeSetMinute);
+    pTime->AddProperty(pWorld, "second", ARGUMENT_FLOAT, FunctionTimeGetSecond, FunctionTimeSetSecond);
+    pTime->AddProperty(pWorld, "day", ARGUMENT_INTEGER, FunctionTimeGetDay, FunctionTimeSetDay);
+    pTime->AddProperty(pWorld, "minuteDuration", ARGUMENT_FLOAT, FunctionTimeGetMinuteDuration,
                        FunctionTimeSetMinuteDuration);
-    pGame->AddProperty(this, "weather", ARGUMENT_INTEGER, FunctionWorldGetWeather, FunctionWorldSetWeather);
-    pGame->RegisterFunction("forceWeather", "i", FunctionWorldForceWeather, this);
-    pGame->AddProperty(this, "ssvBridgeEnabled", ARGUMENT_BOOLEAN, FunctionWorldGetSSVBridgeEnabled,
+    pGame->AddProperty(pWorld, "weather", ARGUMENT_INTEGER, FunctionWorldGetWeather, FunctionWorldSetWeather);
+    pGame->RegisterFunction("forceWeather", "i", FunctionWorldForceWeather, pWorld);
+    pGame->AddProperty(pWorld, "ssvBridgeEnabled", ARGUMENT_BOOLEAN, FunctionWorldGetSSVBridgeEnabled,
                        FunctionWorldSetSSVBridgeEnabled);
 }

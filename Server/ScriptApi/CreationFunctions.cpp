@@ -1,14 +1,16 @@
-// CGTAServerManager: the creation functions of the namespace "gta" (vehicles, buildings,
+// The creation functions of the namespace "gta" (vehicles, buildings,
 // objects, peds, players, blips, pickups, markers), spawnPlayer, the camera functions and the
 // GTA IV session functions. Each receives the manager as its user pointer. A failed creation
 // raises its error and leaves no element behind.
+#include "Server/ScriptApi/ElementApi.h"
+
 #include "Engine/BinaryWriter.h"
 #include "Engine/LogThrottle.h"
 #include "Engine/Reflection.h"
 #include "Multiplayer/GTAClient.h"
 #include "Network/Packet.h"
 #include "Network/PacketIds.h"
-#include "Server/ElementMembers.h"
+#include "Server/ScriptApi/ElementMembers.h"
 #include "Server/Elements/Blip.h"
 #include "Server/Elements/Marker.h"
 #include "Server/Elements/Pickup.h"
@@ -379,25 +381,28 @@ bool FunctionJoinSession(CNativeState* pState, int, void* pUser)
 }
 } // namespace
 
-void CGTAServerManager::RegisterCreationFunctions(ReflectedNamespace* pGame, ReflectedNamespace* pGlobal)
+void RegisterCreationFunctions(const tElementApiContext& Api)
 {
-    pGame->RegisterFunction("createVehicle", "i|v", FunctionCreateVehicle, this);
-    pGame->RegisterFunction("isVehicleModel", "i", FunctionIsVehicleModel, this);
-    pGame->RegisterFunction("createBuilding", "i|v", FunctionCreateEntity<ELEMENT_BUILDING>, this);
-    pGame->RegisterFunction("createObject", "i|v", FunctionCreateEntity<ELEMENT_OBJECT>, this);
-    pGame->RegisterFunction("createPed", "i|v", FunctionCreatePed<ELEMENT_PED>, this);
-    pGame->RegisterFunction("createPlayer", "i|v", FunctionCreatePed<ELEMENT_PLAYER>, this);
-    pGame->RegisterFunction("createBlip", "iv|ii", FunctionCreateBlip, this);
-    pGame->RegisterFunction("createBlipAttachedTo", "xi|iibb", FunctionCreateBlipAttachedTo, this);
-    pGame->RegisterFunction("createPickup", "i|vi", FunctionCreatePickup, this);
-    pGame->RegisterFunction("createSphere", "v|f", FunctionCreateSphere, this);
-    pGame->RegisterFunction("fadeCamera", "xb|fi", FunctionFadeCamera, this);
-    pGame->RegisterFunction("quickMatch", "xii", FunctionStartSession<&CGTAClient::QuickMatch>, this);
-    pGame->RegisterFunction("hostSession", "xii", FunctionStartSession<&CGTAClient::HostSession>, this);
-    pGame->RegisterFunction("joinSession", "xx", FunctionJoinSession, this);
+    CGTAServerManager* pManager = Api.m_pElements;
+    ReflectedNamespace* pGame = Api.m_pGame;
+    ReflectedNamespace* pGlobal = Api.m_pGlobal;
+    pGame->RegisterFunction("createVehicle", "i|v", FunctionCreateVehicle, pManager);
+    pGame->RegisterFunction("isVehicleModel", "i", FunctionIsVehicleModel, pManager);
+    pGame->RegisterFunction("createBuilding", "i|v", FunctionCreateEntity<ELEMENT_BUILDING>, pManager);
+    pGame->RegisterFunction("createObject", "i|v", FunctionCreateEntity<ELEMENT_OBJECT>, pManager);
+    pGame->RegisterFunction("createPed", "i|v", FunctionCreatePed<ELEMENT_PED>, pManager);
+    pGame->RegisterFunction("createPlayer", "i|v", FunctionCreatePed<ELEMENT_PLAYER>, pManager);
+    pGame->RegisterFunction("createBlip", "iv|ii", FunctionCreateBlip, pManager);
+    pGame->RegisterFunction("createBlipAttachedTo", "xi|iibb", FunctionCreateBlipAttachedTo, pManager);
+    pGame->RegisterFunction("createPickup", "i|vi", FunctionCreatePickup, pManager);
+    pGame->RegisterFunction("createSphere", "v|f", FunctionCreateSphere, pManager);
+    pGame->RegisterFunction("fadeCamera", "xb|fi", FunctionFadeCamera, pManager);
+    pGame->RegisterFunction("quickMatch", "xii", FunctionStartSession<&CGTAClient::QuickMatch>, pManager);
+    pGame->RegisterFunction("hostSession", "xii", FunctionStartSession<&CGTAClient::HostSession>, pManager);
+    pGame->RegisterFunction("joinSession", "xx", FunctionJoinSession, pManager);
 
-    pGlobal->RegisterFunction("spawnPlayer", "xv|fiii", FunctionSpawnPlayer, this);
-    pGlobal->RegisterFunction("fadeCamera", "xb|fi", FunctionFadeCamera, this, true);
-    GetClientClass()->AddProperty(this, "cameraInterior", ARGUMENT_INTEGER, FunctionClientGetCameraInterior,
+    pGlobal->RegisterFunction("spawnPlayer", "xv|fiii", FunctionSpawnPlayer, pManager);
+    pGlobal->RegisterFunction("fadeCamera", "xb|fi", FunctionFadeCamera, pManager, true);
+    GetClientClass()->AddProperty(pManager, "cameraInterior", ARGUMENT_INTEGER, FunctionClientGetCameraInterior,
                                   FunctionClientSetCameraInterior);
 }

@@ -7,7 +7,7 @@
 
 #include <type_traits>
 
-#include "Server/ElementArguments.h"
+#include "Server/ScriptApi/ElementArguments.h"
 #include "Server/GTAServerManager.h"
 #include "Server/ScriptApi/Marshalling.h"
 

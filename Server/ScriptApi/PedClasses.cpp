@@ -1,7 +1,9 @@
-// CGTAServerManager: the classes "Ped" and "Player" of the namespace "gta": skin, vehicle and
+// The classes "Ped" and "Player" of the namespace "gta": skin, vehicle and
 // seat, health and weapons, and the methods that seat a ped or hand it a weapon.
+#include "Server/ScriptApi/ElementApi.h"
+
 #include "Engine/Reflection.h"
-#include "Server/ElementMembers.h"
+#include "Server/ScriptApi/ElementMembers.h"
 #include "Server/Elements/Ped.h"
 #include "Server/Elements/Vehicle.h"
 
@@ -94,23 +96,25 @@ bool FunctionPedGiveWeapon(CNativeState* pState, int, void* pUser)
 }
 } // namespace
 
-void CGTAServerManager::RegisterPedClasses(ReflectedNamespace* pGame)
+void RegisterPedClasses(const tElementApiContext& Api)
 {
-    ReflectedClass* pPed = pGame->NewClass("Ped", GetElementClass(ELEMENT_PHYSICAL));
-    pPed->AddProperty(this, "skin", ARGUMENT_INTEGER, FunctionGet<P, kPed, &P::GetModelIndex>,
+    CGTAServerManager* pManager = Api.m_pElements;
+    ReflectedNamespace* pGame = Api.m_pGame;
+    ReflectedClass* pPed = pGame->NewClass("Ped", pManager->GetElementClass(ELEMENT_PHYSICAL));
+    pPed->AddProperty(pManager, "skin", ARGUMENT_INTEGER, FunctionGet<P, kPed, &P::GetModelIndex>,
                       FunctionSet<P, kPed, int32_t, &P::SetModelIndex>);
-    pPed->AddProperty(this, "vehicle", ARGUMENT_OBJECT, FunctionPedGetVehicle);
-    pPed->AddProperty(this, "seat", ARGUMENT_INTEGER, FunctionPedGetSeat);
-    pPed->AddProperty(this, "health", ARGUMENT_FLOAT, FunctionGet<P, kPed, &P::GetHealth>);
-    pPed->AddProperty(this, "armour", ARGUMENT_FLOAT, FunctionGet<P, kPed, &P::GetArmour>);
-    pPed->AddProperty(this, "weapon", ARGUMENT_INTEGER, FunctionGet<P, kPed, &P::GetWeapon>);
-    pPed->AddProperty(this, "weaponAmmunition", ARGUMENT_INTEGER, FunctionGet<P, kPed, &P::GetAmmunition>);
-    pPed->AddProperty(this, "weaponClipAmmunition", ARGUMENT_INTEGER, FunctionGet<P, kPed, &P::GetClipAmmunition>);
-    pPed->AddProperty(this, "weaponState", ARGUMENT_INTEGER, FunctionGet<P, kPed, &P::GetWeaponState>);
-    pPed->AddProperty(this, "isEnteringVehicle", ARGUMENT_BOOLEAN, FunctionPedIsEnteringVehicle);
-    pPed->AddProperty(this, "isExitingVehicle", ARGUMENT_BOOLEAN, FunctionPedIsExitingVehicle);
-    pPed->RegisterFunction("warpIntoVehicle", "txi", FunctionPedWarpIntoVehicle, this);
-    pPed->RegisterFunction("giveWeapon", "tii|b", FunctionPedGiveWeapon, this);
-    m_KindClasses.push_back({ELEMENT_PED, pPed});
-    m_KindClasses.push_back({ELEMENT_PLAYER, pGame->NewClass("Player", pPed)});
+    pPed->AddProperty(pManager, "vehicle", ARGUMENT_OBJECT, FunctionPedGetVehicle);
+    pPed->AddProperty(pManager, "seat", ARGUMENT_INTEGER, FunctionPedGetSeat);
+    pPed->AddProperty(pManager, "health", ARGUMENT_FLOAT, FunctionGet<P, kPed, &P::GetHealth>);
+    pPed->AddProperty(pManager, "armour", ARGUMENT_FLOAT, FunctionGet<P, kPed, &P::GetArmour>);
+    pPed->AddProperty(pManager, "weapon", ARGUMENT_INTEGER, FunctionGet<P, kPed, &P::GetWeapon>);
+    pPed->AddProperty(pManager, "weaponAmmunition", ARGUMENT_INTEGER, FunctionGet<P, kPed, &P::GetAmmunition>);
+    pPed->AddProperty(pManager, "weaponClipAmmunition", ARGUMENT_INTEGER, FunctionGet<P, kPed, &P::GetClipAmmunition>);
+    pPed->AddProperty(pManager, "weaponState", ARGUMENT_INTEGER, FunctionGet<P, kPed, &P::GetWeaponState>);
+    pPed->AddProperty(pManager, "isEnteringVehicle", ARGUMENT_BOOLEAN, FunctionPedIsEnteringVehicle);
+    pPed->AddProperty(pManager, "isExitingVehicle", ARGUMENT_BOOLEAN, FunctionPedIsExitingVehicle);
+    pPed->RegisterFunction("warpIntoVehicle", "txi", FunctionPedWarpIntoVehicle, pManager);
+    pPed->RegisterFunction("giveWeapon", "tii|b", FunctionPedGiveWeapon, pManager);
+    pManager->AddKindClass({ELEMENT_PED, pPed});
+    pManager->AddKindClass({ELEMENT_PLAYER, pGame->NewClass("Player", pPed)});
 }
