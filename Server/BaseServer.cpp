@@ -13,9 +13,6 @@
 #include "Multiplayer/NetObjectMgr.h"
 #include "Scripting/DumpDocumentationCommandHandler.h"
 #include "Scripting/ResourceCommands.h"
-#include "Server/ScriptApi/BanFunctions.h"
-#include "Server/ScriptApi/ChatFunctions.h"
-#include "Server/ScriptApi/HttpFunctions.h"
 #include "Server/OperatorCommands.h"
 #include "Server/ConsoleInput.h"
 #include "Server/ServerCommands.h"
@@ -52,9 +49,6 @@ void CBaseServer::AddServerCommands()
     AddResourceCommands(&m_ResourceMgr);
     Commands.AddUnhandledCmdProc(new CUnhandledCommandHandler2(&Commands));
     m_ResourceMgr.RegisterFunctions();
-    RegisterChatFunctions(m_Scripting.GetGlobal(), this);
-    RegisterHttpFunctions(m_Scripting.GetGlobal(), &m_HTTPMgr);
-    AddBanCommands(&Commands, &m_BanList);
     AddOperatorCommands(&Commands, this, &m_Monitor);
     m_ResourceMgr.GetKeyBinds().SetPassClient(true);
 }

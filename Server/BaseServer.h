@@ -42,7 +42,7 @@ class CCommandLineOptions;
 class CConsoleInput;
 class CServerConfiguration;
 
-class CBaseServer : public IPacketSink
+class CBaseServer : public IPacketSink, public IListingHost
 {
 public:
     struct tRule
@@ -141,18 +141,20 @@ public:
     CVarSystem& GetCVars() { return m_CVars; }
 
     // Everything server.xml and the command line set; complete once start-up has begun.
-    const tServerSettings& GetSettings() const { return m_Settings; }
+    const tServerSettings& GetSettings() const override { return m_Settings; }
     // What scripts may change at run time.
-    const std::string& GetServerName() const { return m_ServerName; }
-    const std::string& GetGameMode() const { return m_GameMode; }
+    const std::string& GetServerName() const override { return m_ServerName; }
+    const std::string& GetGameMode() const override { return m_GameMode; }
     const std::vector<std::string>& GetResourcesToStart() const { return m_ResourcesToStart; }
     const Tarnwell3D::CSecurePassword& GetPassword() const { return m_Password; }
+    bool HasPassword() const override { return m_Password.HasPassword(); }
     // The join password, hashed as the configured one is; null or empty removes it.
     void SetPassword(const char* pszPassword);
     // Connected clients, the console not counted.
-    uint64_t GetConnectedClients() const { return static_cast<uint64_t>(m_Machines.GetPlayerCount()); }
-    CNetMachines& GetMachines() { return m_Machines; }
+    uint64_t GetConnectedClients() const override { return static_cast<uint64_t>(m_Machines.GetPlayerCount()); }
+    CNetMachines& GetMachines() override { return m_Machines; }
     CBanList& GetBanList() { return m_BanList; }
+    CHTTPMgr& GetHTTPMgr() { return m_HTTPMgr; }
     CMasterlistAnnouncer& GetMasterlist() { return m_Masterlist; }
     // The server lock the main loop holds during a pass; whoever touches the server from another
     // thread (tests driving a running server) takes it too.

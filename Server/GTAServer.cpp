@@ -10,8 +10,6 @@
 #include "Multiplayer/GTAClient.h"
 #include "Network/Packet.h"
 #include "Network/PacketIds.h"
-#include "Server/ScriptApi/ElementApi.h"
-#include "Server/ScriptApi/ServerNamespace.h"
 #include "Server/ServerConfiguration.h"
 
 using namespace Tarnwell3D;
@@ -74,10 +72,7 @@ void CGTAServer::Initialise()
     m_Elements.SetVehicleColours(&m_VehicleColours);
     m_Elements.SetEvents(&m_ElementEvents);
     m_Elements.CreateEvents(GetResourceMgr().GetEventHandlers());
-    RegisterElementApi(&GetScripting(), &m_Elements);
     GetResourceMgr().SetWorldManager(&m_Elements);
-    RegisterWorldNamespace(GetScripting().GetGlobal()->AddNamespace("gta"), &m_World); // after the element API's
-    RegisterServerNamespace(GetScripting().GetGlobal()->AddNamespace("server"), *this);
     CNetworkHandlers& NetworkHandlers = GetResourceMgr().GetNetworkHandlers();
     NetworkHandlers.SetPassSource(true);
     NetworkHandlers.SetNetwork(&m_Elements);

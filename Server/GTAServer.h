@@ -12,24 +12,11 @@
 #include "Server/ClientAdmission.h"
 #include "Server/ClientMessageDispatch.h"
 #include "Server/ElementEvents.h"
+#include "Server/GameIds.h"
 #include "Server/GTAServerManager.h"
 #include "Server/Peer2PeerSystem.h"
 #include "Server/VehicleColours.h"
 #include "Server/World.h"
-
-enum eGameId : int32_t
-{
-    GAME_UNKNOWN = 0,
-    GAME_GTA_III = 1,
-    GAME_GTA_VC = 2,
-    GAME_GTA_SA = 3,
-    GAME_GTA_IV = 5,
-    GAME_BULLY = 7,
-    GAME_MAFIA_ONE = 10,
-    GAME_MAFIA_TWO = 11,
-    GAME_MAFIA_THREE = 12,
-    GAME_MAFIA_ONE_DE = 13,
-};
 
 class CGTAServer : public CBaseServer
 {

@@ -1,5 +1,5 @@
 // CGTAServerManager: the element factory with each kind's flags and stream distances, the ped and
-// pickup events, and the registration of the "gta" namespace and its element classes.
+// pickup events.
 #include "Server/GTAServerManager.h"
 
 #include "Server/Elements/Blip.h"
@@ -9,7 +9,7 @@
 #include "Server/Elements/Pickup.h"
 #include "Server/Elements/Player.h"
 #include "Server/Elements/Train.h"
-#include "Server/GTAServer.h"
+#include "Server/GameIds.h"
 #include "Scripting/EventHandlers.h"
 #include "Scripting/Scripting.h"
 
@@ -39,7 +39,7 @@ const tEventDefinition kEvents[] = {
 };
 } // namespace
 
-CGTAServerManager::CGTAServerManager(CGTAServer* pServer) : CServerManager(pServer), m_pGTAServer(pServer) {}
+CGTAServerManager::CGTAServerManager(CBaseServer* pServer) : CServerManager(pServer) {}
 
 void CGTAServerManager::CreateEvents(CEventHandlers& Registry)
 {

@@ -9,7 +9,6 @@
 
 #include "Server/ServerManager.h"
 
-class CGTAServer;
 class CServerPed;
 class CVehicleColours;
 
@@ -32,7 +31,7 @@ public:
     };
 
     // The server is borrowed and outlives the manager; null for a manager on its own (tests).
-    explicit CGTAServerManager(CGTAServer* pServer = nullptr);
+    explicit CGTAServerManager(CBaseServer* pServer = nullptr);
 
     // A new element of a leaf kind (count 1, owned by the caller), unregistered; null for a type
     // mask that names no leaf class.
@@ -45,9 +44,6 @@ public:
     // Borrowed; null when vehicles cannot randomise their colours.
     void SetVehicleColours(CVehicleColours* colours) { m_pVehicleColours = colours; }
     CVehicleColours* GetVehicleColours() const { return m_pVehicleColours; }
-
-    // The server owning the manager, or null.
-    CGTAServer* GetGTAServer() const { return m_pGTAServer; }
 
     // Creates the ped and pickup event types in the registry (which outlives the manager).
     void CreateEvents(Tarnwell3D::CEventHandlers& Registry);
@@ -73,7 +69,6 @@ public:
     void AddKindClass(const tKindClass& Kind) { m_KindClasses.push_back(Kind); }
 
 private:
-    CGTAServer* m_pGTAServer;
     tSettings m_Settings;
     std::vector<tKindClass> m_KindClasses;
     Tarnwell3D::CEventHandlers* m_pEventRegistry = nullptr;

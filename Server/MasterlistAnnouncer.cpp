@@ -6,12 +6,13 @@
 
 #include "Engine/BinaryReader.h"
 #include "Engine/BinaryWriter.h"
+#include "Engine/Context.h"
 #include "Engine/ControlCharacters.h"
 #include "Engine/MemoryStream.h"
 #include "Engine/StringManager.h"
 #include "Multiplayer/NetMachine.h"
+#include "Multiplayer/NetMachines.h"
 #include "Network/Packet.h"
-#include "Server/BaseServer.h"
 
 using namespace Tarnwell3D;
 
@@ -39,7 +40,7 @@ std::string WithoutControlCharacters(const char* pszText, size_t Length)
 }
 } // namespace
 
-CMasterlistAnnouncer::CMasterlistAnnouncer(CBaseServer* pServer) : m_pServer(pServer) {}
+CMasterlistAnnouncer::CMasterlistAnnouncer(IListingHost* pServer) : m_pServer(pServer) {}
 
 CMasterlistAnnouncer::~CMasterlistAnnouncer()
 {
@@ -200,10 +201,10 @@ void CMasterlistAnnouncer::Send(Packet* pPacket)
 void CMasterlistAnnouncer::WriteRegistration(Packet* pPacket) const
 {
     CBinaryWriter Writer(pPacket);
-    CBaseServer& Server = *m_pServer;
+    IListingHost& Server = *m_pServer;
     CNetMachines& Machines = Server.GetMachines();
     uint8_t Flags = kFlagAlways;
-    if (Server.GetPassword().HasPassword())
+    if (Server.HasPassword())
         Flags |= kFlagPassword;
     if (Machines.GetMachine(CNetMachines::kConsoleIndex) != nullptr)
         Flags |= kFlagConsole;

@@ -10,10 +10,26 @@
 #include <string>
 
 #include "Network/WebConnection.h"
+#include "Server/ServerSettings.h"
 
-class CBaseServer;
 class CNetMachine;
+class CNetMachines;
 class Packet;
+
+// What the announcer describes: the server, as the listing sees it. Main thread only.
+class IListingHost
+{
+public:
+    virtual const tServerSettings& GetSettings() const = 0;
+    virtual CNetMachines& GetMachines() = 0;
+    virtual bool HasPassword() const = 0;
+    virtual uint64_t GetConnectedClients() const = 0;
+    virtual const std::string& GetServerName() const = 0;
+    virtual const std::string& GetGameMode() const = 0;
+
+protected:
+    ~IListingHost() = default;
+};
 
 enum eListingPacket : uint32_t
 {
@@ -42,8 +58,8 @@ public:
     static constexpr float kMaxRetryDelay = 300.0f;
     static constexpr const char* kSubProtocol = "ws_serverlisting3";
 
-    // The server is borrowed and outlives the announcer.
-    explicit CMasterlistAnnouncer(CBaseServer* pServer);
+    // The host is borrowed and outlives the announcer.
+    explicit CMasterlistAnnouncer(IListingHost* pServer);
     ~CMasterlistAnnouncer() override;
 
     // One step of the connection's life; FrameLength is the pass's length in seconds.
@@ -83,7 +99,7 @@ private:
     void SendText(uint32_t Id, const char* pszText, size_t Length);
     void CloseCurrent();
 
-    CBaseServer* m_pServer;
+    IListingHost* m_pServer;
     ConnectionId m_Connection = 0; // the attempt or connection under way; 0 when none
     eState m_State = STATE_IDLE;
     eState m_PreviousState = STATE_IDLE;

@@ -1,15 +1,17 @@
-// The composition root: the only place that picks the concrete transport and script engines, so
-// the server itself depends on the scripting facade and the transport interface alone.
+// The composition root: the only place that picks the concrete transport and script engines and
+// adds the script interface, so the server itself depends on the scripting facade and the
+// transport interface alone.
 #include "Server/ServerComposition.h"
 
 #include "JSScripting/JSScripting.h"
 #include "LuaScripting/LuaScripting.h"
 #include "Network/ENetSystem.h"
+#include "Server/ScriptApi/ScriptApi.h"
 #include "SquirrelScripting/SqScripting.h"
 
 using namespace Tarnwell3D;
 
-void InstallScriptEngines(CBaseServer& Server)
+void InstallScripting(CGTAServer& Server)
 {
     CScripting& Scripting = Server.GetScripting();
     Scripting.AddVM(CLuaScripting::GetId(), new CLuaScripting(&Scripting));
@@ -22,6 +24,7 @@ void InstallScriptEngines(CBaseServer& Server)
             Context::Log("A script asked the server to stop (status %d)", Status);
             Server.RequestStop();
         });
+    RegisterScriptApi(Server);
 }
 
 std::unique_ptr<CGTAServer> ComposeServer(Context* pContext, CNetSystem* pTransport)
@@ -29,6 +32,6 @@ std::unique_ptr<CGTAServer> ComposeServer(Context* pContext, CNetSystem* pTransp
     if (!pTransport)
         pTransport = new CENetSystem(nullptr); // the server's router becomes its event receiver
     std::unique_ptr<CGTAServer> pServer(new CGTAServer(pContext, pTransport));
-    InstallScriptEngines(*pServer);
+    InstallScripting(*pServer);
     return pServer;
 }

@@ -14,7 +14,7 @@ class CNetSystem;
 // transport when none is given. The context is borrowed and must outlive the server.
 std::unique_ptr<CGTAServer> ComposeServer(Tarnwell3D::Context* pContext, CNetSystem* pTransport = nullptr);
 
-// Installs the Lua, JavaScript and Squirrel engines into a server's scripting facade and routes a
-// script's os.exit to the server's orderly stop. For servers built without ComposeServer (a test's
-// subclass of CGTAServer).
-void InstallScriptEngines(CBaseServer& Server);
+// Installs the Lua, JavaScript and Squirrel engines into a server's scripting facade, routes a
+// script's os.exit to the server's orderly stop and registers the script interface. For servers
+// built without ComposeServer (a test's subclass of CGTAServer).
+void InstallScripting(CGTAServer& Server);

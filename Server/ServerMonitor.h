@@ -15,6 +15,7 @@
 
 #include "Engine/PassTimings.h"
 #include "Network/NetSystem.h"
+#include "Server/WebConsole.h"
 
 class CBaseServer;
 
@@ -80,7 +81,7 @@ struct tServerFigures
     double m_TotalPhaseSeconds[Tarnwell3D::PASS_PHASE_COUNT] = {};
 };
 
-class CServerMonitor
+class CServerMonitor : public IMetricsSource
 {
 public:
     static constexpr size_t kHistorySeconds = 600;
@@ -99,7 +100,7 @@ public:
     const std::vector<tPlayerFigures>& GetPlayers() const { return m_Players; }
     const std::deque<tServerSample>& GetHistory() const { return m_History; }
     // The latest Prometheus page; any thread.
-    std::string GetMetricsText() const;
+    std::string GetMetricsText() const override;
 
 private:
     void SampleTraffic(double Seconds);

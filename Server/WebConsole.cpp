@@ -6,7 +6,6 @@
 #include "Engine/Context.h"
 #include "Engine/FileSystem.h"
 #include "Engine/Stream.h"
-#include "Server/ServerMonitor.h"
 
 using namespace Tarnwell3D;
 
@@ -63,10 +62,10 @@ bool CWebConsole::LoadPage(CFileSystem& FileSystem)
     return true;
 }
 
-void CWebConsole::SetMetrics(const std::string& Token, const CServerMonitor* pMonitor)
+void CWebConsole::SetMetrics(const std::string& Token, const IMetricsSource* pSource)
 {
     m_Token = Token;
-    m_pMonitor = pMonitor;
+    m_pMetrics = pSource;
 }
 
 size_t CWebConsole::GetPageBytes() const
@@ -130,7 +129,7 @@ int CWebConsole::SendMetrics(mg_connection* pConnection) const
                   sizeof(kBody) - 1, kBody);
         return 401;
     }
-    const std::string Text = m_pMonitor != nullptr ? m_pMonitor->GetMetricsText() : std::string();
+    const std::string Text = m_pMetrics != nullptr ? m_pMetrics->GetMetricsText() : std::string();
     mg_printf(pConnection,
               "HTTP/1.1 200 OK\r\nContent-Type: text/plain; version=0.0.4; charset=utf-8\r\nContent-Length: %zu\r\n"
               "Cache-Control: no-store\r\nConnection: close\r\n\r\n",

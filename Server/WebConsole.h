@@ -11,7 +11,16 @@
 
 #include "Network/CivetWeb.h"
 
-class CServerMonitor;
+// The source of the "/metrics" page: the server's monitor. GetMetricsText is called from
+// CivetWeb's threads and must be safe there.
+class IMetricsSource
+{
+public:
+    virtual std::string GetMetricsText() const = 0;
+
+protected:
+    ~IMetricsSource() = default;
+};
 
 namespace Tarnwell3D
 {
@@ -23,8 +32,8 @@ class CWebConsole
 public:
     // Reads the page's files from the file system; false (after a log line) when one is missing.
     bool LoadPage(Tarnwell3D::CFileSystem& FileSystem);
-    // The monitor is borrowed and outlives the listener.
-    void SetMetrics(const std::string& Token, const CServerMonitor* pMonitor);
+    // The source is borrowed and outlives the listener.
+    void SetMetrics(const std::string& Token, const IMetricsSource* pSource);
     // Answers the request when it is one of ours and returns its status; 0 when it is not ours.
     int HandleRequest(mg_connection* pConnection) const;
     // Bytes of the page's files together, as a browser loads them on first visit.
@@ -45,5 +54,5 @@ private:
 
     std::vector<tFile> m_Files;
     std::string m_Token;
-    const CServerMonitor* m_pMonitor = nullptr;
+    const IMetricsSource* m_pMetrics = nullptr;
 };

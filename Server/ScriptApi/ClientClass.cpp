@@ -7,7 +7,7 @@
 #include "Engine/Reflection.h"
 #include "Multiplayer/NetMachines.h"
 #include "Server/ScriptApi/ElementArguments.h"
-#include "Server/ServerManager.h"
+#include "Server/GTAServerManager.h"
 
 using namespace Tarnwell3D;
 

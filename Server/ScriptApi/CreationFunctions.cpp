@@ -403,6 +403,6 @@ void RegisterCreationFunctions(const tElementApiContext& Api)
 
     pGlobal->RegisterFunction("spawnPlayer", "xv|fiii", FunctionSpawnPlayer, pManager);
     pGlobal->RegisterFunction("fadeCamera", "xb|fi", FunctionFadeCamera, pManager, true);
-    GetClientClass()->AddProperty(pManager, "cameraInterior", ARGUMENT_INTEGER, FunctionClientGetCameraInterior,
-                                  FunctionClientSetCameraInterior);
+    pManager->GetClientClass()->AddProperty(pManager, "cameraInterior", ARGUMENT_INTEGER,
+                                            FunctionClientGetCameraInterior, FunctionClientSetCameraInterior);
 }

@@ -10,7 +10,7 @@
 #include "Scripting/Resource.h"
 #include "Server/ScriptApi/ElementArguments.h"
 #include "Server/ScriptApi/Marshalling.h"
-#include "Server/ServerManager.h"
+#include "Server/GTAServerManager.h"
 
 using namespace Tarnwell3D;
 

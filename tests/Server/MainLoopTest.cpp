@@ -128,7 +128,7 @@ class CRecordingServer : public CGTAServer
 public:
     CRecordingServer() : CGTAServer(Tarnwell3D::Context::Get(), new CENetSystem(nullptr))
     {
-        InstallScriptEngines(*this);
+        InstallScripting(*this);
     }
     std::vector<std::string> m_Lines;
 
