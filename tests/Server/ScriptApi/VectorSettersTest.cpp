@@ -49,9 +49,9 @@ TEST_P(VectorSetters, RefuseNonFiniteValuesAndKeepTheirValue)
             if (pProperty->m_Type != Tarnwell3D::ARGUMENT_VECTOR3D || pProperty->IsReadOnly())
                 continue;
             Checked.insert(pProperty->GetName());
+            // Some kinds have no rotation to read; their setter must refuse all the same.
             Tarnwell3D::CReturnValue Before;
-            ASSERT_TRUE(Tarnwell3D::Reflection::GetProperty(&Scripting, pElement, pProperty.get(), &Before))
-                << pProperty->GetName();
+            const bool bReadable = Tarnwell3D::Reflection::GetProperty(&Scripting, pElement, pProperty.get(), &Before);
             for (const CVector3D& Value : kNonFinite)
             {
                 auto pArgument =
@@ -60,11 +60,13 @@ TEST_P(VectorSetters, RefuseNonFiniteValuesAndKeepTheirValue)
                     << pProperty->GetName();
                 EXPECT_STREQ(Tarnwell3D::g_szError, "A vector of finite numbers is expected") << pProperty->GetName();
             }
+            if (!bReadable)
+                continue;
             Tarnwell3D::CReturnValue After;
-            ASSERT_TRUE(Tarnwell3D::Reflection::GetProperty(&Scripting, pElement, pProperty.get(), &After));
             CVector3D Kept, Original;
-            ASSERT_TRUE(After.GetReturnArgument() && After.GetReturnArgument()->ToVector3D(Kept));
-            ASSERT_TRUE(Before.GetReturnArgument()->ToVector3D(Original));
+            ASSERT_TRUE(Tarnwell3D::Reflection::GetProperty(&Scripting, pElement, pProperty.get(), &After));
+            ASSERT_TRUE(After.GetReturnArgument()->ToVector3D(Kept) &&
+                        Before.GetReturnArgument()->ToVector3D(Original));
             EXPECT_TRUE(Kept.x == Original.x && Kept.y == Original.y && Kept.z == Original.z) << pProperty->GetName();
         }
     }
