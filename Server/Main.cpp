@@ -12,10 +12,10 @@
 #include "Engine/Context.h"
 #include "Engine/Diagnostics.h"
 #include "Engine/OS.h"
-#include "Server/CommandLineOptions.h"
-#include "Server/ExceptionReport.h"
+#include "Server/App/CommandLineOptions.h"
+#include "Server/App/ExceptionReport.h"
 #include "Server/ServerComposition.h"
-#include "Server/KeyPress.h"
+#include "Server/App/KeyPress.h"
 
 using namespace Tarnwell3D;
 

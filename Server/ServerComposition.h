@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "Server/GTAServer.h"
+#include "Server/App/GTAServer.h"
 
 class CNetSystem;
 

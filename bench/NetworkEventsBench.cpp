@@ -14,7 +14,7 @@
 #include "Engine/MemoryStream.h"
 #include "Scripting/Resource.h"
 #include "Server/ServerComposition.h"
-#include "Server/ServerConfiguration.h"
+#include "Server/App/ServerConfiguration.h"
 #include "tests/Server/ServerProcessTools.h"
 #include "tools/ProtocolClient/ProtocolClient.h"
 #include "tools/ProtocolClient/WorldMessages.h"

@@ -43,6 +43,6 @@ foreach(file ${files})
 endforeach()
 if(faults)
   message(FATAL_ERROR "A lower layer of Server/ includes a higher layer's header:${faults}\n"
-    "Layers, lowest first: ${layers}; then the composition root in Server/ itself.")
+    "Layers, lowest first (peers on one line): ${layers}; then the composition root, Server/ itself.")
 endif()
 file(WRITE ${STAMP} "")

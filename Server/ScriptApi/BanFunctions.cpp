@@ -9,7 +9,7 @@
 #include "Engine/OS.h"
 #include "Engine/Reflection.h"
 #include "Scripting/CommandHandlers.h"
-#include "Server/BanList.h"
+#include "Server/Services/BanList.h"
 
 using namespace Tarnwell3D;
 

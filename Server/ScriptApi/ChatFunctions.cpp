@@ -5,7 +5,7 @@
 #include "Engine/Native.h"
 #include "Engine/Reflection.h"
 #include "Multiplayer/NetMachine.h"
-#include "Server/BaseServer.h"
+#include "Server/App/BaseServer.h"
 
 using namespace Tarnwell3D;
 

@@ -7,7 +7,7 @@
 #include "Engine/Reflection.h"
 #include "Multiplayer/NetMachines.h"
 #include "Server/ScriptApi/ElementArguments.h"
-#include "Server/GTAServerManager.h"
+#include "Server/World/GTAServerManager.h"
 
 using namespace Tarnwell3D;
 

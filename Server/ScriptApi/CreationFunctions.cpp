@@ -16,8 +16,8 @@
 #include "Server/Elements/Pickup.h"
 #include "Server/Elements/Player.h"
 #include "Server/Elements/Train.h"
-#include "Server/GTAServer.h"
-#include "Server/VehicleColours.h"
+#include "Server/App/GTAServer.h"
+#include "Server/World/VehicleColours.h"
 
 using namespace Tarnwell3D;
 using ElementMembers::Manager;

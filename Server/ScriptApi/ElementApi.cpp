@@ -6,7 +6,7 @@
 #include "Engine/Reflection.h"
 #include "Multiplayer/NetworkId.h"
 #include "Scripting/Scripting.h"
-#include "Server/GTAServerManager.h"
+#include "Server/World/GTAServerManager.h"
 
 using namespace Tarnwell3D;
 

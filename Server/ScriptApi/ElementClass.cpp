@@ -10,7 +10,7 @@
 #include "Scripting/Resource.h"
 #include "Server/ScriptApi/ElementArguments.h"
 #include "Server/ScriptApi/Marshalling.h"
-#include "Server/GTAServerManager.h"
+#include "Server/World/GTAServerManager.h"
 
 using namespace Tarnwell3D;
 

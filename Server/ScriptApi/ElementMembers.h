@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "Server/ScriptApi/ElementArguments.h"
-#include "Server/GTAServerManager.h"
+#include "Server/World/GTAServerManager.h"
 #include "Server/ScriptApi/Marshalling.h"
 
 namespace ElementMembers

@@ -6,7 +6,7 @@
 #include "Engine/Native.h"
 #include "Engine/Reflection.h"
 #include "Multiplayer/ElementTypes.h"
-#include "Server/GTAServerManager.h"
+#include "Server/World/GTAServerManager.h"
 
 using namespace Tarnwell3D;
 

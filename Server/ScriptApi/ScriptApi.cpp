@@ -3,7 +3,7 @@
 #include "Server/ScriptApi/ScriptApi.h"
 
 #include "Engine/Reflection.h"
-#include "Server/GTAServer.h"
+#include "Server/App/GTAServer.h"
 #include "Server/ScriptApi/BanFunctions.h"
 #include "Server/ScriptApi/ChatFunctions.h"
 #include "Server/ScriptApi/ElementApi.h"

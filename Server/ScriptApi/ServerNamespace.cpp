@@ -11,7 +11,7 @@
 #include "Engine/Native.h"
 #include "Engine/Reflection.h"
 #include "Server/ScriptApi/BanFunctions.h"
-#include "Server/GTAServer.h"
+#include "Server/App/GTAServer.h"
 #include "Server/ScriptApi/Marshalling.h"
 
 using namespace Tarnwell3D;

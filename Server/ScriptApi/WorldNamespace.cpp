@@ -3,7 +3,7 @@
 #include "Engine/Native.h"
 #include "Engine/Reflection.h"
 #include "Server/ScriptApi/ElementApi.h"
-#include "Server/World.h"
+#include "Server/World/World.h"
 
 using namespace Tarnwell3D;
 

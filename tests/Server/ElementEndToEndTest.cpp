@@ -11,7 +11,7 @@
 #include "Engine/MemoryStream.h"
 #include "Server/Elements/Player.h"
 #include "Server/ServerComposition.h"
-#include "Server/ServerConfiguration.h"
+#include "Server/App/ServerConfiguration.h"
 #include "tests/Engine/LogCapture.h"
 #include "tests/Server/ProtocolWait.h"
 #include "tests/Server/ServerProcessTools.h"

@@ -12,7 +12,7 @@
 #include "Multiplayer/GTAClient.h"
 #include "Network/PacketIds.h"
 #include "Server/ServerComposition.h"
-#include "Server/ServerConfiguration.h"
+#include "Server/App/ServerConfiguration.h"
 #include "tests/Network/FakeNetSystem.h"
 
 class CInProcessServer

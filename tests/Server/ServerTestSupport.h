@@ -9,7 +9,7 @@
 #include "Engine/ElementChunk.h"
 #include "Engine/MemoryStream.h"
 #include "Server/ServerComposition.h"
-#include "Server/ServerConfiguration.h"
+#include "Server/App/ServerConfiguration.h"
 #include "tests/Engine/LogCapture.h"
 
 class CServerFixture

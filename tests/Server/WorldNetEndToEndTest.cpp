@@ -16,7 +16,7 @@
 #include "Scripting/Resource.h"
 #include "Server/Elements/Entity.h"
 #include "Server/ServerComposition.h"
-#include "Server/ServerConfiguration.h"
+#include "Server/App/ServerConfiguration.h"
 #include "tests/Engine/LogCapture.h"
 #include "tests/Server/ProtocolWait.h"
 #include "tests/Server/ServerProcessTools.h"
