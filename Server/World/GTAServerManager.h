@@ -1,7 +1,7 @@
 // CGTAServerManager: the game server's element manager: the server's object manager plus the
 // element factory (each kind with its flags and stream distances), the game the records are
 // shaped for, the vehicle colour tables, the ped and pickup events, map loading and the script
-// namespace "gta" with the element classes. The server owns it; main thread only.
+// class of each element kind (GetElementClass). The server owns it; main thread only.
 #pragma once
 
 #include <cstdint>

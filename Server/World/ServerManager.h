@@ -1,8 +1,8 @@
 // CServerManager: the server's object manager: the resource-facing CManager joined to the object
-// manager, with the script classes "Element", "NetObjectFlags" and "Client" and the generic element
-// and client functions. The server owns it (as its CGTAServerManager); main thread only.
-// Lifecycle: constructed -> RegisterFunctions once, when the scripting facade is set up -> elements
-// live and die -> destroyed (every element destroyed with its delete broadcast).
+// manager, handing its elements and clients to scripts as "Element" and "Client" (the classes the
+// script interface registers, ScriptApi/ElementApi.h). The server owns it; main thread only.
+// Lifecycle: constructed -> given its script classes once, when the script interface is registered
+// -> elements live and die -> destroyed (every element destroyed with its delete broadcast).
 #pragma once
 
 #include "Multiplayer/NetObjectMgr.h"
