@@ -8,7 +8,6 @@
 #include "Engine/ModuleNativeState.h"
 #include "Engine/Reflection.h"
 #include "Engine/StreamObject.h"
-#include "Scripting/Scripting.h"
 
 namespace Tarnwell3D
 {
@@ -54,15 +53,15 @@ bool ScriptFunction::Call(CNativeState* state, int argumentCount, void* user) co
     return false;
 }
 
-CNativeState::CNativeState(CScripting* scripting, CResource* resource, const CArgumentArray* arguments,
+CNativeState::CNativeState(tScriptingRoot scripting, CResource* resource, const CArgumentArray* arguments,
                            CBaseObject* thisObject, CReturnValue* results)
-    : m_pScripting(scripting), m_pResource(resource), m_pArguments(arguments), m_pThis(thisObject), m_pResults(results)
+    : m_Scripting(scripting), m_pResource(resource), m_pArguments(arguments), m_pThis(thisObject), m_pResults(results)
 {
 }
 
-CNativeState::CNativeState(CScripting* scripting, CResource* resource, const tNativeValue* arguments, size_t count,
+CNativeState::CNativeState(tScriptingRoot scripting, CResource* resource, const tNativeValue* arguments, size_t count,
                            CBaseObject* thisObject)
-    : m_pScripting(scripting), m_pResource(resource), m_pFastArguments(arguments), m_FastCount(count), m_bFast(true),
+    : m_Scripting(scripting), m_pResource(resource), m_pFastArguments(arguments), m_FastCount(count), m_bFast(true),
       m_pThis(thisObject), m_pResults(nullptr)
 {
 }
@@ -293,7 +292,7 @@ CFunction* CNativeState::CheckFunction(size_t index)
 
 Stream* CNativeState::CheckStream(size_t index)
 {
-    ReflectedClass* streamClass = m_pScripting ? m_pScripting->GetGlobal()->m_pStreamClass : nullptr;
+    ReflectedClass* streamClass = m_Scripting.m_pGlobal ? m_Scripting.m_pGlobal->m_pStreamClass : nullptr;
     CBaseObject* object = GetObjectArgument(index);
     auto* streamObject = dynamic_cast<CStreamObject*>(object);
     if (!streamObject || !streamClass || !object->GetReflectedClass() || !object->GetReflectedClass()->IsA(streamClass))
@@ -460,8 +459,8 @@ void CNativeState::ReturnStream(Stream* stream)
         return;
     }
     Strong<CStreamObject> object = Strong<CStreamObject>::Adopt(new CStreamObject(stream));
-    if (m_pScripting)
-        object->SetReflectedClass(m_pScripting->GetGlobal()->m_pStreamClass);
+    if (m_Scripting.m_pGlobal)
+        object->SetReflectedClass(m_Scripting.m_pGlobal->m_pStreamClass);
     ReturnObject(object.Get());
 }
 

@@ -66,18 +66,18 @@ public:
     // The arguments and the resource are borrowed for the call; `thisObject` is held weakly.
     // `results`, when given, is an empty list the caller keeps and reuses (a binding's frame);
     // otherwise the state has its own.
-    CNativeState(CScripting* scripting, CResource* resource, const CArgumentArray* arguments,
+    CNativeState(tScriptingRoot scripting, CResource* resource, const CArgumentArray* arguments,
                  CBaseObject* thisObject = nullptr, CReturnValue* results = nullptr);
     // The fast frame: `count` arguments held by value (borrowed for the call). Every check reads
     // them directly; GetArgument boxes them all on first use. The first result is kept by value
     // when it is simple (GetFastResult), otherwise in the results list as usual.
-    CNativeState(CScripting* scripting, CResource* resource, const tNativeValue* arguments, size_t count,
+    CNativeState(tScriptingRoot scripting, CResource* resource, const tNativeValue* arguments, size_t count,
                  CBaseObject* thisObject);
     ~CNativeState();
     CNativeState(const CNativeState&) = delete;
     CNativeState& operator=(const CNativeState&) = delete;
 
-    CScripting* GetScripting() const { return m_pScripting; }
+    CScripting* GetScripting() const { return m_Scripting.m_pScripting; }
     // The resource whose script made the call, or null (native callers, the console).
     CResource* GetResource() const { return m_pResource; }
     size_t GetArgumentCount() const { return m_bFast ? m_FastCount : m_pArguments ? m_pArguments->GetCount() : 0; }
@@ -191,7 +191,7 @@ private:
     // boxes it (or drops it, when it comes too late).
     template <typename T> void ReturnSimple(const T& value);
 
-    CScripting* m_pScripting;
+    tScriptingRoot m_Scripting;
     CResource* m_pResource;
     const CArgumentArray* m_pArguments = nullptr;
     const tNativeValue* m_pFastArguments = nullptr;

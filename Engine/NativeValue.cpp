@@ -7,7 +7,7 @@
 namespace Tarnwell3D
 {
 
-bool tNativeValue::SetObject(CBaseObject* object, CScripting* scripting)
+bool tNativeValue::SetObject(CBaseObject* object, tScriptingRoot scripting)
 {
     if (!object)
     {

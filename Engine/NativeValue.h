@@ -13,12 +13,12 @@
 #include "Engine/Mathematics/Vector2D.h"
 #include "Engine/Mathematics/Vector3D.h"
 #include "Engine/NumberConversion.h"
+#include "Engine/ScriptingRoot.h"
 
 namespace Tarnwell3D
 {
 
 class CBaseObject;
-class CScripting;
 
 // How many arguments the fast path reads at most; a call with more takes the boxed path.
 constexpr size_t kMaxFastArguments = 8;
@@ -81,7 +81,7 @@ struct tNativeValue
     // The value a script sees for a native object, as Reflection::ToArgument gives it: a vector
     // for the vector classes, else the object itself (null gives ARGUMENT_NIL). False for a
     // matrix, which does not fit: the caller takes the boxed path.
-    bool SetObject(CBaseObject* object, CScripting* scripting);
+    bool SetObject(CBaseObject* object, tScriptingRoot scripting);
 
     // A new boxed value equal to this one (one reference for the caller).
     CArgument* Box() const;

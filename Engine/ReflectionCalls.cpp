@@ -2,8 +2,6 @@
 // conversions between objects and values.
 #include "Engine/ReflectionCalls.h"
 
-#include "Scripting/Scripting.h"
-
 namespace Tarnwell3D
 {
 namespace Reflection
@@ -18,7 +16,7 @@ static bool RunHandler(CNativeState& state, const ReflectedFunction& handler)
     return result;
 }
 
-CBaseObject* Construct(CScripting* scripting, ReflectedClass* reflectedClass, const CArgumentArray* arguments)
+CBaseObject* Construct(tScriptingRoot scripting, ReflectedClass* reflectedClass, const CArgumentArray* arguments)
 {
     if (!reflectedClass || reflectedClass->m_Constructor.IsEmpty())
     {
@@ -53,7 +51,7 @@ static ReflectedClass* ClassOf(CBaseObject* object)
     return reflectedClass;
 }
 
-CBaseObject* Clone(CScripting* scripting, CBaseObject* object)
+CBaseObject* Clone(tScriptingRoot scripting, CBaseObject* object)
 {
     ReflectedClass* reflectedClass = ClassOf(object);
     if (!reflectedClass)
@@ -77,7 +75,7 @@ CBaseObject* Clone(CScripting* scripting, CBaseObject* object)
     return copy;
 }
 
-bool Move(CScripting* scripting, CBaseObject* target, CBaseObject* source)
+bool Move(tScriptingRoot scripting, CBaseObject* target, CBaseObject* source)
 {
     ReflectedClass* reflectedClass = ClassOf(target);
     if (!reflectedClass)
@@ -98,7 +96,7 @@ bool Move(CScripting* scripting, CBaseObject* target, CBaseObject* source)
     return RunHandler(state, reflectedClass->m_Move);
 }
 
-bool ToString(CScripting* scripting, CBaseObject* object, std::string& text)
+bool ToString(tScriptingRoot scripting, CBaseObject* object, std::string& text)
 {
     ReflectedClass* reflectedClass = ClassOf(object);
     if (!reflectedClass)
@@ -128,10 +126,10 @@ bool ToString(CScripting* scripting, CBaseObject* object, std::string& text)
     return true;
 }
 
-eValueClass ClassifyValue(CBaseObject* object, CScripting* scripting)
+eValueClass ClassifyValue(CBaseObject* object, tScriptingRoot scripting)
 {
     ReflectedClass* reflectedClass = object ? object->GetReflectedClass() : nullptr;
-    ReflectedNamespace* global = scripting ? scripting->GetGlobal() : nullptr;
+    ReflectedNamespace* global = scripting.m_pGlobal;
     if (!reflectedClass || !global)
         return VALUECLASS_NONE;
     // dynamic_cast guards against a class registered under a value-class name by mistake.
@@ -147,7 +145,7 @@ eValueClass ClassifyValue(CBaseObject* object, CScripting* scripting)
     return VALUECLASS_NONE;
 }
 
-CArgument* ToArgument(CBaseObject* object, CScripting* scripting)
+CArgument* ToArgument(CBaseObject* object, tScriptingRoot scripting)
 {
     switch (ClassifyValue(object, scripting))
     {
@@ -164,7 +162,7 @@ CArgument* ToArgument(CBaseObject* object, CScripting* scripting)
 
 // Constructs an instance of the value class and stores the value in it.
 template <typename T>
-static CBaseObject* ConstructValue(CScripting* scripting, ReflectedClass* reflectedClass, const T& value)
+static CBaseObject* ConstructValue(tScriptingRoot scripting, ReflectedClass* reflectedClass, const T& value)
 {
     CBaseObject* object = Construct(scripting, reflectedClass);
     auto* holder = dynamic_cast<CValueObject<T>*>(object);
@@ -181,9 +179,9 @@ static CBaseObject* ConstructValue(CScripting* scripting, ReflectedClass* reflec
     return holder;
 }
 
-CBaseObject* FromValue(const CArgument* value, CScripting* scripting)
+CBaseObject* FromValue(const CArgument* value, tScriptingRoot scripting)
 {
-    ReflectedNamespace* global = scripting ? scripting->GetGlobal() : nullptr;
+    ReflectedNamespace* global = scripting.m_pGlobal;
     if (!value || !global)
         return nullptr;
     switch (value->GetType())
@@ -200,17 +198,17 @@ CBaseObject* FromValue(const CArgument* value, CScripting* scripting)
     }
 }
 
-CBaseObject* FromVector2D(const CVector2D& value, CScripting* scripting)
+CBaseObject* FromVector2D(const CVector2D& value, tScriptingRoot scripting)
 {
-    return scripting ? ConstructValue(scripting, scripting->GetGlobal()->m_pVector2DClass, value) : nullptr;
+    return scripting.m_pGlobal ? ConstructValue(scripting, scripting.m_pGlobal->m_pVector2DClass, value) : nullptr;
 }
 
-CBaseObject* FromVector3D(const CVector3D& value, CScripting* scripting)
+CBaseObject* FromVector3D(const CVector3D& value, tScriptingRoot scripting)
 {
-    return scripting ? ConstructValue(scripting, scripting->GetGlobal()->m_pVector3DClass, value) : nullptr;
+    return scripting.m_pGlobal ? ConstructValue(scripting, scripting.m_pGlobal->m_pVector3DClass, value) : nullptr;
 }
 
-bool Call(CScripting* scripting, CBaseObject* object, const ReflectedFunction* function,
+bool Call(tScriptingRoot scripting, CBaseObject* object, const ReflectedFunction* function,
           const CArgumentArray& arguments, CReturnValue* result)
 {
     if (!GASSERT(function))
@@ -223,7 +221,7 @@ bool Call(CScripting* scripting, CBaseObject* object, const ReflectedFunction* f
     return true;
 }
 
-bool GetProperty(CScripting* scripting, CBaseObject* object, const ReflectedProperty* property, CReturnValue* result)
+bool GetProperty(tScriptingRoot scripting, CBaseObject* object, const ReflectedProperty* property, CReturnValue* result)
 {
     if (!GASSERT(property))
         return false;
@@ -235,7 +233,8 @@ bool GetProperty(CScripting* scripting, CBaseObject* object, const ReflectedProp
     return ok;
 }
 
-bool SetProperty(CScripting* scripting, CBaseObject* object, const ReflectedProperty* property, const CArgument* value)
+bool SetProperty(tScriptingRoot scripting, CBaseObject* object, const ReflectedProperty* property,
+                 const CArgument* value)
 {
     if (!GASSERT(property))
         return false;

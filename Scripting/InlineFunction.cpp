@@ -5,6 +5,7 @@
 #include "Engine/Context.h"
 #include "Engine/Native.h"
 #include "Engine/ObjectInterface.h"
+#include "Scripting/Scripting.h"
 
 namespace Tarnwell3D
 {

@@ -12,10 +12,10 @@
 #include "Engine/Context.h"
 #include "Engine/Diagnostics.h"
 #include "Engine/OS.h"
-#include "Server/CommandLineOptions.h"
-#include "Server/ExceptionReport.h"
-#include "Server/GTAServer.h"
-#include "Server/KeyPress.h"
+#include "Server/App/CommandLineOptions.h"
+#include "Server/App/ExceptionReport.h"
+#include "Server/ServerComposition.h"
+#include "Server/App/KeyPress.h"
 
 using namespace Tarnwell3D;
 
@@ -56,7 +56,7 @@ int RunServer(int argc, char** argv)
     srand(static_cast<unsigned>(time(nullptr)));
     TheContext.AddUserAgent((std::string("Brindle/") + CBaseServer::kVersion).c_str());
 
-    std::unique_ptr<CGTAServer> pServer(new CGTAServer(&TheContext));
+    std::unique_ptr<CGTAServer> pServer = ComposeServer(&TheContext);
     CInterruptGuard Interrupts(pServer.get());
 
     CCommandLineOptions Options;

@@ -14,7 +14,7 @@
 #include "Network/NetCompatibilityShim.h"
 #include "Network/Packet.h"
 #include "Server/Elements/Player.h"
-#include "Server/GTAServerManager.h"
+#include "Server/World/GTAServerManager.h"
 
 namespace
 {

@@ -13,8 +13,8 @@
 #include "Engine/ElementChunk.h"
 #include "Engine/MemoryStream.h"
 #include "Scripting/Resource.h"
-#include "Server/GTAServer.h"
-#include "Server/ServerConfiguration.h"
+#include "Server/ServerComposition.h"
+#include "Server/App/ServerConfiguration.h"
 #include "tests/Server/ServerProcessTools.h"
 #include "tools/ProtocolClient/ProtocolClient.h"
 #include "tools/ProtocolClient/WorldMessages.h"
@@ -40,7 +40,7 @@ void NetworkEventRoundTrip(benchmark::State& State)
                              "</port><httpserver>false</httpserver><game>gta:sa</game></server>";
     Strong<Stream> pText = Strong<Stream>::Adopt(new CMemoryStream(Text.data(), Text.size()));
     std::unique_ptr<CElementChunk> pRoot(CElementChunk::Load(pText.Get()));
-    std::unique_ptr<CGTAServer> pServer(new CGTAServer(&TheContext));
+    std::unique_ptr<CGTAServer> pServer = ComposeServer(&TheContext);
     if (!pServer->ParseConfig(CServerConfiguration(pRoot.get())) || !pServer->StartServer())
     {
         State.SkipWithError("the server did not start");

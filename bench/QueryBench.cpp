@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Network/Packet.h"
-#include "Server/SkylarkGameProtocolHandler.h"
+#include "Server/Services/SkylarkGameProtocolHandler.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Server/MasterlistAnnouncer.h"
+#include "Server/Services/MasterlistAnnouncer.h"
 #include "fuzz/QuietContext.h"
 
 namespace

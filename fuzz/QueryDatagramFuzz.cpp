@@ -7,7 +7,7 @@
 
 #include "Network/NetEvents.h"
 #include "Network/Packet.h"
-#include "Server/SkylarkGameProtocolHandler.h"
+#include "Server/Services/SkylarkGameProtocolHandler.h"
 
 namespace
 {

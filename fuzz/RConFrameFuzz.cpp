@@ -6,7 +6,7 @@
 
 #include "Engine/Context.h"
 #include "Scripting/CommandHandlers.h"
-#include "Server/RConServer.h"
+#include "Server/Services/RConServer.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "Network/Packet.h"
 #include "Network/PacketIds.h"
 #include "Server/Elements/RecordIO.h"
-#include "Server/GTAServerManager.h"
+#include "Server/World/GTAServerManager.h"
 
 using namespace Tarnwell3D;
 

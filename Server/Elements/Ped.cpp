@@ -6,7 +6,7 @@
 #include "Network/PacketIds.h"
 #include "Server/Elements/RecordIO.h"
 #include "Server/Elements/Vehicle.h"
-#include "Server/GTAServerManager.h"
+#include "Server/World/GTAServerManager.h"
 
 using namespace Tarnwell3D;
 

@@ -12,8 +12,8 @@
 #include "Network/PacketIds.h"
 #include "Server/Elements/Ped.h"
 #include "Server/Elements/RecordIO.h"
-#include "Server/GTAServerManager.h"
-#include "Server/VehicleColours.h"
+#include "Server/World/GTAServerManager.h"
+#include "Server/World/VehicleColours.h"
 #include "Scripting/Resource.h"
 
 using namespace Tarnwell3D;

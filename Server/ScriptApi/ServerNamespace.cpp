@@ -10,8 +10,8 @@
 
 #include "Engine/Native.h"
 #include "Engine/Reflection.h"
-#include "Server/BanFunctions.h"
-#include "Server/GTAServer.h"
+#include "Server/ScriptApi/BanFunctions.h"
+#include "Server/App/GTAServer.h"
 #include "Server/ScriptApi/Marshalling.h"
 
 using namespace Tarnwell3D;

@@ -11,8 +11,8 @@
 #include "Engine/MemoryStream.h"
 #include "Multiplayer/GTAClient.h"
 #include "Network/PacketIds.h"
-#include "Server/GTAServer.h"
-#include "Server/ServerConfiguration.h"
+#include "Server/ServerComposition.h"
+#include "Server/App/ServerConfiguration.h"
 #include "tests/Network/FakeNetSystem.h"
 
 class CInProcessServer
@@ -20,7 +20,7 @@ class CInProcessServer
 public:
     static constexpr int kPeerCount = 300;
 
-    CInProcessServer() : m_pServer(new CGTAServer(Tarnwell3D::Context::Get(), m_pTransport)) {}
+    CInProcessServer() : m_pServer(ComposeServer(Tarnwell3D::Context::Get(), m_pTransport)) {}
 
     // Parses "<server>" + Body + "</server>" and starts the server (console client included).
     bool Start(const std::string& Body)

@@ -8,14 +8,14 @@
 
 #include "Engine/ElementChunk.h"
 #include "Engine/MemoryStream.h"
-#include "Server/GTAServer.h"
-#include "Server/ServerConfiguration.h"
+#include "Server/ServerComposition.h"
+#include "Server/App/ServerConfiguration.h"
 #include "tests/Engine/LogCapture.h"
 
 class CServerFixture
 {
 public:
-    CServerFixture() : m_pServer(new CGTAServer(Tarnwell3D::Context::Get())) {}
+    CServerFixture() : m_pServer(ComposeServer(Tarnwell3D::Context::Get())) {}
 
     // Parses "<server>" + Body + "</server>"; returns ParseConfig's result.
     bool Parse(const std::string& Body)

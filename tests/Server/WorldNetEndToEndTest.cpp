@@ -15,8 +15,8 @@
 #include "Engine/UnlimitedStream.h"
 #include "Scripting/Resource.h"
 #include "Server/Elements/Entity.h"
-#include "Server/GTAServer.h"
-#include "Server/ServerConfiguration.h"
+#include "Server/ServerComposition.h"
+#include "Server/App/ServerConfiguration.h"
 #include "tests/Engine/LogCapture.h"
 #include "tests/Server/ProtocolWait.h"
 #include "tests/Server/ServerProcessTools.h"
@@ -47,7 +47,7 @@ protected:
         Strong<Stream> pStream = Strong<Stream>::Adopt(new CMemoryStream(Text.data(), Text.size()));
         std::unique_ptr<CElementChunk> pRoot(CElementChunk::Load(pStream.Get()));
         ASSERT_TRUE(pRoot);
-        m_pServer.reset(new CGTAServer(Context::Get()));
+        m_pServer = ComposeServer(Context::Get());
         ASSERT_TRUE(m_pServer->ParseConfig(CServerConfiguration(pRoot.get())));
         ASSERT_TRUE(m_pServer->StartServer()) << m_Capture.Text();
         CResourceMgr& Resources = m_pServer->GetResourceMgr();
