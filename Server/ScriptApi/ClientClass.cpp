@@ -7,9 +7,12 @@
 #include "Engine/Reflection.h"
 #include "Multiplayer/NetMachines.h"
 #include "Server/ScriptApi/ElementArguments.h"
+#include "Server/ScriptApi/ElementMembers.h"
 #include "Server/World/GTAServerManager.h"
 
 using namespace Tarnwell3D;
+using ElementMembers::Get;
+using ElementMembers::Set;
 
 namespace
 {
@@ -29,33 +32,6 @@ bool GetThisClient(CNativeState* pState, void* pUser, CNetMachine** ppClient)
 CNetMachine* JoinedClient(CNetMachine* pMachine)
 {
     return pMachine != nullptr && pMachine->IsJoined() && !pMachine->IsConsole() ? pMachine : nullptr;
-}
-
-bool FunctionClientGetIndex(CNativeState* pState, int, void* pUser)
-{
-    CNetMachine* pClient = nullptr;
-    if (!GetThisClient(pState, pUser, &pClient))
-        return false;
-    pState->ReturnNumber(pClient->GetIndex());
-    return true;
-}
-
-bool FunctionClientGetName(CNativeState* pState, int, void* pUser)
-{
-    CNetMachine* pClient = nullptr;
-    if (!GetThisClient(pState, pUser, &pClient))
-        return false;
-    pState->ReturnString(pClient->GetName().c_str(), pClient->GetName().size());
-    return true;
-}
-
-bool FunctionClientGetGame(CNativeState* pState, int, void* pUser)
-{
-    CNetMachine* pClient = nullptr;
-    if (!GetThisClient(pState, pUser, &pClient))
-        return false;
-    pState->ReturnNumber(pClient->GetGame());
-    return true;
 }
 
 bool FunctionClientGetPlayer(CNativeState* pState, int, void* pUser)
@@ -80,34 +56,6 @@ bool FunctionClientSetPlayer(CNativeState* pState, int, void* pUser)
     return true;
 }
 
-bool FunctionClientGetAdministrator(CNativeState* pState, int, void* pUser)
-{
-    CNetMachine* pClient = nullptr;
-    if (!GetThisClient(pState, pUser, &pClient))
-        return false;
-    pState->ReturnBoolean(pClient->IsAdministrator());
-    return true;
-}
-
-bool FunctionClientSetAdministrator(CNativeState* pState, int, void* pUser)
-{
-    CNetMachine* pClient = nullptr;
-    bool bAdministrator;
-    if (!GetThisClient(pState, pUser, &pClient) || !pState->CheckBoolean(0, bAdministrator))
-        return false;
-    pClient->SetAdministrator(bAdministrator);
-    return true;
-}
-
-bool FunctionClientGetConsole(CNativeState* pState, int, void* pUser)
-{
-    CNetMachine* pClient = nullptr;
-    if (!GetThisClient(pState, pUser, &pClient))
-        return false;
-    pState->ReturnBoolean(pClient->IsConsole());
-    return true;
-}
-
 bool FunctionClientGetIP(CNativeState* pState, int, void* pUser)
 {
     CNetMachine* pClient = nullptr;
@@ -117,15 +65,6 @@ bool FunctionClientGetIP(CNativeState* pState, int, void* pUser)
     if (pClient->IsConsole() || !pClient->GetAddress().ToString(szAddress, sizeof(szAddress), false))
         szAddress[0] = '\0';
     pState->ReturnString(szAddress);
-    return true;
-}
-
-bool FunctionClientGetPing(CNativeState* pState, int, void* pUser)
-{
-    CNetMachine* pClient = nullptr;
-    if (!GetThisClient(pState, pUser, &pClient))
-        return false;
-    pState->ReturnNumber(pClient->GetPing());
     return true;
 }
 
@@ -262,15 +201,17 @@ void RegisterClientClass(const tElementApiContext& Api)
 
     ReflectedClass* pClass = pGlobal->NewClass("Client");
     pManager->SetClientClass(pClass);
-    pClass->AddProperty(pManager, "index", ARGUMENT_INTEGER, FunctionClientGetIndex);
-    pClass->AddProperty(pManager, "name", ARGUMENT_STRING, FunctionClientGetName);
-    pClass->AddProperty(pManager, "game", ARGUMENT_INTEGER, FunctionClientGetGame);
+    pClass->AddProperty(pManager, "index", ARGUMENT_INTEGER, Get<CNetMachine, GetThisClient, &CNetMachine::GetIndex>);
+    pClass->AddProperty(pManager, "name", ARGUMENT_STRING, Get<CNetMachine, GetThisClient, &CNetMachine::GetName>);
+    pClass->AddProperty(pManager, "game", ARGUMENT_INTEGER, Get<CNetMachine, GetThisClient, &CNetMachine::GetGame>);
     pClass->AddProperty(pManager, "player", ARGUMENT_OBJECT, FunctionClientGetPlayer, FunctionClientSetPlayer);
-    pClass->AddProperty(pManager, "administrator", ARGUMENT_BOOLEAN, FunctionClientGetAdministrator,
-                        FunctionClientSetAdministrator);
-    pClass->AddProperty(pManager, "console", ARGUMENT_BOOLEAN, FunctionClientGetConsole);
+    pClass->AddProperty(pManager, "administrator", ARGUMENT_BOOLEAN,
+                        Get<CNetMachine, GetThisClient, &CNetMachine::IsAdministrator>,
+                        Set<CNetMachine, GetThisClient, bool, &CNetMachine::SetAdministrator>);
+    pClass->AddProperty(pManager, "console", ARGUMENT_BOOLEAN,
+                        Get<CNetMachine, GetThisClient, &CNetMachine::IsConsole>);
     pClass->AddProperty(pManager, "ip", ARGUMENT_STRING, FunctionClientGetIP);
-    pClass->AddProperty(pManager, "ping", ARGUMENT_INTEGER, FunctionClientGetPing);
+    pClass->AddProperty(pManager, "ping", ARGUMENT_INTEGER, Get<CNetMachine, GetThisClient, &CNetMachine::GetPing>);
     pClass->RegisterFunction("despawnPlayer", "t", FunctionClientDespawnPlayer, pManager);
     pClass->RegisterFunction("disconnect", "t", FunctionClientDisconnect, pManager);
     pClass->RegisterFunction("getData", "ts", FunctionClientGetData, pManager);

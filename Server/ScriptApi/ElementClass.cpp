@@ -9,10 +9,13 @@
 #include "Multiplayer/NetMachines.h"
 #include "Scripting/Resource.h"
 #include "Server/ScriptApi/ElementArguments.h"
+#include "Server/ScriptApi/ElementMembers.h"
 #include "Server/ScriptApi/Marshalling.h"
 #include "Server/World/GTAServerManager.h"
 
 using namespace Tarnwell3D;
+using ElementMembers::Get;
+using ElementMembers::Set;
 
 namespace
 {
@@ -38,24 +41,6 @@ bool GetElementArgument(CNativeState* pState, void* pUser, size_t Index, bool bA
 
 // ---- Identity ----
 
-bool FunctionNetObjectGetId(CNativeState* pState, int, void* pUser)
-{
-    CNetObject* pElement = nullptr;
-    if (!GetThisElement(pState, pUser, &pElement))
-        return false;
-    pState->ReturnNumber(pElement->GetId());
-    return true;
-}
-
-bool FunctionNetObjectGetType(CNativeState* pState, int, void* pUser)
-{
-    CNetObject* pElement = nullptr;
-    if (!GetThisElement(pState, pUser, &pElement))
-        return false;
-    pState->ReturnNumber(pElement->GetType());
-    return true;
-}
-
 bool FunctionNetObjectIsType(CNativeState* pState, int, void* pUser)
 {
     CNetObject* pElement = nullptr;
@@ -66,30 +51,12 @@ bool FunctionNetObjectIsType(CNativeState* pState, int, void* pUser)
     return true;
 }
 
-bool FunctionNetObjectIsLocal(CNativeState* pState, int, void* pUser)
-{
-    CNetObject* pElement = nullptr;
-    if (!GetThisElement(pState, pUser, &pElement))
-        return false;
-    pState->ReturnBoolean(pElement->IsLocal());
-    return true;
-}
-
 bool FunctionNetObjectIsOwner(CNativeState* pState, int, void* pUser)
 {
     CNetObject* pElement = nullptr;
     if (!GetThisElement(pState, pUser, &pElement))
         return false;
     pState->ReturnBoolean(true);
-    return true;
-}
-
-bool FunctionNetObjectGetResource(CNativeState* pState, int, void* pUser)
-{
-    CNetObject* pElement = nullptr;
-    if (!GetThisElement(pState, pUser, &pElement))
-        return false;
-    pState->ReturnObject(pElement->GetResource());
     return true;
 }
 
@@ -121,15 +88,6 @@ bool FunctionNetObjectIsSyncer(CNativeState* pState, int, void* pUser)
     CNetMachines* pMachines = Manager(pUser)->GetMachines();
     CNetMachine* pOurs = pMachines != nullptr ? pMachines->GetOurMachine() : nullptr;
     pState->ReturnBoolean(pElement->IsLocal() || (pOurs != nullptr && pElement->GetSyncer() == pOurs));
-    return true;
-}
-
-bool FunctionNetObjectGetSyncer(CNativeState* pState, int, void* pUser)
-{
-    CNetObject* pElement = nullptr;
-    if (!GetThisElement(pState, pUser, &pElement))
-        return false;
-    pState->ReturnObject(pElement->GetSyncer());
     return true;
 }
 
@@ -188,34 +146,6 @@ bool FunctionNetObjectSetSyncerId(CNativeState* pState, int, void* pUser)
 
 // ---- Hierarchy, dimension, name, distances ----
 
-bool FunctionNetObjectGetDimension(CNativeState* pState, int, void* pUser)
-{
-    CNetObject* pElement = nullptr;
-    if (!GetThisElement(pState, pUser, &pElement))
-        return false;
-    pState->ReturnNumber(pElement->GetDimension());
-    return true;
-}
-
-bool FunctionNetObjectSetDimension(CNativeState* pState, int, void* pUser)
-{
-    CNetObject* pElement = nullptr;
-    int32_t Dimension;
-    if (!GetThisElement(pState, pUser, &pElement) || !pState->CheckNumber(0, Dimension))
-        return false;
-    pElement->SetDimension(Dimension);
-    return true;
-}
-
-bool FunctionNetObjectGetParent(CNativeState* pState, int, void* pUser)
-{
-    CNetObject* pElement = nullptr;
-    if (!GetThisElement(pState, pUser, &pElement))
-        return false;
-    pState->ReturnObject(pElement->GetParent());
-    return true;
-}
-
 bool FunctionNetObjectSetParent(CNativeState* pState, int, void* pUser)
 {
     CNetObject* pElement = nullptr;
@@ -264,15 +194,6 @@ bool FunctionNetObjectSetName(CNativeState* pState, int, void* pUser)
     if (!GetThisElement(pState, pUser, &pElement) || !ElementArguments::ReadName(pState, 0, &pszName))
         return false;
     pElement->SetName(pszName);
-    return true;
-}
-
-template <float (CNetObject::*Get)() const> bool FunctionNetObjectGetDistance(CNativeState* pState, int, void* pUser)
-{
-    CNetObject* pElement = nullptr;
-    if (!GetThisElement(pState, pUser, &pElement))
-        return false;
-    pState->ReturnNumber((pElement->*Get)());
     return true;
 }
 
@@ -560,30 +481,32 @@ void RegisterElementClass(const tElementApiContext& Api)
 
     ReflectedClass* pClass = pGlobal->NewClass("Element");
     pManager->SetElementClasses(pClass, pFlagsClass);
-    pClass->AddProperty(pManager, "id", ARGUMENT_INTEGER, FunctionNetObjectGetId);
-    pClass->AddProperty(pManager, "type", ARGUMENT_INTEGER, FunctionNetObjectGetType);
+    pClass->AddProperty(pManager, "id", ARGUMENT_INTEGER, Get<CNetObject, GetThisElement, &CNetObject::GetId>);
+    pClass->AddProperty(pManager, "type", ARGUMENT_INTEGER, Get<CNetObject, GetThisElement, &CNetObject::GetType>);
     pClass->RegisterFunction("isType", "ti", FunctionNetObjectIsType, pManager);
     pClass->AddProperty(pManager, "netFlags", ARGUMENT_OBJECT, FunctionNetObjectGetFlags);
-    pClass->AddProperty(pManager, "isLocal", ARGUMENT_BOOLEAN, FunctionNetObjectIsLocal);
+    pClass->AddProperty(pManager, "isLocal", ARGUMENT_BOOLEAN, Get<CNetObject, GetThisElement, &CNetObject::IsLocal>);
     pClass->AddProperty(pManager, "isSyncer", ARGUMENT_BOOLEAN, FunctionNetObjectIsSyncer);
     pClass->AddProperty(pManager, "isOwner", ARGUMENT_BOOLEAN, FunctionNetObjectIsOwner);
-    pClass->AddProperty(pManager, "syncer", ARGUMENT_OBJECT, FunctionNetObjectGetSyncer,
+    pClass->AddProperty(pManager, "syncer", ARGUMENT_OBJECT, Get<CNetObject, GetThisElement, &CNetObject::GetSyncer>,
                         FunctionNetObjectSetSyncerProperty);
     pClass->AddProperty(pManager, "syncerId", ARGUMENT_INTEGER, FunctionNetObjectGetSyncerId,
                         FunctionNetObjectSetSyncerId);
     pClass->RegisterFunction("setSyncer", "tx|b", FunctionNetObjectSetSyncer, pManager);
-    pClass->AddProperty(pManager, "dimension", ARGUMENT_INTEGER, FunctionNetObjectGetDimension,
-                        FunctionNetObjectSetDimension);
-    pClass->AddProperty(pManager, "parent", ARGUMENT_OBJECT, FunctionNetObjectGetParent, FunctionNetObjectSetParent);
+    pClass->AddProperty(pManager, "dimension", ARGUMENT_INTEGER,
+                        Get<CNetObject, GetThisElement, &CNetObject::GetDimension>,
+                        Set<CNetObject, GetThisElement, int32_t, &CNetObject::SetDimension>);
+    pClass->AddProperty(pManager, "parent", ARGUMENT_OBJECT, Get<CNetObject, GetThisElement, &CNetObject::GetParent>,
+                        FunctionNetObjectSetParent);
     pClass->AddProperty(pManager, "children", ARGUMENT_ARRAY, FunctionNetObjectGetChildren);
     pClass->AddProperty(pManager, "name", ARGUMENT_STRING, FunctionNetObjectGetName, FunctionNetObjectSetName);
-    pClass->AddProperty(pManager, "resource", ARGUMENT_OBJECT, FunctionNetObjectGetResource,
-                        FunctionNetObjectSetResource);
+    pClass->AddProperty(pManager, "resource", ARGUMENT_OBJECT,
+                        Get<CNetObject, GetThisElement, &CNetObject::GetResource>, FunctionNetObjectSetResource);
     pClass->AddProperty(pManager, "streamInDistance", ARGUMENT_FLOAT,
-                        FunctionNetObjectGetDistance<&CNetObject::GetStreamInDistance>,
+                        Get<CNetObject, GetThisElement, &CNetObject::GetStreamInDistance>,
                         FunctionNetObjectSetDistance<&CNetObject::SetStreamInDistance>);
     pClass->AddProperty(pManager, "streamOutDistance", ARGUMENT_FLOAT,
-                        FunctionNetObjectGetDistance<&CNetObject::GetStreamOutDistance>,
+                        Get<CNetObject, GetThisElement, &CNetObject::GetStreamOutDistance>,
                         FunctionNetObjectSetDistance<&CNetObject::SetStreamOutDistance>);
     pClass->RegisterFunction("getData", "ts", FunctionNetObjectGetData, pManager);
     pClass->RegisterFunction("setData", "ts.|b", FunctionNetObjectSetData, pManager);

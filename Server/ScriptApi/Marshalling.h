@@ -28,6 +28,11 @@ template <typename E> std::enable_if_t<std::is_enum_v<E>> Put(Tarnwell3D::CNativ
 {
     pState->ReturnNumber(static_cast<int32_t>(Value));
 }
+// Elements, clients and resources travel as their script object; null when there is none.
+inline void Put(Tarnwell3D::CNativeState* pState, Tarnwell3D::CBaseObject* pObject)
+{
+    pState->ReturnObject(pObject);
+}
 inline void Put(Tarnwell3D::CNativeState* pState, const std::string& Value)
 {
     pState->ReturnString(Value.c_str(), Value.size());
