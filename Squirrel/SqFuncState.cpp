@@ -114,7 +114,7 @@ SQInteger SQFuncState::EmitJumpIfFalse()
     return Emit(OP_JZ);
 }
 
-void SQFuncState::EmitLoopBack(SQInteger testPc, SQInteger jz)
+void SQFuncState::EmitLoopBack(SQInteger testPc, SQInteger jz, SQInteger stepStart)
 {
     std::vector<SQInstruction>& code = m_proto->m_code;
     if (jz == testPc && code[size_t(jz)].op == OP_JCMPL)
@@ -123,6 +123,18 @@ void SQFuncState::EmitLoopBack(SQInteger testPc, SQInteger jz)
         SQInstruction test = code[size_t(jz)];
         test.a |= kJumpWhenTrue;
         test.b = int32_t(bodyStart);
+        // A step that is just `i++` (or `i--`) of the tested local: one instruction does both, when
+        // they report the same line.
+        const SQInstruction& last = code.back();
+        if (Pc() - 1 == stepStart && m_lastTarget < Pc() && last.op == OP_INCLOCAL && (last.a & 4) &&
+            last.b == test.c && m_proto->m_lines.back() == m_proto->m_lines[size_t(jz)])
+        {
+            test.op = OP_FORSTEP;
+            if (last.a & 1)
+                test.a |= kStepDown;
+            code.pop_back();
+            m_proto->m_lines.pop_back();
+        }
         for (SQInstruction ins : {test, code[size_t(jz) + 1]})
         {
             code.push_back(ins);

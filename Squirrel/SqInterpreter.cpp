@@ -141,7 +141,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
         &&L_OP_NEWARRAY,   &&L_OP_APPEND,     &&L_OP_NEWCLASS,  &&L_OP_CLASSMEMBER, &&L_OP_GETBASE,
         &&L_OP_FOREACH,    &&L_OP_TRAP,       &&L_OP_POPTRAP,   &&L_OP_THROW,       &&L_OP_CLOSE,
         &&L_OP_POPN,       &&L_OP_LOADCALLEE, &&L_OP_JCMP,      &&L_OP_SUBI,        &&L_OP_GETGLOBALTHIS,
-        &&L_OP_ARITHLOCAL, &&L_OP_JCMPL,      &&L_OP_ARITHI,
+        &&L_OP_ARITHLOCAL, &&L_OP_JCMPL,      &&L_OP_ARITHI,    &&L_OP_FORSTEP,
     };
     const SQInstruction* ins;
 #define CASE(op)                                                                                                       \
@@ -542,22 +542,40 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                     ip = cl->m_proto->m_code.data() + ins->b;
                 DISPATCH();
             }
-            CASE(OP_JCMPL)
+            CASE(OP_FORSTEP)
             {
-                const SQInstruction& y = *ip; // the operand word
-                SQInteger op = ins->a & ~kJumpWhenTrue;
-                bool r;
-                if (stk[ins->c]._type == OT_INTEGER && y.op == OP_LOADINT)
-                    r = TestIntegers(op, _integer(stk[ins->c]), y.b);
+                SQObjectPtr& counter = stk[ins->c];
+                SQInteger step = (ins->a & kStepDown) ? -1 : 1;
+                if (counter._type == OT_INTEGER)
+                {
+                    _integer(counter) = WrapAdd(_integer(counter), step);
+                }
                 else
                 {
                     SAVE();
-                    SQObjectPtr x = stk[ins->c];
-                    r = test(op, x, y.op == OP_LOADINT ? SQObjectPtr(SQInteger(y.b)) : K[y.b]);
+                    SQObjectPtr old = counter;
+                    Arith(OP_ADD, old, SQObjectPtr(step), tmp);
+                    stk[ins->c] = std::move(tmp);
                 }
-                ip = r == ((ins->a & kJumpWhenTrue) != 0) ? cl->m_proto->m_code.data() + ins->b : ip + 1;
-                NEXT();
             }
+            goto compare_local; // the test is OP_JCMPL's
+            CASE(OP_JCMPL)
+        compare_local:
+        {
+            const SQInstruction& y = *ip; // the operand word
+            SQInteger op = ins->a & ~(kJumpWhenTrue | kStepDown);
+            bool r;
+            if (stk[ins->c]._type == OT_INTEGER && y.op == OP_LOADINT)
+                r = TestIntegers(op, _integer(stk[ins->c]), y.b);
+            else
+            {
+                SAVE();
+                SQObjectPtr x = stk[ins->c];
+                r = test(op, x, y.op == OP_LOADINT ? SQObjectPtr(SQInteger(y.b)) : K[y.b]);
+            }
+            ip = r == ((ins->a & kJumpWhenTrue) != 0) ? cl->m_proto->m_code.data() + ins->b : ip + 1;
+            NEXT();
+        }
             CASE(OP_CMP3)
             SAVE();
             sp[-2].SetInteger(Compare(sp[-2], sp[-1]));

@@ -10,16 +10,32 @@
 namespace
 {
 constexpr SQInteger kSuspendFlag = -666;
+
+// Reserves `bytes` of address space; pages are only committed when touched.
+void* ReserveLazily(size_t bytes)
+{
+    void* mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mem == MAP_FAILED)
+        throw std::bad_alloc();
+    return mem;
+}
+} // namespace
+
+SQCallStack::SQCallStack(size_t capacity)
+    : m_frames(static_cast<SQCallInfo*>(ReserveLazily(capacity * sizeof(SQCallInfo)))), m_end(m_frames),
+      m_capacity(capacity)
+{
+}
+
+SQCallStack::~SQCallStack()
+{
+    munmap(m_frames, m_capacity * sizeof(SQCallInfo));
 }
 
 SQVM::SQVM(SQSharedState* ss) : SQCollectable(ss)
 {
-    size_t bytes = size_t(kMaxStack) * sizeof(SQObjectPtr);
-    // Reserved once so slot pointers never move; pages are only committed when touched.
-    void* mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (mem == MAP_FAILED)
-        throw std::bad_alloc();
-    m_stack = static_cast<SQObjectPtr*>(mem);
+    // Reserved once so slot pointers never move.
+    m_stack = static_cast<SQObjectPtr*>(ReserveLazily(size_t(kMaxStack) * sizeof(SQObjectPtr)));
 }
 
 SQVM::~SQVM()

@@ -7,7 +7,7 @@
 #include "SqFunction.h"
 #include "SqState.h"
 
-#include <deque>
+#include <new>
 #include <string>
 
 struct SQCallInfo
@@ -21,49 +21,38 @@ struct SQCallInfo
     bool m_root = false;                // returning from this frame leaves Execute
 };
 
-// The call frames of a thread. A frame never moves once pushed (the interpreter points at it) and
-// popped frames keep their storage, so call chains going up and down allocate nothing.
+// The call frames of a thread, in one block reserved at the deepest call chain the VM allows: a
+// frame never moves once pushed (the interpreter points at it), pages are committed only when a
+// chain first reaches them, and calls going up and down touch nothing but the frames themselves.
 class SQCallStack
 {
 public:
-    SQCallStack() = default;
-    SQCallStack(const SQCallStack&) = delete; // m_end points into m_frames
+    explicit SQCallStack(size_t capacity);
+    ~SQCallStack();
+    SQCallStack(const SQCallStack&) = delete;
     SQCallStack& operator=(const SQCallStack&) = delete;
-    size_t size() const { return m_size; }
-    bool empty() const { return m_size == 0; }
+    size_t size() const { return size_t(m_end - m_frames); }
+    bool empty() const { return m_end == m_frames; }
     SQCallInfo& back() { return *(m_end - 1); }
     SQCallInfo& operator[](size_t i) { return m_frames[i]; }
     void push_back(const SQCallInfo& ci) { push() = ci; }
-    // Adds a frame and returns it for the caller to fill in; its fields hold whatever was there.
+    // Adds a frame and returns it for the caller to fill in. Callers keep the depth below the VM's
+    // limit; a chain that still reaches the end of the block is refused as out of memory.
     SQCallInfo& push()
     {
-        if (m_end == m_frames.end())
-        {
-            m_frames.emplace_back();
-            m_end = m_frames.end(); // growing a deque invalidates its iterators, not its elements
-            ++m_size;
-            return m_frames.back();
-        }
-        ++m_size;
-        return *m_end++;
+        if (m_end == m_frames + m_capacity)
+            throw std::bad_alloc();
+        return *new (m_end++) SQCallInfo();
     }
-    void pop_back()
-    {
-        --m_end;
-        --m_size;
-    }
-    void clear()
-    {
-        m_end = m_frames.begin();
-        m_size = 0;
-    }
-    std::deque<SQCallInfo>::const_iterator begin() const { return m_frames.begin(); }
-    std::deque<SQCallInfo>::const_iterator end() const { return m_end; }
+    void pop_back() { --m_end; }
+    void clear() { m_end = m_frames; }
+    const SQCallInfo* begin() const { return m_frames; }
+    const SQCallInfo* end() const { return m_end; }
 
 private:
-    std::deque<SQCallInfo> m_frames;
-    std::deque<SQCallInfo>::iterator m_end = m_frames.end(); // past the frames in use; the rest are spare
-    size_t m_size = 0;
+    SQCallInfo* m_frames;
+    SQCallInfo* m_end; // past the frames in use
+    size_t m_capacity;
 };
 
 struct SQTrap
@@ -117,7 +106,8 @@ struct SQVM : public SQCollectable
         return idx >= 0 ? m_stack[m_stackBase + idx - 1] : m_stack[m_top + idx];
     }
 
-    SQCallStack m_calls;
+    // Room past kMaxCalls for the native frames of an error handler, which run at any depth.
+    SQCallStack m_calls{kMaxCalls + 2 * size_t(kMaxNativeNesting)};
     std::vector<SQTrap> m_traps;
     SQOuter* m_openOuters = nullptr;
     SQObjectPtr m_root;
