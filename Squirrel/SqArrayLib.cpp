@@ -134,6 +134,13 @@ private:
         while (root * 2 <= bottom)
         {
             SQInteger child = root * 2;
+            // the next level's pair is a cache miss on a large array: start loading it while this
+            // level's comparisons run
+            if (child * 2 + 2 <= bottom)
+            {
+                __builtin_prefetch(&m_a[size_t(child * 2)]);
+                __builtin_prefetch(&m_a[size_t(child * 2 + 2)]);
+            }
             if (child != bottom && Compare(m_a[size_t(child)], m_a[size_t(child + 1)]) <= 0)
                 ++child;
             if (Compare(m_a[size_t(root)], m_a[size_t(child)]) >= 0)

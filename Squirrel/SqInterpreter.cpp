@@ -402,7 +402,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 SAVE();
                 if (fn->_type == OT_CLOSURE)
                 {
-                    if (StartPlainCall(_closure(*fn), base, nargs, target) ||
+                    if (StartPlainCall(_closure(*fn), base, nargs, target, false) ||
                         StartCall(_closure(*fn), base, nargs, target, false))
                     {
                         LOADFRAME();

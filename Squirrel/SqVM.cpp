@@ -175,7 +175,7 @@ void SQVM::CallErrorHandler(const SQObject& err)
 bool SQVM::CallWith(const SQObject& callee, const SQObject* args, SQInteger nargs, SQObjectPtr& result, bool raiseError)
 {
     SQInteger base = m_top;
-    if (!TryEnsureStack(base + nargs + 1))
+    if (base + nargs + 1 > m_stackInit && !TryEnsureStack(base + nargs + 1))
     {
         m_lastError = MakeString(m_ss->NewString("stack overflow"));
         return false;
@@ -198,6 +198,8 @@ bool SQVM::Call(const SQObject& callee, SQInteger nargs, SQInteger base, SQObjec
         size_t entry = m_calls.size();
         if (m_hookDepth > entry)
             m_hookDepth = entry; // frames an error unwound past are gone: the next one is a new call
+        if (m_ss->m_cDepth < kMaxNativeNesting && StartPlainCall(_closure(callee), base, nargs, -1, true))
+            return Execute(SQInteger(entry), result, raiseError); // callbacks such as a sort's comparison
         try
         {
             if (m_ss->m_cDepth >= kMaxNativeNesting)

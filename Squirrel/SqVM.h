@@ -202,14 +202,14 @@ private:
     // Pushes the frame of `c` for a call that StartCall would make as it stands: exactly its
     // parameters, no varargs, environment or generator, and room on both stacks. False, pushing
     // nothing, for any other call.
-    bool StartPlainCall(SQClosure* c, SQInteger base, SQInteger nargs, SQInteger target)
+    bool StartPlainCall(SQClosure* c, SQInteger base, SQInteger nargs, SQInteger target, bool root)
     {
         const SQFunctionProto* p = c->m_proto;
         if (nargs != p->m_nparams || p->m_varargs || p->m_generator || c->m_env ||
             base + nargs + p->m_stackSize + 4 > m_stackInit || m_calls.size() >= kMaxCalls ||
             c->m_outers.size() != p->m_outers.size() || SQInteger(c->m_defaults.size()) != p->m_ndefaults)
             return false;
-        PushFrame(c, base, target, false);
+        PushFrame(c, base, target, root);
         return true;
     }
     void PushFrame(SQClosure* c, SQInteger base, SQInteger target, bool root)
