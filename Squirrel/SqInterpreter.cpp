@@ -111,7 +111,6 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             return IsEqual(x, y) == (op == OP_EQ);
         return TestIntegers(op, Compare(x, y), 0);
     };
-    SQSharedState* ss = m_ss;
 
 #define LOADFRAME()                                                                                                    \
     ci = &m_calls.back();                                                                                              \
@@ -143,15 +142,17 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
         &&L_OP_POPN,       &&L_OP_LOADCALLEE, &&L_OP_JCMP,      &&L_OP_SUBI,        &&L_OP_GETGLOBALTHIS,
         &&L_OP_ARITHLOCAL, &&L_OP_JCMPL,      &&L_OP_ARITHI,    &&L_OP_FORSTEP,
     };
-    const SQInstruction* ins;
+// The running instruction is always the one before `ip`: keeping one pointer instead of two lets
+// the compiler hold it in a register across dispatches.
+#define ins (ip - 1)
 #define CASE(op)                                                                                                       \
     case op:                                                                                                           \
         L_##op:
 #define DISPATCH()                                                                                                     \
     do                                                                                                                 \
     {                                                                                                                  \
-        ins = ip++;                                                                                                    \
-        if (ss->m_slowDispatch)                                                                                        \
+        ++ip;                                                                                                          \
+        if (m_ss->m_slowDispatch)                                                                                      \
             goto slow_dispatch;                                                                                        \
         goto* kLabels[ins->op];                                                                                        \
     } while (0)
@@ -815,7 +816,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             CASE(OP_CLOSURE)
             {
                 SQFunctionProto* p = _funcproto(cl->m_proto->m_functions[size_t(ins->b)]);
-                SQClosure* c = new SQClosure(ss, p);
+                SQClosure* c = new SQClosure(m_ss, p);
                 SQObjectPtr closure(OT_CLOSURE, c);
                 for (const SQOuterVarInfo& info : p->m_outers)
                 {
@@ -839,7 +840,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 *sp++ = std::move(closure);
                 NEXT();
             }
-            CASE(OP_NEWTABLE)* sp++ = SQObjectPtr(OT_TABLE, SQTable::Create(ss, ins->b));
+            CASE(OP_NEWTABLE)* sp++ = SQObjectPtr(OT_TABLE, SQTable::Create(m_ss, ins->b));
             NEXT();
             CASE(OP_TABLESLOT)
             if (sp[-2]._type == OT_NULL)
@@ -853,7 +854,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             DISPATCH();
             CASE(OP_NEWARRAY)
             {
-                SQArray* a = new SQArray(ss, 0);
+                SQArray* a = new SQArray(m_ss, 0);
                 a->m_values.reserve(size_t(ins->b));
                 *sp++ = SQObjectPtr(OT_ARRAY, a);
                 NEXT();
@@ -874,7 +875,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                         Raise("trying to inherit from a %s", GetTypeName(in[0]._type));
                     baseClass = _class(in[0]);
                 }
-                SQObjectPtr cls(OT_CLASS, new SQClass(ss, baseClass));
+                SQObjectPtr cls(OT_CLASS, new SQClass(m_ss, baseClass));
                 if (ins->a & 2)
                     _class(cls)->m_attributes = in[nin - 1];
                 if (baseClass && baseClass->m_metamethods[MT_INHERITED]._type != OT_NULL)
@@ -970,15 +971,15 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
         SAVE();
         Raise("invalid instruction");
     slow_dispatch:
-        if (ss->m_budgetOn && --ss->m_budget < 0)
+        if (m_ss->m_budgetOn && --m_ss->m_budget < 0)
         {
             SAVE();
-            if (!ss->m_budgetHook)
+            if (!m_ss->m_budgetHook)
                 Raise("instruction budget exceeded");
-            ss->m_budget = ss->m_budgetInterval;
-            if (SQ_FAILED(ss->m_budgetHook(this)))
+            m_ss->m_budget = m_ss->m_budgetInterval;
+            if (SQ_FAILED(m_ss->m_budgetHook(this)))
             {
-                ss->m_budget = 0; // ask again at the next instruction, even if the error is caught
+                m_ss->m_budget = 0; // ask again at the next instruction, even if the error is caught
                 SQObjectPtr error = m_lastError;
                 RaiseObject(error);
             }
@@ -990,6 +991,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
         }
         goto* kLabels[ins->op];
     }
+#undef ins
 #undef CASE
 #undef DISPATCH
 #undef NEXT
