@@ -48,7 +48,9 @@ void SQFuncState::EmitPop()
     if (!m_proto->m_code.empty() && m_lastTarget < Pc())
     {
         SQInstruction& last = m_proto->m_code.back();
-        if ((last.op == OP_SETLOCAL || last.op == OP_SETOUTER) && last.a == 0)
+        if ((last.op == OP_SETLOCAL || last.op == OP_SETOUTER || last.op == OP_SET || last.op == OP_SETK ||
+             last.op == OP_NEWSLOT) &&
+            last.a == 0)
         {
             last.a = 1;
             return;

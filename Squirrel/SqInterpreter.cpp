@@ -330,9 +330,12 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 SAVE();
                 Set(sp[-3], sp[-2], sp[-1], false);
             }
-            sp[-3] = std::move(sp[-1]);
+            if (!ins->a)
+                sp[-3] = std::move(sp[-1]);
             POP1();
             POP1();
+            if (ins->a)
+                POP1();
             DISPATCH();
             CASE(OP_SETK)
             if (SQObjectPtr* member = sp[-2]._type == OT_INSTANCE ? InstanceMember(sp[-2], K[ins->b], true) : nullptr)
@@ -344,8 +347,11 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 SAVE();
                 Set(sp[-2], K[ins->b], sp[-1], false);
             }
-            sp[-2] = std::move(sp[-1]);
+            if (!ins->a)
+                sp[-2] = std::move(sp[-1]);
             POP1();
+            if (ins->a)
+                POP1();
             DISPATCH();
             CASE(OP_NEWSLOT)
             if (sp[-3]._type == OT_TABLE && !_table(sp[-3])->m_delegate && sp[-2]._type != OT_NULL)
@@ -357,9 +363,12 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 SAVE();
                 NewSlot(sp[-3], sp[-2], sp[-1], false);
             }
-            sp[-3] = std::move(sp[-1]);
+            if (!ins->a)
+                sp[-3] = std::move(sp[-1]);
             POP1();
             POP1();
+            if (ins->a)
+                POP1();
             DISPATCH();
             CASE(OP_DELETE)
             SAVE();
@@ -786,8 +795,18 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 bool root = ci->m_root;
                 SQInteger target = ci->m_target;
                 SQInteger floor = root ? ci->m_base : target + 1;
-                while (m_top > floor)
-                    m_stack[--m_top].Null();
+                for (SQObjectPtr* slot = m_stack + m_top; m_top > floor;)
+                {
+                    --slot;
+                    --m_top;
+                    if (ISREFCOUNTED(slot->_type))
+                        slot->Null(); // may free objects, whose hooks see the stack as it stands
+                    else
+                    { // nothing to release
+                        slot->_type = OT_NULL;
+                        slot->_unVal.raw = 0;
+                    }
+                }
                 if (ci->m_generator)
                     ci->m_generator->Kill();
                 m_calls.pop_back();

@@ -23,9 +23,9 @@ enum SQOpcode : uint8_t
     OP_SETGLOBAL, // (v -> v) sets this[k] if present, else root[k]
     OP_GET,       // (o k -> o[k])
     OP_GETK,      // (o -> o[literal b])
-    OP_SET,       // (o k v -> v)
-    OP_SETK,      // (o v -> v)
-    OP_NEWSLOT,   // (o k v -> v)
+    OP_SET,       // (o k v -> v); with a = 1 (o k v ->)
+    OP_SETK,      // (o v -> v); with a = 1 (o v ->)
+    OP_NEWSLOT,   // (o k v -> v); with a = 1 (o k v ->)
     OP_DELETE,    // (o k -> removed value)
     OP_PREPCALL,  // (o k -> o[k] o)
     OP_PREPCALLK, // (o -> o[literal b] o)
