@@ -99,7 +99,7 @@ public:
             SiftDown(i, n - 1);
         for (SQInteger i = n - 1; i >= 1; --i)
         {
-            std::swap(m_a[0], m_a[size_t(i)]);
+            Swap(0, i);
             SiftDown(0, i - 1);
         }
     }
@@ -129,6 +129,9 @@ private:
         }
     }
 
+    // Exchanges two elements as raw values: each reference moves with its value, so no count changes.
+    void Swap(SQInteger x, SQInteger y) { std::swap<SQObject>(m_a[size_t(x)], m_a[size_t(y)]); }
+
     void SiftDown(SQInteger root, SQInteger bottom)
     {
         while (root * 2 <= bottom)
@@ -147,7 +150,7 @@ private:
                 return;
             if (root == child)
                 m_v->Raise("inconsistent compare function");
-            std::swap(m_a[size_t(root)], m_a[size_t(child)]);
+            Swap(root, child);
             root = child;
         }
     }

@@ -43,6 +43,10 @@ inline SQInteger WrapMul(SQInteger a, SQInteger b)
 {
     return SQInteger(uint64_t(a) * uint64_t(b));
 }
+inline SQInteger CompareIntegers(SQInteger x, SQInteger y)
+{
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
 // Whether `x op y` holds, `op` being a comparison opcode.
 inline bool TestIntegers(SQInteger op, SQInteger x, SQInteger y)
 {
@@ -525,7 +529,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             {
                 SQInteger c;
                 if (BothInt(sp[-2], sp[-1]))
-                    c = _integer(sp[-2]) < _integer(sp[-1]) ? -1 : (_integer(sp[-2]) > _integer(sp[-1]) ? 1 : 0);
+                    c = CompareIntegers(_integer(sp[-2]), _integer(sp[-1]));
                 else
                 {
                     SAVE();
@@ -587,8 +591,15 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             NEXT();
         }
             CASE(OP_CMP3)
-            SAVE();
-            sp[-2].SetInteger(Compare(sp[-2], sp[-1]));
+            if (BothInt(sp[-2], sp[-1]))
+            {
+                _integer(sp[-2]) = CompareIntegers(_integer(sp[-2]), _integer(sp[-1]));
+            }
+            else
+            {
+                SAVE();
+                sp[-2].SetInteger(Compare(sp[-2], sp[-1]));
+            }
             POP1();
             DISPATCH();
             CASE(OP_INSTANCEOF)
