@@ -308,7 +308,8 @@ bool SQVM::Construct(SQClass* cls, SQInteger nargs, SQInteger base, SQObjectPtr&
 
 bool SQVM::CallNative(SQNativeClosure* nc, SQInteger nargs, SQInteger base, SQObjectPtr& result)
 {
-    if (!m_inErrorHandler && (m_ss->m_cDepth >= kMaxNativeNesting || m_calls.size() >= kMaxCalls))
+    if (m_calls.size() >= kMaxCalls + kErrorHandlerCalls ||
+        (!m_inErrorHandler && (m_ss->m_cDepth >= kMaxNativeNesting || m_calls.size() >= kMaxCalls)))
         Raise("stack overflow");
     if (nc->m_nparamscheck)
     {

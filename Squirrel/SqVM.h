@@ -36,8 +36,8 @@ public:
     SQCallInfo& back() { return *(m_end - 1); }
     SQCallInfo& operator[](size_t i) { return m_frames[i]; }
     void push_back(const SQCallInfo& ci) { push() = ci; }
-    // Adds a frame and returns it for the caller to fill in. Callers keep the depth below the VM's
-    // limit; a chain that still reaches the end of the block is refused as out of memory.
+    // Adds a frame and returns it for the caller to fill in. Callers keep the depth within the
+    // capacity; reaching its end anyway is refused as out of memory.
     SQCallInfo& push()
     {
         if (m_end == m_frames + m_capacity)
@@ -72,6 +72,7 @@ struct SQVM : public SQCollectable
     static constexpr size_t kMaxCalls = 20000;
     static constexpr SQInteger kMaxNativeNesting = 200; // C-level re-entries over all threads
     static constexpr SQInteger kErrorHandlerStack = 64; // slots past the limit kept for the error handler
+    static constexpr size_t kErrorHandlerCalls = 400;   // frames past kMaxCalls kept for its native calls
 
     SQVM(SQSharedState* ss);
     ~SQVM() override;
@@ -106,8 +107,7 @@ struct SQVM : public SQCollectable
         return idx >= 0 ? m_stack[m_stackBase + idx - 1] : m_stack[m_top + idx];
     }
 
-    // Room past kMaxCalls for the native frames of an error handler, which run at any depth.
-    SQCallStack m_calls{kMaxCalls + 2 * size_t(kMaxNativeNesting)};
+    SQCallStack m_calls{kMaxCalls + kErrorHandlerCalls};
     std::vector<SQTrap> m_traps;
     SQOuter* m_openOuters = nullptr;
     SQObjectPtr m_root;
