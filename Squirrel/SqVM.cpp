@@ -180,8 +180,10 @@ bool SQVM::CallWith(const SQObject& callee, const SQObject* args, SQInteger narg
         m_lastError = MakeString(m_ss->NewString("stack overflow"));
         return false;
     }
+    SQObjectPtr* slots = m_stack + base; // the top is raised once, after the copies
     for (SQInteger i = 0; i < nargs; ++i)
-        m_stack[m_top++] = args[i];
+        slots[i] = args[i];
+    m_top = base + nargs;
     SQObjectPtr keep(callee);
     bool ok = Call(keep, nargs, base, result, raiseError);
     while (m_top > base)
