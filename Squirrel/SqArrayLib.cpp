@@ -99,7 +99,7 @@ public:
             SiftDown(i, n - 1);
         for (SQInteger i = n - 1; i >= 1; --i)
         {
-            std::swap(m_a[0], m_a[size_t(i)]);
+            Swap(0, i);
             SiftDown(0, i - 1);
         }
     }
@@ -129,18 +129,28 @@ private:
         }
     }
 
+    // Exchanges two elements as raw values: each reference moves with its value, so no count changes.
+    void Swap(SQInteger x, SQInteger y) { std::swap<SQObject>(m_a[size_t(x)], m_a[size_t(y)]); }
+
     void SiftDown(SQInteger root, SQInteger bottom)
     {
         while (root * 2 <= bottom)
         {
             SQInteger child = root * 2;
+            // the next level's pair is a cache miss on a large array: start loading it while this
+            // level's comparisons run
+            if (child * 2 + 2 <= bottom)
+            {
+                __builtin_prefetch(&m_a[size_t(child * 2)]);
+                __builtin_prefetch(&m_a[size_t(child * 2 + 2)]);
+            }
             if (child != bottom && Compare(m_a[size_t(child)], m_a[size_t(child + 1)]) <= 0)
                 ++child;
             if (Compare(m_a[size_t(root)], m_a[size_t(child)]) >= 0)
                 return;
             if (root == child)
                 m_v->Raise("inconsistent compare function");
-            std::swap(m_a[size_t(root)], m_a[size_t(child)]);
+            Swap(root, child);
             root = child;
         }
     }

@@ -310,7 +310,7 @@ void SQCompiler::WhileStatement()
     m_fs->Pop();
     BeginLoop(false);
     Statement();
-    m_fs->EmitLoopBack(start, jz);
+    m_fs->EmitLoopBack(start, jz, m_fs->Pc());
     m_fs->Patch(jz, m_fs->Pc());
     EndLoop(start, m_fs->Pc());
 }
@@ -382,7 +382,7 @@ void SQCompiler::ForStatement()
         m_fs->m_proto->m_code.push_back(ins);
         m_fs->m_proto->m_lines.push_back(incLines[i]);
     }
-    m_fs->EmitLoopBack(condPc, jz);
+    m_fs->EmitLoopBack(condPc, jz, continuePc);
     if (jz >= 0)
         m_fs->Patch(jz, m_fs->Pc());
     EndLoop(continuePc, m_fs->Pc());

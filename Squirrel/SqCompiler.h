@@ -53,8 +53,9 @@ struct SQFuncState
     // Emits a jump taken when the value on top is false (fused with a comparison before it).
     SQInteger EmitJumpIfFalse();
     // Ends a loop body: jumps back to the test at `testPc`, whose jump-if-false is `jz`. A test
-    // fused into one instruction is repeated here instead, jumping to the body while it holds.
-    void EmitLoopBack(SQInteger testPc, SQInteger jz);
+    // fused into one instruction is repeated here instead, jumping to the body while it holds; an
+    // increment of the tested local that is the whole step of a for loop (from `stepStart`) folds into it.
+    void EmitLoopBack(SQInteger testPc, SQInteger jz, SQInteger stepStart);
     // Notes that a statement at m_line starts with the next instruction, for line hooks, unless
     // the previous statement began on the same line.
     void MarkStatement();

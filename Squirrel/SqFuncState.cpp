@@ -48,7 +48,9 @@ void SQFuncState::EmitPop()
     if (!m_proto->m_code.empty() && m_lastTarget < Pc())
     {
         SQInstruction& last = m_proto->m_code.back();
-        if ((last.op == OP_SETLOCAL || last.op == OP_SETOUTER) && last.a == 0)
+        if ((last.op == OP_SETLOCAL || last.op == OP_SETOUTER || last.op == OP_SET || last.op == OP_SETK ||
+             last.op == OP_NEWSLOT) &&
+            last.a == 0)
         {
             last.a = 1;
             return;
@@ -114,7 +116,7 @@ SQInteger SQFuncState::EmitJumpIfFalse()
     return Emit(OP_JZ);
 }
 
-void SQFuncState::EmitLoopBack(SQInteger testPc, SQInteger jz)
+void SQFuncState::EmitLoopBack(SQInteger testPc, SQInteger jz, SQInteger stepStart)
 {
     std::vector<SQInstruction>& code = m_proto->m_code;
     if (jz == testPc && code[size_t(jz)].op == OP_JCMPL)
@@ -123,6 +125,18 @@ void SQFuncState::EmitLoopBack(SQInteger testPc, SQInteger jz)
         SQInstruction test = code[size_t(jz)];
         test.a |= kJumpWhenTrue;
         test.b = int32_t(bodyStart);
+        // A step that is just `i++` (or `i--`) of the tested local: one instruction does both, when
+        // they report the same line.
+        const SQInstruction& last = code.back();
+        if (Pc() - 1 == stepStart && m_lastTarget < Pc() && last.op == OP_INCLOCAL && (last.a & 4) &&
+            last.b == test.c && m_proto->m_lines.back() == m_proto->m_lines[size_t(jz)])
+        {
+            test.op = OP_FORSTEP;
+            if (last.a & 1)
+                test.a |= kStepDown;
+            code.pop_back();
+            m_proto->m_lines.pop_back();
+        }
         for (SQInstruction ins : {test, code[size_t(jz) + 1]})
         {
             code.push_back(ins);

@@ -43,6 +43,10 @@ inline SQInteger WrapMul(SQInteger a, SQInteger b)
 {
     return SQInteger(uint64_t(a) * uint64_t(b));
 }
+inline SQInteger CompareIntegers(SQInteger x, SQInteger y)
+{
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
 // Whether `x op y` holds, `op` being a comparison opcode.
 inline bool TestIntegers(SQInteger op, SQInteger x, SQInteger y)
 {
@@ -111,7 +115,6 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             return IsEqual(x, y) == (op == OP_EQ);
         return TestIntegers(op, Compare(x, y), 0);
     };
-    SQSharedState* ss = m_ss;
 
 #define LOADFRAME()                                                                                                    \
     ci = &m_calls.back();                                                                                              \
@@ -141,17 +144,19 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
         &&L_OP_NEWARRAY,   &&L_OP_APPEND,     &&L_OP_NEWCLASS,  &&L_OP_CLASSMEMBER, &&L_OP_GETBASE,
         &&L_OP_FOREACH,    &&L_OP_TRAP,       &&L_OP_POPTRAP,   &&L_OP_THROW,       &&L_OP_CLOSE,
         &&L_OP_POPN,       &&L_OP_LOADCALLEE, &&L_OP_JCMP,      &&L_OP_SUBI,        &&L_OP_GETGLOBALTHIS,
-        &&L_OP_ARITHLOCAL, &&L_OP_JCMPL,      &&L_OP_ARITHI,
+        &&L_OP_ARITHLOCAL, &&L_OP_JCMPL,      &&L_OP_ARITHI,    &&L_OP_FORSTEP,
     };
-    const SQInstruction* ins;
+// The running instruction is always the one before `ip`: keeping one pointer instead of two lets
+// the compiler hold it in a register across dispatches.
+#define ins (ip - 1)
 #define CASE(op)                                                                                                       \
     case op:                                                                                                           \
         L_##op:
 #define DISPATCH()                                                                                                     \
     do                                                                                                                 \
     {                                                                                                                  \
-        ins = ip++;                                                                                                    \
-        if (ss->m_slowDispatch)                                                                                        \
+        ++ip;                                                                                                          \
+        if (m_ss->m_slowDispatch)                                                                                      \
             goto slow_dispatch;                                                                                        \
         goto* kLabels[ins->op];                                                                                        \
     } while (0)
@@ -329,9 +334,12 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 SAVE();
                 Set(sp[-3], sp[-2], sp[-1], false);
             }
-            sp[-3] = std::move(sp[-1]);
+            if (!ins->a)
+                sp[-3] = std::move(sp[-1]);
             POP1();
             POP1();
+            if (ins->a)
+                POP1();
             DISPATCH();
             CASE(OP_SETK)
             if (SQObjectPtr* member = sp[-2]._type == OT_INSTANCE ? InstanceMember(sp[-2], K[ins->b], true) : nullptr)
@@ -343,8 +351,11 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 SAVE();
                 Set(sp[-2], K[ins->b], sp[-1], false);
             }
-            sp[-2] = std::move(sp[-1]);
+            if (!ins->a)
+                sp[-2] = std::move(sp[-1]);
             POP1();
+            if (ins->a)
+                POP1();
             DISPATCH();
             CASE(OP_NEWSLOT)
             if (sp[-3]._type == OT_TABLE && !_table(sp[-3])->m_delegate && sp[-2]._type != OT_NULL)
@@ -356,9 +367,12 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 SAVE();
                 NewSlot(sp[-3], sp[-2], sp[-1], false);
             }
-            sp[-3] = std::move(sp[-1]);
+            if (!ins->a)
+                sp[-3] = std::move(sp[-1]);
             POP1();
             POP1();
+            if (ins->a)
+                POP1();
             DISPATCH();
             CASE(OP_DELETE)
             SAVE();
@@ -402,7 +416,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 SAVE();
                 if (fn->_type == OT_CLOSURE)
                 {
-                    if (StartPlainCall(_closure(*fn), base, nargs, target) ||
+                    if (StartPlainCall(_closure(*fn), base, nargs, target, false) ||
                         StartCall(_closure(*fn), base, nargs, target, false))
                     {
                         LOADFRAME();
@@ -515,7 +529,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             {
                 SQInteger c;
                 if (BothInt(sp[-2], sp[-1]))
-                    c = _integer(sp[-2]) < _integer(sp[-1]) ? -1 : (_integer(sp[-2]) > _integer(sp[-1]) ? 1 : 0);
+                    c = CompareIntegers(_integer(sp[-2]), _integer(sp[-1]));
                 else
                 {
                     SAVE();
@@ -542,25 +556,50 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                     ip = cl->m_proto->m_code.data() + ins->b;
                 DISPATCH();
             }
-            CASE(OP_JCMPL)
+            CASE(OP_FORSTEP)
             {
-                const SQInstruction& y = *ip; // the operand word
-                SQInteger op = ins->a & ~kJumpWhenTrue;
-                bool r;
-                if (stk[ins->c]._type == OT_INTEGER && y.op == OP_LOADINT)
-                    r = TestIntegers(op, _integer(stk[ins->c]), y.b);
+                SQObjectPtr& counter = stk[ins->c];
+                SQInteger step = (ins->a & kStepDown) ? -1 : 1;
+                if (counter._type == OT_INTEGER)
+                {
+                    _integer(counter) = WrapAdd(_integer(counter), step);
+                }
                 else
                 {
                     SAVE();
-                    SQObjectPtr x = stk[ins->c];
-                    r = test(op, x, y.op == OP_LOADINT ? SQObjectPtr(SQInteger(y.b)) : K[y.b]);
+                    SQObjectPtr old = counter;
+                    Arith(OP_ADD, old, SQObjectPtr(step), tmp);
+                    stk[ins->c] = std::move(tmp);
                 }
-                ip = r == ((ins->a & kJumpWhenTrue) != 0) ? cl->m_proto->m_code.data() + ins->b : ip + 1;
-                NEXT();
             }
+            goto compare_local; // the test is OP_JCMPL's
+            CASE(OP_JCMPL)
+        compare_local:
+        {
+            const SQInstruction& y = *ip; // the operand word
+            SQInteger op = ins->a & ~(kJumpWhenTrue | kStepDown);
+            bool r;
+            if (stk[ins->c]._type == OT_INTEGER && y.op == OP_LOADINT)
+                r = TestIntegers(op, _integer(stk[ins->c]), y.b);
+            else
+            {
+                SAVE();
+                SQObjectPtr x = stk[ins->c];
+                r = test(op, x, y.op == OP_LOADINT ? SQObjectPtr(SQInteger(y.b)) : K[y.b]);
+            }
+            ip = r == ((ins->a & kJumpWhenTrue) != 0) ? cl->m_proto->m_code.data() + ins->b : ip + 1;
+            NEXT();
+        }
             CASE(OP_CMP3)
-            SAVE();
-            sp[-2].SetInteger(Compare(sp[-2], sp[-1]));
+            if (BothInt(sp[-2], sp[-1]))
+            {
+                _integer(sp[-2]) = CompareIntegers(_integer(sp[-2]), _integer(sp[-1]));
+            }
+            else
+            {
+                SAVE();
+                sp[-2].SetInteger(Compare(sp[-2], sp[-1]));
+            }
             POP1();
             DISPATCH();
             CASE(OP_INSTANCEOF)
@@ -767,8 +806,18 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 bool root = ci->m_root;
                 SQInteger target = ci->m_target;
                 SQInteger floor = root ? ci->m_base : target + 1;
-                while (m_top > floor)
-                    m_stack[--m_top].Null();
+                for (SQObjectPtr* slot = m_stack + m_top; m_top > floor;)
+                {
+                    --slot;
+                    --m_top;
+                    if (ISREFCOUNTED(slot->_type))
+                        slot->Null(); // may free objects, whose hooks see the stack as it stands
+                    else
+                    { // nothing to release
+                        slot->_type = OT_NULL;
+                        slot->_unVal.raw = 0;
+                    }
+                }
                 if (ci->m_generator)
                     ci->m_generator->Kill();
                 m_calls.pop_back();
@@ -797,7 +846,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             CASE(OP_CLOSURE)
             {
                 SQFunctionProto* p = _funcproto(cl->m_proto->m_functions[size_t(ins->b)]);
-                SQClosure* c = new SQClosure(ss, p);
+                SQClosure* c = new SQClosure(m_ss, p);
                 SQObjectPtr closure(OT_CLOSURE, c);
                 for (const SQOuterVarInfo& info : p->m_outers)
                 {
@@ -821,7 +870,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                 *sp++ = std::move(closure);
                 NEXT();
             }
-            CASE(OP_NEWTABLE)* sp++ = SQObjectPtr(OT_TABLE, SQTable::Create(ss, ins->b));
+            CASE(OP_NEWTABLE)* sp++ = SQObjectPtr(OT_TABLE, SQTable::Create(m_ss, ins->b));
             NEXT();
             CASE(OP_TABLESLOT)
             if (sp[-2]._type == OT_NULL)
@@ -835,7 +884,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
             DISPATCH();
             CASE(OP_NEWARRAY)
             {
-                SQArray* a = new SQArray(ss, 0);
+                SQArray* a = new SQArray(m_ss, 0);
                 a->m_values.reserve(size_t(ins->b));
                 *sp++ = SQObjectPtr(OT_ARRAY, a);
                 NEXT();
@@ -856,7 +905,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
                         Raise("trying to inherit from a %s", GetTypeName(in[0]._type));
                     baseClass = _class(in[0]);
                 }
-                SQObjectPtr cls(OT_CLASS, new SQClass(ss, baseClass));
+                SQObjectPtr cls(OT_CLASS, new SQClass(m_ss, baseClass));
                 if (ins->a & 2)
                     _class(cls)->m_attributes = in[nin - 1];
                 if (baseClass && baseClass->m_metamethods[MT_INHERITED]._type != OT_NULL)
@@ -952,15 +1001,15 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
         SAVE();
         Raise("invalid instruction");
     slow_dispatch:
-        if (ss->m_budgetOn && --ss->m_budget < 0)
+        if (m_ss->m_budgetOn && --m_ss->m_budget < 0)
         {
             SAVE();
-            if (!ss->m_budgetHook)
+            if (!m_ss->m_budgetHook)
                 Raise("instruction budget exceeded");
-            ss->m_budget = ss->m_budgetInterval;
-            if (SQ_FAILED(ss->m_budgetHook(this)))
+            m_ss->m_budget = m_ss->m_budgetInterval;
+            if (SQ_FAILED(m_ss->m_budgetHook(this)))
             {
-                ss->m_budget = 0; // ask again at the next instruction, even if the error is caught
+                m_ss->m_budget = 0; // ask again at the next instruction, even if the error is caught
                 SQObjectPtr error = m_lastError;
                 RaiseObject(error);
             }
@@ -972,6 +1021,7 @@ void SQVM::Interpret(SQInteger entryCalls, SQObjectPtr& result)
         }
         goto* kLabels[ins->op];
     }
+#undef ins
 #undef CASE
 #undef DISPATCH
 #undef NEXT

@@ -23,9 +23,9 @@ enum SQOpcode : uint8_t
     OP_SETGLOBAL, // (v -> v) sets this[k] if present, else root[k]
     OP_GET,       // (o k -> o[k])
     OP_GETK,      // (o -> o[literal b])
-    OP_SET,       // (o k v -> v)
-    OP_SETK,      // (o v -> v)
-    OP_NEWSLOT,   // (o k v -> v)
+    OP_SET,       // (o k v -> v); with a = 1 (o k v ->)
+    OP_SETK,      // (o v -> v); with a = 1 (o v ->)
+    OP_NEWSLOT,   // (o k v -> v); with a = 1 (o k v ->)
     OP_DELETE,    // (o k -> removed value)
     OP_PREPCALL,  // (o k -> o[k] o)
     OP_PREPCALLK, // (o -> o[literal b] o)
@@ -92,6 +92,7 @@ enum SQOpcode : uint8_t
                       // OP_LOADINT or OP_LOADK that follows, which is skipped, never run. With
                       // kJumpWhenTrue set in a: jump to b when `slot c op y`
     OP_ARITHI,        // (x -> x op b) for arith opcode a (multiply, divide, modulo)
+    OP_FORSTEP,       // slot c += 1 (-= 1 with kStepDown set in a), then as OP_JCMPL
     OP_COUNT
 };
 
@@ -103,13 +104,14 @@ struct SQInstruction
     int32_t b;
 };
 
-// Flag in OP_JCMPL's a: the jump is taken when the test holds.
+// Flags in OP_JCMPL's and OP_FORSTEP's a: the jump is taken when the test holds; the step counts down.
 constexpr uint8_t kJumpWhenTrue = 0x80;
-static_assert(OP_COUNT <= kJumpWhenTrue, "comparison opcodes must leave the flag bit free");
+constexpr uint8_t kStepDown = 0x40;
+static_assert(OP_GE < kStepDown, "comparison opcodes must leave the flag bits free");
 
 // Whether `op` jumps to the instruction index in its b.
 inline bool IsJump(SQOpcode op)
 {
     return op == OP_JMP || op == OP_JZ || op == OP_JNZ || op == OP_AND || op == OP_OR || op == OP_TRAP ||
-           op == OP_FOREACH || op == OP_JCMP || op == OP_JCMPL;
+           op == OP_FOREACH || op == OP_JCMP || op == OP_JCMPL || op == OP_FORSTEP;
 }

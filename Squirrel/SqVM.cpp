@@ -10,16 +10,32 @@
 namespace
 {
 constexpr SQInteger kSuspendFlag = -666;
+
+// Reserves `bytes` of address space; pages are only committed when touched.
+void* ReserveLazily(size_t bytes)
+{
+    void* mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mem == MAP_FAILED)
+        throw std::bad_alloc();
+    return mem;
+}
+} // namespace
+
+SQCallStack::SQCallStack(size_t capacity)
+    : m_frames(static_cast<SQCallInfo*>(ReserveLazily(capacity * sizeof(SQCallInfo)))), m_end(m_frames),
+      m_capacity(capacity)
+{
+}
+
+SQCallStack::~SQCallStack()
+{
+    munmap(m_frames, m_capacity * sizeof(SQCallInfo));
 }
 
 SQVM::SQVM(SQSharedState* ss) : SQCollectable(ss)
 {
-    size_t bytes = size_t(kMaxStack) * sizeof(SQObjectPtr);
-    // Reserved once so slot pointers never move; pages are only committed when touched.
-    void* mem = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (mem == MAP_FAILED)
-        throw std::bad_alloc();
-    m_stack = static_cast<SQObjectPtr*>(mem);
+    // Reserved once so slot pointers never move.
+    m_stack = static_cast<SQObjectPtr*>(ReserveLazily(size_t(kMaxStack) * sizeof(SQObjectPtr)));
 }
 
 SQVM::~SQVM()
@@ -159,13 +175,15 @@ void SQVM::CallErrorHandler(const SQObject& err)
 bool SQVM::CallWith(const SQObject& callee, const SQObject* args, SQInteger nargs, SQObjectPtr& result, bool raiseError)
 {
     SQInteger base = m_top;
-    if (!TryEnsureStack(base + nargs + 1))
+    if (base + nargs + 1 > m_stackInit && !TryEnsureStack(base + nargs + 1))
     {
         m_lastError = MakeString(m_ss->NewString("stack overflow"));
         return false;
     }
+    SQObjectPtr* slots = m_stack + base; // the top is raised once, after the copies
     for (SQInteger i = 0; i < nargs; ++i)
-        m_stack[m_top++] = args[i];
+        slots[i] = args[i];
+    m_top = base + nargs;
     SQObjectPtr keep(callee);
     bool ok = Call(keep, nargs, base, result, raiseError);
     while (m_top > base)
@@ -182,6 +200,8 @@ bool SQVM::Call(const SQObject& callee, SQInteger nargs, SQInteger base, SQObjec
         size_t entry = m_calls.size();
         if (m_hookDepth > entry)
             m_hookDepth = entry; // frames an error unwound past are gone: the next one is a new call
+        if (m_ss->m_cDepth < kMaxNativeNesting && StartPlainCall(_closure(callee), base, nargs, -1, true))
+            return Execute(SQInteger(entry), result, raiseError); // callbacks such as a sort's comparison
         try
         {
             if (m_ss->m_cDepth >= kMaxNativeNesting)
@@ -290,7 +310,8 @@ bool SQVM::Construct(SQClass* cls, SQInteger nargs, SQInteger base, SQObjectPtr&
 
 bool SQVM::CallNative(SQNativeClosure* nc, SQInteger nargs, SQInteger base, SQObjectPtr& result)
 {
-    if (!m_inErrorHandler && (m_ss->m_cDepth >= kMaxNativeNesting || m_calls.size() >= kMaxCalls))
+    if (m_calls.size() >= kMaxCalls + kErrorHandlerCalls ||
+        (!m_inErrorHandler && (m_ss->m_cDepth >= kMaxNativeNesting || m_calls.size() >= kMaxCalls)))
         Raise("stack overflow");
     if (nc->m_nparamscheck)
     {

@@ -7,7 +7,7 @@
 #include "SqFunction.h"
 #include "SqState.h"
 
-#include <deque>
+#include <new>
 #include <string>
 
 struct SQCallInfo
@@ -21,49 +21,38 @@ struct SQCallInfo
     bool m_root = false;                // returning from this frame leaves Execute
 };
 
-// The call frames of a thread. A frame never moves once pushed (the interpreter points at it) and
-// popped frames keep their storage, so call chains going up and down allocate nothing.
+// The call frames of a thread, in one block reserved at the deepest call chain the VM allows: a
+// frame never moves once pushed (the interpreter points at it), pages are committed only when a
+// chain first reaches them, and calls going up and down touch nothing but the frames themselves.
 class SQCallStack
 {
 public:
-    SQCallStack() = default;
-    SQCallStack(const SQCallStack&) = delete; // m_end points into m_frames
+    explicit SQCallStack(size_t capacity);
+    ~SQCallStack();
+    SQCallStack(const SQCallStack&) = delete;
     SQCallStack& operator=(const SQCallStack&) = delete;
-    size_t size() const { return m_size; }
-    bool empty() const { return m_size == 0; }
+    size_t size() const { return size_t(m_end - m_frames); }
+    bool empty() const { return m_end == m_frames; }
     SQCallInfo& back() { return *(m_end - 1); }
     SQCallInfo& operator[](size_t i) { return m_frames[i]; }
     void push_back(const SQCallInfo& ci) { push() = ci; }
-    // Adds a frame and returns it for the caller to fill in; its fields hold whatever was there.
+    // Adds a frame and returns it for the caller to fill in. Callers keep the depth within the
+    // capacity; reaching its end anyway is refused as out of memory.
     SQCallInfo& push()
     {
-        if (m_end == m_frames.end())
-        {
-            m_frames.emplace_back();
-            m_end = m_frames.end(); // growing a deque invalidates its iterators, not its elements
-            ++m_size;
-            return m_frames.back();
-        }
-        ++m_size;
-        return *m_end++;
+        if (m_end == m_frames + m_capacity)
+            throw std::bad_alloc();
+        return *new (m_end++) SQCallInfo();
     }
-    void pop_back()
-    {
-        --m_end;
-        --m_size;
-    }
-    void clear()
-    {
-        m_end = m_frames.begin();
-        m_size = 0;
-    }
-    std::deque<SQCallInfo>::const_iterator begin() const { return m_frames.begin(); }
-    std::deque<SQCallInfo>::const_iterator end() const { return m_end; }
+    void pop_back() { --m_end; }
+    void clear() { m_end = m_frames; }
+    const SQCallInfo* begin() const { return m_frames; }
+    const SQCallInfo* end() const { return m_end; }
 
 private:
-    std::deque<SQCallInfo> m_frames;
-    std::deque<SQCallInfo>::iterator m_end = m_frames.end(); // past the frames in use; the rest are spare
-    size_t m_size = 0;
+    SQCallInfo* m_frames;
+    SQCallInfo* m_end; // past the frames in use
+    size_t m_capacity;
 };
 
 struct SQTrap
@@ -83,6 +72,7 @@ struct SQVM : public SQCollectable
     static constexpr size_t kMaxCalls = 20000;
     static constexpr SQInteger kMaxNativeNesting = 200; // C-level re-entries over all threads
     static constexpr SQInteger kErrorHandlerStack = 64; // slots past the limit kept for the error handler
+    static constexpr size_t kErrorHandlerCalls = 400;   // frames past kMaxCalls kept for its native calls
 
     SQVM(SQSharedState* ss);
     ~SQVM() override;
@@ -117,7 +107,7 @@ struct SQVM : public SQCollectable
         return idx >= 0 ? m_stack[m_stackBase + idx - 1] : m_stack[m_top + idx];
     }
 
-    SQCallStack m_calls;
+    SQCallStack m_calls{kMaxCalls + kErrorHandlerCalls};
     std::vector<SQTrap> m_traps;
     SQOuter* m_openOuters = nullptr;
     SQObjectPtr m_root;
@@ -212,14 +202,14 @@ private:
     // Pushes the frame of `c` for a call that StartCall would make as it stands: exactly its
     // parameters, no varargs, environment or generator, and room on both stacks. False, pushing
     // nothing, for any other call.
-    bool StartPlainCall(SQClosure* c, SQInteger base, SQInteger nargs, SQInteger target)
+    bool StartPlainCall(SQClosure* c, SQInteger base, SQInteger nargs, SQInteger target, bool root)
     {
         const SQFunctionProto* p = c->m_proto;
         if (nargs != p->m_nparams || p->m_varargs || p->m_generator || c->m_env ||
             base + nargs + p->m_stackSize + 4 > m_stackInit || m_calls.size() >= kMaxCalls ||
             c->m_outers.size() != p->m_outers.size() || SQInteger(c->m_defaults.size()) != p->m_ndefaults)
             return false;
-        PushFrame(c, base, target, false);
+        PushFrame(c, base, target, root);
         return true;
     }
     void PushFrame(SQClosure* c, SQInteger base, SQInteger target, bool root)

@@ -433,7 +433,8 @@ TEST_F(SqApiTest, BudgetHookIsAskedEveryIntervalAndItsErrorCannotBeCaught)
     g_budgetHookCalls = 0;
     g_budgetHookRefuses = false;
     sq_setbudgethook(m_vm, 1000, CountingBudgetHook);
-    EXPECT_TRUE(Run("for (local i = 0; i < 20000; i++) {}")) << m_error;
+    // an empty counted loop runs one instruction a turn: about 40 intervals
+    EXPECT_TRUE(Run("for (local i = 0; i < 40000; i++) {}")) << m_error;
     EXPECT_GE(g_budgetHookCalls, 20);
     EXPECT_LT(g_budgetHookCalls, 200);
 
