@@ -171,7 +171,6 @@ int CLuaScripting::CallFunctionObject(lua_State* state)
     return 0;
 }
 
-
 bool CLuaScripting::PushArgument(const CArgument* value, lua_State* state, int depth)
 {
     // A C function may always push a few values; nested containers ask for more room.

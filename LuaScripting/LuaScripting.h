@@ -35,7 +35,10 @@ public:
 
     static uint32_t GetId() { return CScripting::GetVMId("Lua"); }
     // The binding that owns a state (or one of its coroutines).
-    static CLuaScripting* FromState(lua_State* state) { return *static_cast<CLuaScripting**>(lua_getextraspace(state)); }
+    static CLuaScripting* FromState(lua_State* state)
+    {
+        return *static_cast<CLuaScripting**>(lua_getextraspace(state));
+    }
 
     bool DefineClasses() override;
     void CollectGarbage() override;

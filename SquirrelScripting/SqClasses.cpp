@@ -34,35 +34,27 @@ SQInteger Throw(HSQUIRRELVM vm, const std::string& message)
 }
 
 // Reads a simple value (null, bool, number, string, an instance of an object or vector) for a
-// fast native frame; false for anything else.
+// fast native frame; false for anything else. One look at the stack slot gives the kind and, for
+// numbers and booleans, the value.
 inline bool ReadFastArgument(CSqScripting* binding, HSQUIRRELVM vm, SQInteger index, tNativeValue& value)
 {
-    switch (sq_gettype(vm, index))
+    HSQOBJECT object;
+    if (SQ_FAILED(sq_getstackobj(vm, index, &object)))
+        return false;
+    switch (object._type)
     {
     case OT_NULL:
         value.SetNull();
         return true;
     case OT_BOOL:
-    {
-        SQBool flag = SQFalse;
-        sq_getbool(vm, index, &flag);
-        value.Set(flag != SQFalse);
+        value.Set(object._unVal.nInteger != 0);
         return true;
-    }
     case OT_INTEGER:
-    {
-        SQInteger number = 0;
-        sq_getinteger(vm, index, &number);
-        value.SetScriptInteger(number);
+        value.SetScriptInteger(object._unVal.nInteger);
         return true;
-    }
     case OT_FLOAT:
-    {
-        SQFloat number = 0;
-        sq_getfloat(vm, index, &number);
-        value.Set(number);
+        value.Set(object._unVal.fFloat);
         return true;
-    }
     case OT_STRING:
     {
         const SQChar* text = nullptr;
@@ -262,7 +254,7 @@ void AddMetamethod(HSQUIRRELVM vm, const char* name, SQFUNCTION function, void* 
 void CSqScripting::RegisterFunction(HSQUIRRELVM vm, const ScriptFunction* function, void* user, eSqCallMode mode)
 {
     std::unique_ptr<tSqNativeBinding>& binding = m_NativeBindings[function]; // one per entry, however many
-    if (!binding)                                                              // environments publish it
+    if (!binding)                                                            // environments publish it
         binding = std::make_unique<tSqNativeBinding>(tSqNativeBinding{function, user, mode});
     sq_pushuserpointer(vm, binding.get());
     sq_newclosure(vm, SquirrelFunctionGeneric, kClosureFreeVariables);
