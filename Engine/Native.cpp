@@ -43,10 +43,8 @@ int ScriptFunction::CalcArgumentCount() const
     return count;
 }
 
-bool ScriptFunction::Call(CNativeState* state, int argumentCount, void* user) const
+bool ScriptFunction::CallOther(CNativeState* state, int argumentCount, void* user) const
 {
-    if (m_pCallback)
-        return m_pCallback(state, argumentCount, user);
     if (m_pModuleCallback)
         return CallModuleFunction(m_pModuleCallback, m_Name.c_str(), state, argumentCount, user);
     SetError("Cannot call %s", m_Name.c_str());
@@ -55,21 +53,8 @@ bool ScriptFunction::Call(CNativeState* state, int argumentCount, void* user) co
 
 CNativeState::CNativeState(tScriptingRoot scripting, CResource* resource, const CArgumentArray* arguments,
                            CBaseObject* thisObject, CReturnValue* results)
-    : m_Scripting(scripting), m_pResource(resource), m_pArguments(arguments), m_pThis(thisObject), m_pResults(results)
+    : m_Scripting(scripting), m_pResource(resource), m_pArguments(arguments), m_This(thisObject), m_pResults(results)
 {
-}
-
-CNativeState::CNativeState(tScriptingRoot scripting, CResource* resource, const tNativeValue* arguments, size_t count,
-                           CBaseObject* thisObject)
-    : m_Scripting(scripting), m_pResource(resource), m_pFastArguments(arguments), m_FastCount(count), m_bFast(true),
-      m_pThis(thisObject), m_pResults(nullptr)
-{
-}
-
-CNativeState::~CNativeState()
-{
-    if (m_bHasFastResult && m_FastResult.m_Type == ARGUMENT_OBJECT)
-        m_FastResult.m_pObject->Release();
 }
 
 CReturnValue& CNativeState::GetResults()
@@ -307,7 +292,7 @@ Stream* CNativeState::CheckStream(size_t index)
 
 bool CNativeState::GetThis(ReflectedClass* reflectedClass, CBaseObject** object)
 {
-    CBaseObject* receiver = m_pThis;
+    CBaseObject* receiver = m_This.Get();
     if (!receiver)
         return Error("'this' is null");
     if (reflectedClass)
@@ -346,13 +331,20 @@ template <typename T> static void AddBoxed(CReturnValue& results, T number)
     results.AddNumber(number);
 }
 
-template <typename T> void CNativeState::ReturnSimple(const T& value)
+template <typename T> void CNativeState::ReturnBoxed(const T& value)
 {
-    if (KeepsFastResult())
-        SetFastResult().Set(value);
-    else if (!DropsResult())
+    if (!DropsResult())
         AddBoxed(GetResults(), value);
 }
+
+// The kinds ReturnSimple boxes.
+template void CNativeState::ReturnBoxed(const bool&);
+template void CNativeState::ReturnBoxed(const int32_t&);
+template void CNativeState::ReturnBoxed(const int64_t&);
+template void CNativeState::ReturnBoxed(const float&);
+template void CNativeState::ReturnBoxed(const double&);
+template void CNativeState::ReturnBoxed(const CVector2D&);
+template void CNativeState::ReturnBoxed(const CVector3D&);
 
 void CNativeState::ReturnNull()
 {
@@ -368,31 +360,6 @@ void CNativeState::ReturnUndefined()
         SetFastResult().m_Type = ARGUMENT_UNDEFINED;
     else if (!DropsResult())
         GetResults().AddUndefined();
-}
-
-void CNativeState::ReturnBoolean(bool value)
-{
-    ReturnSimple(value);
-}
-
-void CNativeState::ReturnNumber(int32_t value)
-{
-    ReturnSimple(value);
-}
-
-void CNativeState::ReturnNumber(int64_t value)
-{
-    ReturnSimple(value);
-}
-
-void CNativeState::ReturnNumber(float value)
-{
-    ReturnSimple(value);
-}
-
-void CNativeState::ReturnNumber(double value)
-{
-    ReturnSimple(value);
 }
 
 void CNativeState::ReturnString(const char* text)
@@ -416,16 +383,6 @@ void CNativeState::ReturnBytes(const uint8_t* data, size_t length)
 {
     if (!DropsResult())
         GetResults().AddBytes(data, length);
-}
-
-void CNativeState::ReturnVector2D(const CVector2D& value)
-{
-    ReturnSimple(value);
-}
-
-void CNativeState::ReturnVector3D(const CVector3D& value)
-{
-    ReturnSimple(value);
 }
 
 void CNativeState::ReturnMatrix4x4(const CMatrix4x4& value)

@@ -50,9 +50,15 @@ public:
     // v, t and '|'): a binding may call it through a fast frame (CNativeState's by-value form).
     bool TakesFastPath() const { return m_bFastPath; }
     // Runs the callback; without one, sets the last-error text "Cannot call <name>" and fails.
-    bool Call(CNativeState* state, int argumentCount, void* user) const;
+    bool Call(CNativeState* state, int argumentCount, void* user) const
+    {
+        return m_pCallback ? m_pCallback(state, argumentCount, user) : CallOther(state, argumentCount, user);
+    }
 
 private:
+    // A module's callback, or the error of an entry without one.
+    bool CallOther(CNativeState* state, int argumentCount, void* user) const;
+
     std::string m_Name;
     std::string m_Mask;
     NativeFunction m_pCallback = nullptr;
@@ -72,8 +78,16 @@ public:
     // them directly; GetArgument boxes them all on first use. The first result is kept by value
     // when it is simple (GetFastResult), otherwise in the results list as usual.
     CNativeState(tScriptingRoot scripting, CResource* resource, const tNativeValue* arguments, size_t count,
-                 CBaseObject* thisObject);
-    ~CNativeState();
+                 CBaseObject* thisObject)
+        : m_Scripting(scripting), m_pResource(resource), m_pFastArguments(arguments), m_FastCount(count),
+          m_bFast(true), m_This(thisObject), m_pResults(nullptr)
+    {
+    }
+    ~CNativeState()
+    {
+        if (m_bHasFastResult && m_FastResult.m_Type == ARGUMENT_OBJECT)
+            m_FastResult.m_pObject->Release();
+    }
     CNativeState(const CNativeState&) = delete;
     CNativeState& operator=(const CNativeState&) = delete;
 
@@ -127,22 +141,22 @@ public:
 
     void ReturnNull();
     void ReturnUndefined();
-    void ReturnBoolean(bool value);
+    void ReturnBoolean(bool value) { ReturnSimple(value); }
     void ReturnNumber(int8_t value) { ReturnNumber(static_cast<int32_t>(value)); }
     void ReturnNumber(uint8_t value) { ReturnNumber(static_cast<int32_t>(value)); }
     void ReturnNumber(int16_t value) { ReturnNumber(static_cast<int32_t>(value)); }
     void ReturnNumber(uint16_t value) { ReturnNumber(static_cast<int32_t>(value)); }
-    void ReturnNumber(int32_t value);
+    void ReturnNumber(int32_t value) { ReturnSimple(value); }
     void ReturnNumber(uint32_t value) { ReturnNumber(static_cast<int32_t>(value)); }
-    void ReturnNumber(int64_t value);
+    void ReturnNumber(int64_t value) { ReturnSimple(value); }
     void ReturnNumber(uint64_t value) { ReturnNumber(static_cast<int64_t>(value)); }
-    void ReturnNumber(float value);
-    void ReturnNumber(double value);
+    void ReturnNumber(float value) { ReturnSimple(value); }
+    void ReturnNumber(double value) { ReturnSimple(value); }
     void ReturnString(const char* text);
     void ReturnString(const char* text, size_t length);
     void ReturnBytes(const uint8_t* data, size_t length);
-    void ReturnVector2D(const CVector2D& value);
-    void ReturnVector3D(const CVector3D& value);
+    void ReturnVector2D(const CVector2D& value) { ReturnSimple(value); }
+    void ReturnVector3D(const CVector3D& value) { ReturnSimple(value); }
     void ReturnMatrix4x4(const CMatrix4x4& value);
     // The object's own CreateArgument(); null for a null object.
     void ReturnObject(CBaseObject* object);
@@ -159,7 +173,7 @@ public:
     bool Error(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool HasError() const { return m_bHasError; }
 
-    CBaseObject* GetThisObject() const { return m_pThis; }
+    CBaseObject* GetThisObject() const { return m_This.Get(); }
     CReturnValue& GetResults();
     // The fast frame's first result when it was simple, else null (look in GetResults()).
     const tNativeValue* GetFastResult() const { return m_bHasFastResult ? &m_FastResult : nullptr; }
@@ -188,22 +202,30 @@ private:
     }
     bool DropsResult() const { return m_bFast && HasFirstResult(); }
     // Keeps a boolean, number or vector by value when it is a fast frame's first result, else
-    // boxes it (or drops it, when it comes too late).
-    template <typename T> void ReturnSimple(const T& value);
+    // boxes it (or drops it, when it comes too late). Inline: it is the common result of every
+    // fast call, and the boxed forms stay out of line.
+    template <typename T> void ReturnSimple(const T& value)
+    {
+        if (KeepsFastResult())
+            SetFastResult().Set(value);
+        else
+            ReturnBoxed(value);
+    }
+    template <typename T> void ReturnBoxed(const T& value);
 
     tScriptingRoot m_Scripting;
     CResource* m_pResource;
     const CArgumentArray* m_pArguments = nullptr;
     const tNativeValue* m_pFastArguments = nullptr;
     size_t m_FastCount = 0;
-    bool m_bFast = false;
+    bool m_bFast = false; // the flags side by side: a frame sets them in one store
+    bool m_bHasFastResult = false;
+    bool m_bHasError = false;
     mutable std::optional<CArgumentArray> m_BoxedArguments; // a fast frame's arguments once boxed
-    Weak<CBaseObject> m_pThis;
+    CScopedWeak m_This;
     std::optional<CReturnValue> m_OwnResults;
     CReturnValue* m_pResults;  // null until the first result that is not kept by value
     tNativeValue m_FastResult; // a string points into m_FastText; an object holds a reference
-    bool m_bHasFastResult = false;
-    bool m_bHasError = false;
     char m_FastText[96];
 };
 

@@ -25,7 +25,7 @@ constexpr size_t kMaxFastArguments = 8;
 
 struct tNativeValue
 {
-    uint8_t m_Type = ARGUMENT_NIL; // an eArgumentType among the simple kinds
+    uint8_t m_Type; // an eArgumentType among the simple kinds
     union
     {
         bool m_bBoolean;
@@ -43,7 +43,8 @@ struct tNativeValue
         CVector3D m_Vector3D;
     };
 
-    tNativeValue() : m_LongInteger(0) {}
+    // Left unset, so that a binding's array of them costs nothing until a value is read into it.
+    tNativeValue() {}
 
     bool IsNull() const { return m_Type == ARGUMENT_NIL || m_Type == ARGUMENT_UNDEFINED; }
     bool IsNumber() const
@@ -76,6 +77,15 @@ struct tNativeValue
     void Set(double value) { m_Type = ARGUMENT_DOUBLE, m_Double = value; }
     void Set(const CVector2D& value) { m_Type = ARGUMENT_VECTOR2D, m_Vector2D = value; }
     void Set(const CVector3D& value) { m_Type = ARGUMENT_VECTOR3D, m_Vector3D = value; }
+    // An integer from a script engine: 32-bit from -2147483648 to 2147483646, else 64-bit (the
+    // top 32-bit value itself goes to 64 bits, as scripts of the original servers expect).
+    void SetScriptInteger(int64_t value)
+    {
+        if (value >= -2147483647 - 1 && value <= 2147483646)
+            Set(static_cast<int32_t>(value));
+        else
+            Set(value);
+    }
     // Borrows the text: it must outlive the call.
     void SetString(const char* text, size_t length) { m_Type = ARGUMENT_STRING, m_String = {text, length}; }
     // The value a script sees for a native object, as Reflection::ToArgument gives it: a vector

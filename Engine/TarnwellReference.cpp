@@ -85,6 +85,9 @@ void CBaseObject::ClearWeakReferences()
     for (CBaseObject** slot : m_WeakReferences)
         *slot = nullptr;
     m_WeakReferences.clear();
+    for (CScopedWeak* scoped = m_pScopedWeaks; scoped; scoped = scoped->m_pNext)
+        scoped->m_pObject = nullptr;
+    m_pScopedWeaks = nullptr;
 }
 
 void CBaseObject::Obliterate()

@@ -2,6 +2,7 @@
 // built once in the template realm and shared by every environment), wrappers of native objects,
 // native calls through the frame of CNativeState, and namespace objects.
 #include <optional>
+#include <js/BigInt.h>
 #include <js/CallAndConstruct.h>
 #include <js/CharacterEncoding.h>
 #include <js/Object.h>
@@ -68,22 +69,93 @@ const JSClassOps kWrapperClassOps = {
     AddPropertyToWrapper, nullptr, nullptr, nullptr, nullptr, nullptr, FinaliseWrapper, nullptr, nullptr, nullptr,
 };
 
+// Reads a simple value (undefined, null, number, boolean, string, a wrapper of an object or
+// vector) for a fast native frame, its text into `texts`; false for anything else.
+inline bool ReadFastArgument(CJSScripting* vm, JS::HandleValue value, tNativeValue& fast, CJSTextArena& texts)
+{
+    if (value.isInt32()) // the common case first
+        fast.Set(value.toInt32());
+    else if (value.isUndefined() || value.isSymbol())
+        fast.m_Type = ARGUMENT_UNDEFINED;
+    else if (value.isNull())
+        fast.SetNull();
+    else if (value.isDouble())
+        fast.Set(value.toDouble());
+    else if (value.isBoolean())
+        fast.Set(value.toBoolean());
+    else if (value.isBigInt())
+        fast.Set(JS::BigIntToNumber(value.toBigInt()));
+    else if (value.isString())
+    {
+        JSLinearString* linear = JS_EnsureLinearString(vm->GetContext(), value.toString());
+        if (!linear)
+        {
+            JS_ClearPendingException(vm->GetContext());
+            return false;
+        }
+        size_t length = JS::GetDeflatedUTF8StringLength(linear);
+        char* text = texts.Take(length + 1);
+        if (!text)
+            return false; // longer than the frame's text room: boxed
+        JS::DeflateStringToUTF8Buffer(linear, mozilla::Span<char>(text, length));
+        text[length] = '\0';
+        fast.SetString(text, length);
+    }
+    else if (value.isObject())
+    {
+        bool isWrapper = false;
+        CBaseObject* native = CJSScripting::ToObject(&value.toObject(), &isWrapper);
+        if (!isWrapper)
+            return false; // functions, arrays, buffers, plain objects: boxed
+        if (!native)
+            fast.m_Type = ARGUMENT_UNDEFINED; // a wrapper whose object is gone
+        else
+            return fast.SetObject(native, vm->GetScripting());
+    }
+    else
+        fast.m_Type = ARGUMENT_UNDEFINED;
+    return true;
+}
+
+// The caller's realm, entered only when the call needs it: results and errors belong to the
+// calling script's realm, not to the shared realm the class methods live in (`e instanceof Error`
+// and `r instanceof Array` must hold in the caller), but numbers, booleans, strings and
+// undefined belong to no realm, so a fast call with such a result never switches.
+class CCallerRealm
+{
+public:
+    CCallerRealm(JSContext* cx, CJSScriptEnvironment* environment) : m_cx(cx), m_pEnvironment(environment) {}
+
+    void Enter()
+    {
+        JSObject* callerGlobal = m_pEnvironment ? m_pEnvironment->GetGlobal() : nullptr;
+        if (!m_Realm && callerGlobal && JS::GetObjectRealmOrNull(callerGlobal) != JS::GetCurrentRealmOrNull(m_cx))
+            m_Realm.emplace(m_cx, callerGlobal);
+    }
+
+private:
+    JSContext* m_cx;
+    CJSScriptEnvironment* m_pEnvironment;
+    std::optional<JSAutoRealm> m_Realm;
+};
+
 // How the shared native call reads JavaScript arguments and hands the result back.
 class CJSNativeAdapter
 {
 public:
     CJSNativeAdapter(CJSScripting* vm, const JS::CallArgs& args, CJSScriptEnvironment* environment,
-                     JS::MutableHandleValue result)
-        : m_pVM(vm), m_Args(args), m_pEnvironment(environment), m_Result(result)
+                     JS::MutableHandleValue result, CCallerRealm& callerRealm)
+        : m_pVM(vm), m_Args(args), m_pEnvironment(environment), m_Result(result), m_CallerRealm(callerRealm)
     {
     }
 
     bool ReadFast(size_t index, tNativeValue& value)
     {
-        return m_pVM->ReadFastArgument(m_Args[static_cast<unsigned>(index)], value, m_Texts);
+        return ReadFastArgument(m_pVM, m_Args[static_cast<unsigned>(index)], value, m_Texts);
     }
     bool ReadBoxed(CArgumentArray& arguments)
     {
+        m_CallerRealm.Enter(); // functions and engine values are bound to the caller
         for (unsigned index = 0; index < m_Args.length(); ++index)
         {
             CArgument* value = m_pVM->CreateArgument(m_Args[index], m_pEnvironment);
@@ -95,6 +167,11 @@ public:
     }
     eNativeResult Push(CNativeState& nativeState)
     {
+        const tNativeValue* fast = nativeState.GetFastResult();
+        if (fast ? fast->m_Type == ARGUMENT_OBJECT || fast->m_Type == ARGUMENT_VECTOR2D ||
+                       fast->m_Type == ARGUMENT_VECTOR3D
+                 : nativeState.GetFirstListedResult() != nullptr)
+            m_CallerRealm.Enter();
         return m_pVM->SetResult(nativeState, m_Result) ? NATIVERESULT_PUSHED : NATIVERESULT_FAILED;
     }
 
@@ -103,30 +180,25 @@ private:
     const JS::CallArgs& m_Args;
     CJSScriptEnvironment* m_pEnvironment;
     JS::MutableHandleValue m_Result;
+    CCallerRealm& m_CallerRealm;
     CJSTextArena m_Texts;
 };
 
 // Calls a native function with the script arguments and `self` as `this`; the first result,
 // converted, goes to `result`. A failure raises the native error text as a script error.
-bool CallNative(JSContext* cx, const JS::CallArgs& args, const ScriptFunction* function, void* user, CBaseObject* self,
-                JS::MutableHandleValue result)
+bool CallNative(JSContext* cx, CJSScripting* vm, const JS::CallArgs& args, const ScriptFunction* function, void* user,
+                CBaseObject* self, JS::MutableHandleValue result)
 {
-    CJSScripting* vm = CJSScripting::FromContext(cx);
     CJSScriptEnvironment* pScriptEnvironment = vm->GetRunningEnvironment();
     GASSERT(pScriptEnvironment);
-    // Results and errors belong to the calling script's realm, not to the shared realm the class
-    // methods live in: `e instanceof Error` and `r instanceof Array` must hold in the caller.
-    // A namespace function already runs there; only class members switch.
-    JSObject* callerGlobal = pScriptEnvironment ? pScriptEnvironment->GetGlobal() : nullptr;
-    std::optional<JSAutoRealm> callerRealm;
-    if (callerGlobal && JS::GetObjectRealmOrNull(callerGlobal) != JS::GetCurrentRealmOrNull(cx))
-        callerRealm.emplace(cx, callerGlobal);
+    CCallerRealm callerRealm(cx, pScriptEnvironment);
     tNativeCall call(function, user, self, vm->GetScripting(), pScriptEnvironment, args.length());
-    CJSNativeAdapter adapter(vm, args, pScriptEnvironment, result);
+    CJSNativeAdapter adapter(vm, args, pScriptEnvironment, result, callerRealm);
     if (CallNativeFunction(call, vm->GetFrames(), adapter) != NATIVERESULT_FAILED)
         return true;
     if (vm->IsStoppedByBudget())
         return false; // a script inside ran out of time: keep stopping, uncatchably
+    callerRealm.Enter();
     if (!JS_IsExceptionPending(cx))
         JS_ReportErrorUTF8(cx, "%s", g_szError);
     return false;
@@ -156,7 +228,7 @@ bool MethodGeneric(JSContext* cx, unsigned argc, JS::Value* vp)
             return false;
         }
     }
-    return CallNative(cx, args, entry->m_pFunction, entry->m_pUser, self, args.rval());
+    return CallNative(cx, entry->m_pVM, args, entry->m_pFunction, entry->m_pUser, self, args.rval());
 }
 
 // The constructor of every class. Reserved slot 0: its tJSClassRecord.
@@ -176,7 +248,8 @@ bool MethodConstruct(JSContext* cx, unsigned argc, JS::Value* vp)
         return false;
     }
     JS::RootedValue result(cx);
-    if (!CallNative(cx, args, &constructor.m_Function, constructor.m_pUser, nullptr, &result))
+    if (!CallNative(cx, CJSScripting::FromContext(cx), args, &constructor.m_Function, constructor.m_pUser, nullptr,
+                    &result))
         return false;
     if (!result.isObject() || !CJSScripting::ToObject(&result.toObject()))
     {
@@ -254,7 +327,7 @@ JSObject* CJSScripting::NewNativeFunction(const ScriptFunction* function, void* 
 {
     std::unique_ptr<tJSNativeEntry>& entry = m_NativeEntries[function];
     if (!entry)
-        entry = std::make_unique<tJSNativeEntry>(tJSNativeEntry{function, user, thisCall});
+        entry = std::make_unique<tJSNativeEntry>(tJSNativeEntry{this, function, user, thisCall});
     JSFunction* created = js::NewFunctionWithReserved(m_cx, MethodGeneric, function->CalcArgumentCount(), 0, name);
     if (!created)
         return nullptr;

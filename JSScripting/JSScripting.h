@@ -49,6 +49,7 @@ struct tJSClassRecord
 // What an engine function made for a reflected entry calls.
 struct tJSNativeEntry
 {
+    CJSScripting* m_pVM;
     const ScriptFunction* m_pFunction;
     void* m_pUser;
     bool m_bThisCall;
@@ -98,9 +99,6 @@ public:
     // A value to JavaScript; false after setting the last-error text (nesting too deep, a value
     // class that refuses, the engine out of memory).
     bool ToValue(const CArgument* argument, JS::MutableHandleValue value, int depth = 0);
-    // Reads a simple value (undefined, null, number, boolean, string, a wrapper of an object or
-    // vector) for a fast native frame, its text into `texts`; false for anything else.
-    bool ReadFastArgument(JS::HandleValue value, tNativeValue& fast, CJSTextArena& texts);
     // The first result of a successful native call (undefined for none); false as ToValue.
     bool SetResult(CNativeState& nativeState, JS::MutableHandleValue value);
     // The frames of boxed native calls.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "LuaScripting/LuaEnvironment.h"
+#include "LuaScripting/LuaPusher.h"
 #include "Scripting/NativeCall.h"
 #include "Scripting/WrapperLink.h"
 
@@ -67,6 +68,46 @@ int FinaliseWrapper(lua_State* state)
     return 0;
 }
 
+// Reads a simple value (nil, boolean, number, string, a wrapper of an object or vector) for a
+// fast native frame; false for anything else. A string stays valid while it is on the stack.
+// Integers, the common case, are told apart before the type switch.
+inline bool ReadFastArgument(CLuaScripting* vm, lua_State* state, int index, tNativeValue& value)
+{
+    if (lua_isinteger(state, index))
+    {
+        value.SetScriptInteger(lua_tointeger(state, index));
+        return true;
+    }
+    switch (lua_type(state, index))
+    {
+    case LUA_TNIL:
+    case LUA_TNONE:
+        value.SetNull();
+        return true;
+    case LUA_TBOOLEAN:
+        value.Set(lua_toboolean(state, index) != 0);
+        return true;
+    case LUA_TLIGHTUSERDATA:
+        value.m_Type = ARGUMENT_UNDEFINED;
+        return true;
+    case LUA_TNUMBER:
+        value.Set(lua_tonumber(state, index));
+        return true;
+    case LUA_TSTRING:
+    {
+        size_t length = 0;
+        const char* text = lua_tolstring(state, index, &length);
+        value.SetString(text, length);
+        return true;
+    }
+    case LUA_TUSERDATA:
+        return CLuaScripting::IsWrapper(state, index) &&
+               value.SetObject(CLuaScripting::ToObject(state, index), vm->GetScripting());
+    default:
+        return false; // tables, functions, threads: boxed
+    }
+}
+
 // How the shared native call reads Lua arguments and pushes the result.
 class CLuaNativeAdapter
 {
@@ -78,7 +119,7 @@ public:
 
     bool ReadFast(size_t index, tNativeValue& value)
     {
-        return m_pVM->ReadFastArgument(m_pState, m_First + static_cast<int>(index), value);
+        return ReadFastArgument(m_pVM, m_pState, m_First + static_cast<int>(index), value);
     }
     bool ReadBoxed(CArgumentArray& arguments)
     {
@@ -91,7 +132,7 @@ public:
         }
         return true;
     }
-    eNativeResult Push(CNativeState& nativeState) { return m_pVM->PushResult(nativeState, m_pState); }
+    eNativeResult Push(CNativeState& nativeState) { return PushNativeResult(m_pVM, nativeState, m_pState); }
 
 private:
     CLuaScripting* m_pVM;

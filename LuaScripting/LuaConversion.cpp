@@ -8,6 +8,7 @@
 #include "Engine/ArgumentMap.h"
 #include "Engine/ReflectionCalls.h"
 #include "LuaScripting/LuaEnvironment.h"
+#include "LuaScripting/LuaPusher.h"
 
 namespace Tarnwell3D
 {
@@ -145,7 +146,7 @@ CArgument* CLuaScripting::CreateTableArgument(lua_State* state, int index, int d
 }
 
 // Calls the CFunction held by the wrapper in upvalue 1 with the Lua arguments.
-static int CallFunctionObject(lua_State* state)
+int CLuaScripting::CallFunctionObject(lua_State* state)
 {
     CLuaScripting* vm = CLuaScripting::FromState(state);
     bool called = false;
@@ -170,110 +171,6 @@ static int CallFunctionObject(lua_State* state)
     return 0;
 }
 
-namespace
-{
-
-// The Lua operations of the shared conversion: one push per kind.
-class CLuaPusher
-{
-public:
-    CLuaPusher(CLuaScripting* vm, lua_State* state, int depth) : m_pVM(vm), m_pState(state), m_Depth(depth) {}
-
-    bool Nil()
-    {
-        lua_pushnil(m_pState);
-        return true;
-    }
-    bool Undefined() { return Nil(); }
-    bool Boolean(bool value)
-    {
-        lua_pushboolean(m_pState, value);
-        return true;
-    }
-    bool Integer(int64_t value)
-    {
-        lua_pushinteger(m_pState, value);
-        return true;
-    }
-    bool Number(double value)
-    {
-        lua_pushnumber(m_pState, value);
-        return true;
-    }
-    bool String(const char* text, size_t length)
-    {
-        lua_pushlstring(m_pState, text, length);
-        return true;
-    }
-    bool Bytes(const std::vector<uint8_t>& bytes)
-    {
-        return String(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
-    bool Object(CBaseObject* object)
-    {
-        m_pVM->PushObject(object, m_pState); // nil for null or an object without class
-        return true;
-    }
-    bool ValueObject(CBaseObject* object) { return Object(object); }
-    bool Array(const CArgumentArray& array)
-    {
-        lua_createtable(m_pState, static_cast<int>(array.GetCount()), 0);
-        lua_Integer position = 0;
-        for (const CArgument* element : array)
-        {
-            if (!m_pVM->PushArgument(element, m_pState, m_Depth + 1))
-            {
-                lua_pop(m_pState, 1);
-                return false;
-            }
-            lua_rawseti(m_pState, -2, ++position);
-        }
-        return true;
-    }
-    bool Map(const CArgumentMap& map)
-    {
-        lua_createtable(m_pState, 0, static_cast<int>(map.GetCount()));
-        for (const auto& entry : map)
-        {
-            lua_pushlstring(m_pState, entry.first.data(), entry.first.size());
-            if (!m_pVM->PushArgument(entry.second, m_pState, m_Depth + 1))
-            {
-                lua_pop(m_pState, 2);
-                return false;
-            }
-            lua_rawset(m_pState, -3);
-        }
-        return true;
-    }
-    bool Function(CFunction* function)
-    {
-        auto* luaFunction = dynamic_cast<CLuaFunction*>(function);
-        if (luaFunction && luaFunction->GetEnvironment()->GetVM() == m_pVM && luaFunction->Push(m_pState))
-            return true; // the script gets its own function back
-        if (luaFunction)
-            lua_pop(m_pState, 1);
-        if (!function)
-            return Nil();
-        m_pVM->PushObject(function, m_pState);
-        lua_pushcclosure(m_pState, CallFunctionObject, 1);
-        return true;
-    }
-    bool EngineValue(const CArgument& value)
-    {
-        if (value.GetType() != ARGUMENT_LUAREF)
-            return Nil();
-        static_cast<const CArgumentLuaRef&>(value).GetReference().Push(m_pState);
-        return true;
-    }
-
-private:
-    CLuaScripting* m_pVM;
-    lua_State* m_pState;
-    int m_Depth;
-};
-
-} // namespace
-
 bool CLuaScripting::PushArgument(const CArgument* value, lua_State* state, int depth)
 {
     // A C function may always push a few values; nested containers ask for more room.
@@ -284,52 +181,6 @@ bool CLuaScripting::PushArgument(const CArgument* value, lua_State* state, int d
     }
     CLuaPusher pusher(this, state, depth);
     return VisitArgument(value, GetScripting(), pusher);
-}
-
-eNativeResult CLuaScripting::PushResult(CNativeState& nativeState, lua_State* state)
-{
-    CLuaPusher pusher(this, state, 0);
-    return VisitFirstResult(nativeState, pusher);
-}
-
-bool CLuaScripting::ReadFastArgument(lua_State* state, int index, tNativeValue& value)
-{
-    switch (lua_type(state, index))
-    {
-    case LUA_TNIL:
-    case LUA_TNONE:
-        value.SetNull();
-        return true;
-    case LUA_TBOOLEAN:
-        value.Set(lua_toboolean(state, index) != 0);
-        return true;
-    case LUA_TLIGHTUSERDATA:
-        value.m_Type = ARGUMENT_UNDEFINED;
-        return true;
-    case LUA_TNUMBER:
-        if (lua_isinteger(state, index))
-        {
-            lua_Integer number = lua_tointeger(state, index);
-            if (number >= kSmallIntegerMin && number <= kSmallIntegerMax)
-                value.Set(static_cast<int32_t>(number));
-            else
-                value.Set(static_cast<int64_t>(number));
-        }
-        else
-            value.Set(lua_tonumber(state, index));
-        return true;
-    case LUA_TSTRING:
-    {
-        size_t length = 0;
-        const char* text = lua_tolstring(state, index, &length);
-        value.SetString(text, length);
-        return true;
-    }
-    case LUA_TUSERDATA:
-        return IsWrapper(state, index) && value.SetObject(ToObject(state, index), GetScripting());
-    default:
-        return false; // tables, functions, threads: boxed
-    }
 }
 
 } // namespace Tarnwell3D

@@ -134,11 +134,6 @@ CLuaScripting::~CLuaScripting()
     lua_close(m_pState); // finalises every wrapper, releasing its object
 }
 
-CLuaScripting* CLuaScripting::FromState(lua_State* state)
-{
-    return *static_cast<CLuaScripting**>(lua_getextraspace(state));
-}
-
 void CLuaScripting::OpenLibraries()
 {
     luaL_requiref(m_pState, "_G", luaopen_base, 1);

@@ -35,7 +35,10 @@ public:
 
     static uint32_t GetId() { return CScripting::GetVMId("Lua"); }
     // The binding that owns a state (or one of its coroutines).
-    static CLuaScripting* FromState(lua_State* state);
+    static CLuaScripting* FromState(lua_State* state)
+    {
+        return *static_cast<CLuaScripting**>(lua_getextraspace(state));
+    }
 
     bool DefineClasses() override;
     void CollectGarbage() override;
@@ -56,11 +59,8 @@ public:
     // Pushes the value (nil for a null one or a kind Lua has no form for). False, with nothing
     // pushed, when the stack cannot grow or the value nests too deep.
     bool PushArgument(const CArgument* value, lua_State* state, int depth = 0);
-    // Reads a simple value (nil, boolean, number, string, a wrapper of an object or vector) for a
-    // fast native frame; false for anything else. A string stays valid while it is on the stack.
-    bool ReadFastArgument(lua_State* state, int index, tNativeValue& value);
-    // Pushes the first result of a successful native call.
-    eNativeResult PushResult(CNativeState& nativeState, lua_State* state);
+    // A C closure calling the CFunction whose wrapper is its upvalue 1 with its Lua arguments.
+    static int CallFunctionObject(lua_State* state);
     // Pushes the object's wrapper (the same userdata while it lives), or nil.
     void PushObject(CBaseObject* object, lua_State* state);
     // The native object of a wrapper at `index`, or null (not a wrapper, or its object is gone).

@@ -42,30 +42,18 @@ struct tNativeCall
 
 // Calls the native in `state`; NATIVERESULT_FAILED leaves the error in the last-error text.
 template <typename TAdapter>
-eNativeResult RunNativeFrame(const tNativeCall& call, CNativeState& state, TAdapter& adapter)
+inline eNativeResult RunNativeFrame(const tNativeCall& call, CNativeState& state, TAdapter& adapter)
 {
     bool bResult = call.m_pFunction->Call(&state, static_cast<int>(state.GetArgumentCount()), call.m_pUser);
     GASSERT(bResult != state.HasError()); // a native both succeeds and reports, or neither
     return bResult ? adapter.Push(state) : NATIVERESULT_FAILED;
 }
 
+// The boxed frame: out of line, so that the fast one stays small enough to inline.
 template <typename TAdapter>
-eNativeResult CallNativeFunction(const tNativeCall& call, CNativeFramePool& frames, TAdapter& adapter)
+__attribute__((noinline)) eNativeResult CallBoxedNative(const tNativeCall& call, CNativeFramePool& frames,
+                                                        TAdapter& adapter)
 {
-    g_szError[0] = '\0';
-    if (call.m_pFunction->TakesFastPath() && call.m_ArgumentCount <= kMaxFastArguments &&
-        call.m_pScripting->UsesFastNatives())
-    {
-        tNativeValue arguments[kMaxFastArguments];
-        size_t read = 0;
-        while (read < call.m_ArgumentCount && adapter.ReadFast(read, arguments[read]))
-            ++read;
-        if (read == call.m_ArgumentCount)
-        {
-            CNativeState state(call.m_pScripting, call.m_pResource, arguments, read, call.m_pSelf);
-            return RunNativeFrame(call, state, adapter);
-        }
-    }
     tNativeFrame* frame = frames.Acquire();
     eNativeResult result = NATIVERESULT_FAILED;
     if (adapter.ReadBoxed(frame->m_Arguments))
@@ -75,6 +63,26 @@ eNativeResult CallNativeFunction(const tNativeCall& call, CNativeFramePool& fram
     }
     frames.Release(frame);
     return result;
+}
+
+template <typename TAdapter>
+inline eNativeResult CallNativeFunction(const tNativeCall& call, CNativeFramePool& frames, TAdapter& adapter)
+{
+    g_szError[0] = '\0';
+    if (call.m_pFunction->TakesFastPath() && call.m_ArgumentCount <= kMaxFastArguments &&
+        call.m_pScripting->UsesFastNatives())
+    {
+        tNativeValue arguments[kMaxFastArguments]; // unset: only the values read are looked at
+        size_t read = 0;
+        while (read < call.m_ArgumentCount && adapter.ReadFast(read, arguments[read]))
+            ++read;
+        if (read == call.m_ArgumentCount)
+        {
+            CNativeState state(call.m_pScripting, call.m_pResource, arguments, read, call.m_pSelf);
+            return RunNativeFrame(call, state, adapter);
+        }
+    }
+    return CallBoxedNative(call, frames, adapter);
 }
 
 } // namespace Tarnwell3D

@@ -15,8 +15,9 @@ namespace Tarnwell3D
 namespace
 {
 
-// Every native closure carries these free variables after its arguments.
-constexpr SQInteger kClosureFreeVariables = 3; // the function, its user pointer, the call mode
+// Every native closure carries its tSqNativeBinding as one free variable after its arguments:
+// each free variable is copied onto the stack on every call.
+constexpr SQInteger kClosureFreeVariables = 1;
 
 // The property of that name on the class or an ancestor, or null (without an error text).
 const ReflectedProperty* FindClassProperty(const ReflectedClass* reflectedClass, const char* name)
@@ -32,6 +33,43 @@ SQInteger Throw(HSQUIRRELVM vm, const std::string& message)
     return sq_throwerror(vm, message.c_str());
 }
 
+// Reads a simple value (null, bool, number, string, an instance of an object or vector) for a
+// fast native frame; false for anything else. One look at the stack slot gives the kind and, for
+// numbers and booleans, the value.
+inline bool ReadFastArgument(CSqScripting* binding, HSQUIRRELVM vm, SQInteger index, tNativeValue& value)
+{
+    HSQOBJECT object;
+    if (SQ_FAILED(sq_getstackobj(vm, index, &object)))
+        return false;
+    switch (object._type)
+    {
+    case OT_NULL:
+        value.SetNull();
+        return true;
+    case OT_BOOL:
+        value.Set(object._unVal.nInteger != 0);
+        return true;
+    case OT_INTEGER:
+        value.SetScriptInteger(object._unVal.nInteger);
+        return true;
+    case OT_FLOAT:
+        value.Set(object._unVal.fFloat);
+        return true;
+    case OT_STRING:
+    {
+        const SQChar* text = nullptr;
+        SQInteger length = 0;
+        sq_getstringandsize(vm, index, &text, &length);
+        value.SetString(text, static_cast<size_t>(length));
+        return true;
+    }
+    case OT_INSTANCE:
+        return binding->IsWrapper(vm, index) && value.SetObject(binding->ToObject(vm, index), binding->GetScripting());
+    default:
+        return false; // arrays, tables, closures, blobs: boxed
+    }
+}
+
 // How the shared native call reads Squirrel arguments and hands the result back: pushed, or for
 // a constructor tied to the instance at index 1.
 class CSqNativeAdapter
@@ -44,7 +82,7 @@ public:
 
     bool ReadFast(size_t index, tNativeValue& value)
     {
-        return m_pBinding->ReadFastArgument(m_VM, m_First + static_cast<SQInteger>(index), value);
+        return ReadFastArgument(m_pBinding, m_VM, m_First + static_cast<SQInteger>(index), value);
     }
     bool ReadBoxed(CArgumentArray& arguments) { return m_pBinding->ReadArguments(m_VM, m_First, m_Last, arguments); }
     eNativeResult Push(CNativeState& nativeState)
@@ -96,15 +134,11 @@ SQInteger CallNative(HSQUIRRELVM vm, const ScriptFunction* function, void* user,
 SQInteger SquirrelFunctionGeneric(HSQUIRRELVM vm)
 {
     SQInteger argumentsTop = sq_gettop(vm) - kClosureFreeVariables;
-    SQUserPointer function = nullptr;
-    SQUserPointer user = nullptr;
-    SQInteger mode = SQCALL_PLAIN;
-    sq_getuserpointer(vm, argumentsTop + 1, &function);
-    sq_getuserpointer(vm, argumentsTop + 2, &user);
-    sq_getinteger(vm, argumentsTop + 3, &mode);
-    CBaseObject* self = mode == SQCALL_THIS ? CSqScripting::FromVM(vm)->ToObject(vm, 1) : nullptr;
-    return CallNative(vm, static_cast<const ScriptFunction*>(function), user, self, 2, argumentsTop,
-                      static_cast<eSqCallMode>(mode));
+    SQUserPointer pointer = nullptr;
+    sq_getuserpointer(vm, argumentsTop + 1, &pointer);
+    const auto* binding = static_cast<const tSqNativeBinding*>(pointer);
+    CBaseObject* self = binding->m_Mode == SQCALL_THIS ? CSqScripting::FromVM(vm)->ToObject(vm, 1) : nullptr;
+    return CallNative(vm, binding->m_pFunction, binding->m_pUser, self, 2, argumentsTop, binding->m_Mode);
 }
 
 // Metamethods of native classes; each has the reflected class as its free variable.
@@ -219,9 +253,10 @@ void AddMetamethod(HSQUIRRELVM vm, const char* name, SQFUNCTION function, void* 
 
 void CSqScripting::RegisterFunction(HSQUIRRELVM vm, const ScriptFunction* function, void* user, eSqCallMode mode)
 {
-    sq_pushuserpointer(vm, const_cast<ScriptFunction*>(function));
-    sq_pushuserpointer(vm, user);
-    sq_pushinteger(vm, mode);
+    std::unique_ptr<tSqNativeBinding>& binding = m_NativeBindings[function]; // one per entry, however many
+    if (!binding)                                                            // environments publish it
+        binding = std::make_unique<tSqNativeBinding>(tSqNativeBinding{function, user, mode});
+    sq_pushuserpointer(vm, binding.get());
     sq_newclosure(vm, SquirrelFunctionGeneric, kClosureFreeVariables);
     sq_setnativeclosurename(vm, -1, function->GetName());
 }

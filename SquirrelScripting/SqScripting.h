@@ -39,6 +39,14 @@ enum eSqCallMode
     SQCALL_CONSTRUCTOR = 2, // index 1 is the instance being constructed
 };
 
+// The one free variable of a native closure: what to call and how. Owned by the binding.
+struct tSqNativeBinding
+{
+    const ScriptFunction* m_pFunction;
+    void* m_pUser;
+    eSqCallMode m_Mode;
+};
+
 class CSqScripting : public CScriptingVM
 {
 public:
@@ -68,9 +76,6 @@ public:
     // Pushes the value (null for a null one or a kind Squirrel has no form for). False, with
     // nothing pushed, when the value nests too deep.
     bool PushArgument(const CArgument* value, HSQUIRRELVM vm, int depth = 0);
-    // Reads a simple value (null, bool, number, string, an instance of an object or vector) for a
-    // fast native frame; false for anything else.
-    bool ReadFastArgument(HSQUIRRELVM vm, SQInteger index, tNativeValue& value);
     // Pushes the first result of a successful native call.
     eNativeResult PushResult(CNativeState& nativeState, HSQUIRRELVM vm);
     // The frames of boxed native calls.
@@ -122,6 +127,7 @@ private:
     std::unordered_map<const ReflectedClass*, std::unique_ptr<tSquirrelType>> m_Types;
     std::unordered_set<const void*> m_TypeTags;
     CNativeFramePool m_Frames;
+    std::unordered_map<const ScriptFunction*, std::unique_ptr<tSqNativeBinding>> m_NativeBindings;
 };
 
 } // namespace Tarnwell3D

@@ -15,6 +15,7 @@
 #include "Engine/MemoryStream.h"
 #include "Engine/ReflectionCalls.h"
 #include "JSScripting/JSEnvironment.h"
+#include "fuzz/PerInputLeakChecks.h"
 #include "fuzz/QuietContext.h"
 
 using namespace Tarnwell3D;
@@ -118,14 +119,7 @@ void ShutDownEngine()
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    // libFuzzer reads its flags after this returns: ours goes first, so the caller's still win.
-    static char s_szNoInputLeakChecks[] = "-detect_leaks=0";
-    static std::vector<char*> s_Arguments;
-    s_Arguments.assign(*argv, *argv + *argc);
-    s_Arguments.insert(s_Arguments.begin() + 1, s_szNoInputLeakChecks);
-    s_Arguments.push_back(nullptr);
-    *argc += 1;
-    *argv = s_Arguments.data();
+    TurnOffPerInputLeakChecks(argc, argv);
     s_pEngine = new tFuzzEngine();
     std::atexit(ShutDownEngine);
     return 0;

@@ -16,6 +16,7 @@
 #include "JSScripting/JSEnvironment.h"
 #include "LuaScripting/LuaScripting.h"
 #include "SquirrelScripting/SqScripting.h"
+#include "fuzz/PerInputLeakChecks.h"
 #include "fuzz/QuietContext.h"
 
 using namespace Tarnwell3D;
@@ -562,6 +563,13 @@ std::string Run(tFuzzEngines& engines, CScriptingVM* vm, const std::string& scri
 }
 
 } // namespace
+
+// The JavaScript engine runs here too (see PerInputLeakChecks.h).
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    TurnOffPerInputLeakChecks(argc, argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -17,6 +17,7 @@ namespace Tarnwell3D
 class CArgument;
 class ReflectedClass;
 class IBaseObject;
+class CScopedWeak;
 
 class CBase
 {
@@ -75,8 +76,8 @@ public:
     // still give its count back.
     void CreateHeldReference(CBaseObject** slot);
     void RemoveHeldReference(CBaseObject** slot);
-    // Nulls and forgets every weak slot, not the held ones: the object leaves the world (its
-    // readers see it gone) while its holders keep it alive.
+    // Nulls and forgets every weak slot and scoped weak reference, not the held ones: the object
+    // leaves the world (its readers see it gone) while its holders keep it alive.
     void ClearWeakReferences();
     // Destroys the object now, whatever its count.
     void Obliterate();
@@ -111,6 +112,45 @@ protected:
     std::unordered_set<CBaseObject**> m_HeldReferences;
     ReflectedClass* m_pReflectedClass = nullptr;
     IBaseObject* m_pInterface = nullptr;
+
+private:
+    friend class CScopedWeak;
+    CScopedWeak* m_pScopedWeaks = nullptr; // the newest first
+};
+
+// A weak reference that lives in one scope on the stack (the receiver of a native call): it reads
+// null once its object begins to be destroyed or leaves the world, as Weak does, but it is linked
+// into the object instead of registered in its weak-slot set, so taking one allocates nothing.
+// Scopes end in the reverse order they began, so the one ending is almost always the newest.
+class CScopedWeak
+{
+public:
+    explicit CScopedWeak(CBaseObject* object) : m_pObject(object)
+    {
+        if (m_pObject)
+        {
+            m_pNext = m_pObject->m_pScopedWeaks;
+            m_pObject->m_pScopedWeaks = this;
+        }
+    }
+    ~CScopedWeak()
+    {
+        if (!m_pObject)
+            return; // never set, or already cleared by the object
+        CScopedWeak** link = &m_pObject->m_pScopedWeaks;
+        while (*link != this)
+            link = &(*link)->m_pNext;
+        *link = m_pNext;
+    }
+    CScopedWeak(const CScopedWeak&) = delete;
+    CScopedWeak& operator=(const CScopedWeak&) = delete;
+
+    CBaseObject* Get() const { return m_pObject; }
+
+private:
+    friend class CBaseObject;
+    CBaseObject* m_pObject;
+    CScopedWeak* m_pNext = nullptr;
 };
 
 // Base of graphics resources; adds nothing.

@@ -397,6 +397,16 @@ TEST_F(ClassCheckTest, ThisReadsNullOnceTheObjectIsGone)
     EXPECT_STREQ(g_szError, "'this' is null");
 }
 
+TEST_F(ClassCheckTest, FastFrameThisReadsNullOnceTheObjectLeavesTheWorld)
+{
+    CNativeState state(nullptr, nullptr, static_cast<const tNativeValue*>(nullptr), 0, m_Derived);
+    CBaseObject* object = nullptr;
+    EXPECT_TRUE(state.GetThis(m_pBase, &object));
+    m_Derived->ClearWeakReferences(); // as a native destroying its own receiver does
+    EXPECT_FALSE(state.GetThis(m_pBase, &object));
+    EXPECT_STREQ(g_szError, "'this' is null");
+}
+
 TEST_F(ClassCheckTest, ThisOfDerivedClassIsAccepted)
 {
     CNativeState state(nullptr, nullptr, nullptr, m_Derived);

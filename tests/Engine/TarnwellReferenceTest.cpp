@@ -169,4 +169,50 @@ TEST(TarnwellReferenceTest, CountsStayExactAcrossThreads)
     EXPECT_EQ(destroyed, 1);
 }
 
+// Scoped weak references: three on one object, one ended early (the middle one, so the list is
+// unlinked out of order), then the object leaves the world or is destroyed.
+struct ScopedWeakCase
+{
+    const char* name;
+    void (*end)(CBaseObject* object); // how the object goes while the scopes are open, or null
+    bool destroys;                    // `end` deletes the object
+    bool expectNull;
+};
+
+const ScopedWeakCase kScopedWeakCases[] = {
+    {"ObjectStays", nullptr, false, false},
+    {"ObjectLeavesTheWorld", [](CBaseObject* object) { object->ClearWeakReferences(); }, false, true},
+    {"ObjectDestroyed", [](CBaseObject* object) { object->Obliterate(); }, true, true},
+};
+
+class ScopedWeakTest : public testing::TestWithParam<ScopedWeakCase>
+{
+};
+
+TEST_P(ScopedWeakTest, ReadsNullOnceTheObjectGoes)
+{
+    const ScopedWeakCase& c = GetParam();
+    CBaseObject* object = new CBaseObject();
+    {
+        CScopedWeak outer(object);
+        auto middle = std::make_unique<CScopedWeak>(object);
+        CScopedWeak inner(object);
+        middle.reset();
+        if (c.end)
+            c.end(object);
+        EXPECT_EQ(outer.Get() == nullptr, c.expectNull);
+        EXPECT_EQ(inner.Get() == nullptr, c.expectNull);
+    }
+    if (c.destroys)
+        return;
+    {
+        CScopedWeak later(object); // the ended scopes left nothing behind in the object
+        EXPECT_EQ(later.Get(), object);
+    }
+    object->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(References, ScopedWeakTest, testing::ValuesIn(kScopedWeakCases),
+                         [](const testing::TestParamInfo<ScopedWeakCase>& info) { return info.param.name; });
+
 } // namespace
