@@ -79,8 +79,8 @@ public:
     // when it is simple (GetFastResult), otherwise in the results list as usual.
     CNativeState(tScriptingRoot scripting, CResource* resource, const tNativeValue* arguments, size_t count,
                  CBaseObject* thisObject)
-        : m_Scripting(scripting), m_pResource(resource), m_pFastArguments(arguments), m_FastCount(count),
-          m_bFast(true), m_This(thisObject), m_pResults(nullptr)
+        : m_Scripting(scripting), m_pResource(resource), m_pFastArguments(arguments), m_FastCount(count), m_bFast(true),
+          m_This(thisObject), m_pResults(nullptr)
     {
     }
     ~CNativeState()

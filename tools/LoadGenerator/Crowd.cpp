@@ -16,10 +16,11 @@ namespace
 using Clock = std::chrono::steady_clock;
 constexpr int32_t kPlayerType = 94; // the element type of players on the wire
 constexpr uint8_t kSyncChannel = 1;
-constexpr size_t kFrameSize = 8;       // magic and message id
-constexpr size_t kIdentifierSize = 8;  // type and id at the start of every record
-constexpr size_t kSendTimeOffset = 16; // in a player's record body: after relayed id and position
-constexpr int kJoinsAtOnce = 3;        // below what the server lets one address have half-joined
+constexpr size_t kFrameSize = 8;           // magic and message id
+constexpr size_t kIdentifierSize = 8;      // type and id at the start of every record
+constexpr size_t kSendTimeOffset = 16;     // in a player's record body: after relayed id and position
+constexpr int32_t kMaxTrackedId = 1 << 16; // element ids the age dedup follows; beyond, every record counts
+constexpr int kJoinsAtOnce = 3;            // below what the server lets one address have half-joined
 constexpr size_t kMaxPeers = 255;
 constexpr int64_t kClockWrap = int64_t(1) << 24; // the send time travels as a float
 
@@ -212,6 +213,21 @@ void CCrowd::Service(ENetHost* host, int timeoutMs, tCrowdCounts* counts)
     }
 }
 
+bool CCrowd::IsNewRecord(tClient& client, const uint8_t* record, float sent)
+{
+    int32_t id;
+    std::memcpy(&id, record + sizeof(int32_t), sizeof(id)); // after the element type
+    if (id < 0 || id >= kMaxTrackedId)
+        return true;
+    std::vector<float>& newest = client.m_NewestFrom;
+    if (newest.size() <= static_cast<size_t>(id))
+        newest.resize(static_cast<size_t>(id) + 1, -1.0f);
+    if (newest[static_cast<size_t>(id)] == sent)
+        return false;
+    newest[static_cast<size_t>(id)] = sent;
+    return true;
+}
+
 void CCrowd::Handle(ENetEvent& event, tCrowdCounts* counts)
 {
     tClient* client = FindClient(event.peer);
@@ -246,7 +262,8 @@ void CCrowd::Handle(ENetEvent& event, tCrowdCounts* counts)
             {
                 float sent;
                 std::memcpy(&sent, data + at + 2 + kIdentifierSize + kSendTimeOffset, sizeof(sent));
-                counts->m_Ages.Add((static_cast<int64_t>(now - sent) + kClockWrap) % kClockWrap);
+                if (client && IsNewRecord(*client, data + at + 2, sent))
+                    counts->m_Ages.Add((static_cast<int64_t>(now - sent) + kClockWrap) % kClockWrap);
             }
             at += 2 + size;
         }

@@ -80,11 +80,17 @@ private:
         bool m_bJoined = false;
         bool m_bGone = false;
         float m_Position[2] = {};
+        // Per sender element id, the send time of the newest record this client has counted. The
+        // server resends a silent player's last record every pass; it is not new, so it adds no age.
+        std::vector<float> m_NewestFrom;
     };
 
     void Service(ENetHost* host, int timeoutMs, tCrowdCounts* counts);
     void Handle(ENetEvent& event, tCrowdCounts* counts);
     tClient* FindClient(ENetPeer* peer);
+    // Whether a received record (from its element type on) carries a send time the client has not
+    // counted yet from that element; remembers it.
+    static bool IsNewRecord(tClient& client, const uint8_t* record, float sent);
     void SendSyncs(tCrowdCounts& counts);
     // Milliseconds on the clock every record carries.
     static float Now();
