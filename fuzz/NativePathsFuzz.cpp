@@ -346,10 +346,19 @@ struct tFuzzEngines
         m_Scripting.AddVM(CJSScripting::GetId(), new CJSScripting(&m_Scripting));
         m_Scripting.AddVM(CSqScripting::GetId(), new CSqScripting(&m_Scripting));
         m_Scripting.DefineAllClasses();
+        // Starts the JavaScript engine now, so that its own exit handler is registered before ours.
+        CScriptingVM* javaScript = m_Scripting.GetVM("SpiderMonkey");
+        if (CScriptEnvironment* first = javaScript ? javaScript->CreateEnvironment(nullptr, "start") : nullptr)
+            first->Destroy();
+    }
+    ~tFuzzEngines()
+    {
+        for (tProbe* probe : m_Probes)
+            delete probe;
     }
 
     CScripting m_Scripting{nullptr};
-    std::vector<tProbe*> m_Probes; // for the process
+    std::vector<tProbe*> m_Probes; // user pointers of the registered natives
     int m_Functions = 0;
     int m_Methods = 0;
     int32_t m_ProbeValue = 0;
@@ -562,18 +571,28 @@ std::string Run(tFuzzEngines& engines, CScriptingVM* vm, const std::string& scri
     return engines.m_Record + (ran ? "ran" : "failed");
 }
 
+tFuzzEngines* s_pEngines = nullptr; // from initialisation to exit, like the server's
+
+void ShutDownEngines()
+{
+    delete s_pEngines; // runs before the engine libraries shut down: they registered earlier
+    s_pEngines = nullptr;
+}
+
 } // namespace
 
-// The JavaScript engine runs here too (see PerInputLeakChecks.h).
+// The JavaScript engine runs here too (see PerInputLeakChecks.h). The engines are shut down at
+// exit, so the leak check there sees only what the natives really lost.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     TurnOffPerInputLeakChecks(argc, argv);
+    s_pEngines = new tFuzzEngines();
+    std::atexit(ShutDownEngines);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static tFuzzEngines* s_pEngines = new tFuzzEngines(); // lives for the process, like the server's
     static const struct
     {
         eLanguage m_Language;
