@@ -16,7 +16,7 @@
 #include "Server/Elements/Pickup.h"
 #include "Server/Elements/Player.h"
 #include "Server/Elements/Train.h"
-#include "Server/App/GTAServer.h"
+#include "Server/App/BaseServer.h"
 #include "Server/World/VehicleColours.h"
 
 using namespace Tarnwell3D;
