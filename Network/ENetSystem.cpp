@@ -462,7 +462,7 @@ bool CENetSystem::Dispatch(tPendingPacket&& pending)
         {
             pending.countedUnsent = true;
             for (const tTarget& target : pending.targets)
-                ++m_UnsentState[target.peer - m_pHost->peers];
+                ++m_UnsentState[PeerIndex(target.peer)];
         }
         CLockable::CLock lock(m_PendingLock);
         m_PendingPackets.push_back(std::move(pending));
@@ -525,13 +525,18 @@ void CENetSystem::ClearPendingPackets()
     }
 }
 
+size_t CENetSystem::PeerIndex(const ENetPeer* peer) const
+{
+    return static_cast<size_t>(peer - m_pHost->peers);
+}
+
 void CENetSystem::ReleaseUnsent(tPendingPacket& pending)
 {
     if (!pending.countedUnsent)
         return;
     pending.countedUnsent = false;
     for (const tTarget& target : pending.targets)
-        --m_UnsentState[target.peer - m_pHost->peers];
+        --m_UnsentState[PeerIndex(target.peer)];
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -125,6 +125,9 @@ private:
     void ReleaseUnsent(tPendingPacket& pending);
 
     tPeerSlot* GetSlot(void* peer);
+    // The peer's place in the host's peer array, which the slots and counts share. REQUIRES: a
+    // peer of this host.
+    size_t PeerIndex(const ENetPeer* peer) const;
     // The targets of a broadcast: admitted, connected peers.
     void CollectAdmitted(std::vector<tTarget>& targets);
 
